@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: scripts/build.sh release|debug|asan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+config=${1:-release}
+case "$config" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  debug) args=(-DCMAKE_BUILD_TYPE=Debug) ;;
+  asan) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF) ;;
+  *) echo "usage: $0 release|debug|asan" >&2; exit 2 ;;
+esac
+if command -v ccache >/dev/null 2>&1; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "build/$config" -G Ninja "${args[@]}" >/dev/null
+cmake --build "build/$config" --parallel "$(nproc)"
