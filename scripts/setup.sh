@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0
   libopenal-dev libsndfile1-dev libmpg123-dev
   zlib1g-dev libminizip-dev libboost-dev libstb-dev
