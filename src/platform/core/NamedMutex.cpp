@@ -1,6 +1,7 @@
 #include "RuntimeDirectory.h"
 
 #include "platform/win32_error.h"
+#include "platform/win32_handle.h"
 #include "platform/win32_system.h"
 
 #include <cerrno>
@@ -11,9 +12,11 @@
 
 namespace
 {
-    // Handles of the process's mutexes; the lock files stay open (and locked) until it ends.
-    struct NamedMutex
+    // Closing the handle releases the lock; otherwise it is held until the process ends.
+    struct NamedMutex : KernelObject
     {
+        explicit NamedMutex(int descriptor) : fd(descriptor) {}
+        ~NamedMutex() override { close(fd); }
         int fd;
     };
 }
@@ -32,7 +35,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
     }
     const bool mine = flock(fd, LOCK_EX | LOCK_NB) == 0;
     const int error = errno;
-    auto* mutex = new NamedMutex{fd};
+    HANDLE mutex = RegisterKernelObject(new NamedMutex(fd));
     if (mine)
         SetLastError(ERROR_SUCCESS);
     else

@@ -6,13 +6,13 @@
 #include "Resources.h"
 
 #include "platform/win32_error.h"
+#include "platform/win32_files.h"
 #include "platform/win32_system.h"
 #include "platform/win32_window.h"
 
 #include <cwchar>
 #include <exception>
 #include <iostream>
-#include <unistd.h>
 
 namespace Vandrel
 {
@@ -60,7 +60,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     char directory[MAX_PATH];
     if (argv && argc > 0 && ProgramDirectory(argv[0], directory, sizeof directory))
-        (void)chdir(directory);
+        SetCurrentDirectoryA(directory);
 
     RegisterProgramResources();
 
