@@ -58,13 +58,13 @@ namespace
         const GUID* axes[] = {&GUID_XAxis, &GUID_YAxis, &GUID_ZAxis, &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
         size_t n = 0;
         for (DWORD i = 0; i < 6; ++i)
-            objects[n++] = {axes[i], offsetof(DIJOYSTATE, lX) + 4 * i, DIDFT_OPTIONAL | kAnyAxis, DIDOI_ASPECTPOSITION};
+            objects[n++] = {axes[i], static_cast<DWORD>(offsetof(DIJOYSTATE, lX) + 4 * i), DIDFT_OPTIONAL | kAnyAxis, DIDOI_ASPECTPOSITION};
         for (DWORD i = 0; i < 2; ++i)
-            objects[n++] = {&GUID_Slider, offsetof(DIJOYSTATE, rglSlider) + 4 * i, DIDFT_OPTIONAL | kAnyAxis, DIDOI_ASPECTPOSITION};
+            objects[n++] = {&GUID_Slider, static_cast<DWORD>(offsetof(DIJOYSTATE, rglSlider) + 4 * i), DIDFT_OPTIONAL | kAnyAxis, DIDOI_ASPECTPOSITION};
         for (DWORD i = 0; i < 4; ++i)
-            objects[n++] = {&GUID_POV, offsetof(DIJOYSTATE, rgdwPOV) + 4 * i, DIDFT_OPTIONAL | kAnyPov, 0};
+            objects[n++] = {&GUID_POV, static_cast<DWORD>(offsetof(DIJOYSTATE, rgdwPOV) + 4 * i), DIDFT_OPTIONAL | kAnyPov, 0};
         for (DWORD i = 0; i < 32; ++i)
-            objects[n++] = {nullptr, offsetof(DIJOYSTATE, rgbButtons) + i, DIDFT_OPTIONAL | kAnyButton, 0};
+            objects[n++] = {nullptr, static_cast<DWORD>(offsetof(DIJOYSTATE, rgbButtons) + i), DIDFT_OPTIONAL | kAnyButton, 0};
         return objects;
     }
     const std::array<DIOBJECTDATAFORMAT, 44> kJoystickObjects = MakeJoystickObjects();

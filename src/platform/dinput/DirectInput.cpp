@@ -31,10 +31,17 @@ namespace dinput
             }
         }
 
+        bool InitControllers()
+        {
+            // Controllers are read in the background too, as the keyboard and the mouse are.
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
+        }
+
         class DirectInput final : public IDirectInput8A
         {
         public:
-            DirectInput() : m_controllers(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) {}
+            DirectInput() : m_controllers(InitControllers()) {}
 
             HRESULT QueryInterface(REFIID iid, void** object) override
             {

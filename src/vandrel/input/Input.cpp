@@ -73,9 +73,6 @@ namespace Vandrel
 
     Input::Input(HINSTANCE instance, HWND window)
     {
-        HMODULE lib = LoadLibraryA("dinput8.dll");
-        VCHECK(lib) << "Failed to load DirectInput.\nIs DirectX 9 installed?";
-        FreeLibrary(lib);
 
         m_window = window;
         void* directInput = nullptr;
