@@ -165,14 +165,12 @@ def texture_files(name):
 
 def quantise(rgb, palette):
     """Nearest palette index for every pixel (index 255 left out)."""
-    flat = rgb.reshape(-1, 3)
-    usable = palette[:255]
-    best = np.empty(len(flat), dtype=np.uint8)
-    for start in range(0, len(flat), 4096):
-        chunk = flat[start:start + 4096]
-        d = ((chunk[:, None, :] - usable[None, :, :]) ** 2).sum(axis=2)
-        best[start:start + 4096] = d.argmin(axis=1)
-    return best.reshape(rgb.shape[:2])
+    # Whole numbers throughout, so the result never depends on rounding.
+    flat = np.clip(np.rint(rgb.reshape(-1, 3)), 0, 255).astype(np.int64)
+    usable = palette[:255].astype(np.int64)
+    # |c - p|^2 = |c|^2 - 2 c.p + |p|^2; |c|^2 is the same for every p.
+    d = (usable * usable).sum(axis=1)[None, :] - 2.0 * flat @ usable.T
+    return d.argmin(axis=1).astype(np.uint8).reshape(rgb.shape[:2])
 
 
 def wal_bytes(name, rgb, palette):
