@@ -2,10 +2,13 @@
 height map beside each, the fallback "default.bmp" and the particle sprite "oparticle.tga".
 
 usage: textures.py --palette wal-palette.txt --names FILE [--names FILE ...] (--list | --out DIR)
-Each names file lists one texture name a line ('#' comments); missing files are ignored.
+Each names file lists one texture name a line, the name first ('#' comments, missing files are
+ignored). A name lies in a folder, as level textures do ("base/floor"); lines whose first word has
+no folder are descriptions and are skipped.
 """
 import argparse
 import os
+import re
 import struct
 import sys
 import zlib
@@ -14,6 +17,9 @@ import numpy as np
 
 import outfiles
 import paint
+
+
+NAME = re.compile(r"^[A-Za-z0-9_+~-]+(/[A-Za-z0-9_+~-]+)+$")
 
 
 def read_names(files):
@@ -27,8 +33,9 @@ def read_names(files):
                 if not line:
                     continue
                 name = line.split()[0].replace("\\", "/")
-                name = os.path.splitext(name)[0] if name.lower().endswith((".wal", ".tga", ".png")) else name
-                if name and name not in names and not name.startswith("/") and ".." not in name.split("/"):
+                if name.lower().endswith((".wal", ".tga", ".png")):
+                    name = os.path.splitext(name)[0]
+                if NAME.match(name) and name not in names:
                     names.append(name)
     return names
 
@@ -141,6 +148,7 @@ STYLES = [
     ("trim", trim, (170, 150, 90), "png"),
     ("metal", brushed, (130, 135, 145), "tga"),
     ("crate", panels, (140, 100, 50), "png"),
+    ("panel", brushed, (110, 120, 100), "png"),
 ]
 OTHER_TYPES = ["wal", "tga", "png"]
 
