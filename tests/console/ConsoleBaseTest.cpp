@@ -1,7 +1,7 @@
 #include "ConsoleCommand.h"
 #include "ConsoleTestSupport.h"
 #include "console/ConsoleBase.h"
-#include "platform/win32_messages.h"
+#include "platform/win32_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ConsoleCommand.h"
 #include "ConsoleTestSupport.h"
 #include "console/Console.h"
-#include "platform/win32_messages.h"
+#include "platform/win32_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using ConsoleTest::CaptureErr;
 namespace
 {
     const LPARAM kToggleKey = LPARAM(0x29) << 16;
-    const UINT kMouseMove = 0x0200;
+    
 
     ConsoleSettings Settings(int lines = 300, const char* prompt = "}")
     {
@@ -89,7 +89,7 @@ namespace
         EXPECT_TRUE(f.Key(VK_ESCAPE));
         EXPECT_TRUE(f.Char('a'));
         EXPECT_TRUE(f.Char('\r'));
-        EXPECT_TRUE(f.console.HandleMessage(kMouseMove, 0, 0x00100010));
+        EXPECT_TRUE(f.console.HandleMessage(WM_MOUSEMOVE, 0, 0x00100010));
         EXPECT_TRUE(f.console.HandleMessage(WM_KEYUP, 'A', 0));
         EXPECT_STREQ(f.console.GetEditLine(), "}a");
         EXPECT_TRUE(f.Key(VK_RETURN));

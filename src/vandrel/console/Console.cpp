@@ -1,6 +1,6 @@
 #include "console/Console.h"
 
-#include "platform/win32_messages.h"
+#include "platform/win32_window.h"
 
 #include <algorithm>
 

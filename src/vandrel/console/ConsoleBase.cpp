@@ -2,7 +2,7 @@
 
 #include "ConsoleFunc0.h"
 #include "core/Check.h"
-#include "platform/win32_messages.h"
+#include "platform/win32_window.h"
 
 #include <algorithm>
 #include <cstring>
