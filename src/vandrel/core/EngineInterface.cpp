@@ -2,6 +2,7 @@
 // whose subsystem is not wired in yet do nothing and give an empty result, as marked.
 #include "Engine.h"
 
+#include "EngineMemory.h"
 #include "OutOfMemory.h"
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ namespace Vandrel
         return StringManager::Process();
     }
 
-    void* Engine::Alloc(size_t size)
+    void* EngineAlloc(size_t size)
     {
         void* block = std::malloc(size ? size : 1);
         if (!block)
@@ -38,14 +39,8 @@ namespace Vandrel
         return block;
     }
 
-    void* Engine::AllocDbg(size_t size, const char*, int)
+    void* EngineRealloc(void* block, size_t size)
     {
-        return Alloc(size);
-    }
-
-    void* Engine::Realloc(void* block, size_t size)
-    {
-        // Size 0 releases the block: the result is null, and nothing ran out.
         if (size == 0)
         {
             std::free(block);
@@ -57,15 +52,16 @@ namespace Vandrel
         return grown;
     }
 
-    void* Engine::ReallocDbg(void* block, size_t size, const char*, int)
-    {
-        return Realloc(block, size);
-    }
-
-    void Engine::Free(void* block)
+    void EngineFree(void* block)
     {
         std::free(block);
     }
+
+    void* Engine::Alloc(size_t size) { return EngineAlloc(size); }
+    void* Engine::AllocDbg(size_t size, const char*, int) { return EngineAlloc(size); }
+    void* Engine::Realloc(void* block, size_t size) { return EngineRealloc(block, size); }
+    void* Engine::ReallocDbg(void* block, size_t size, const char*, int) { return EngineRealloc(block, size); }
+    void Engine::Free(void* block) { EngineFree(block); }
 
     // Display (20 to 25): wired when the graphics device owner exists.
     int Engine::GetDisplayModeCount() { return 0; }

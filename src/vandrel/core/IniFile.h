@@ -15,10 +15,12 @@ namespace Vandrel
     public:
         explicit IniFile(const String& fileName) { SetFile(fileName); }
 
-        // A bare name (neither '\' nor ':') is taken from the working directory.
+        // A bare name (neither '\' nor ':', and not absolute here) is taken from the working
+        // directory.
         void SetFile(const String& name)
         {
-            m_file = (name.Find('\\') < 0 && name.Find(':') < 0) ? "./" + name : name;
+            const bool bare = name.Find('\\') < 0 && name.Find(':') < 0 && !(name.GetLength() > 0 && name[0] == '/');
+            m_file = bare ? "./" + name : name;
         }
         void SetSection(const String& section) { m_section = section; }
         const String& GetFile() const { return m_file; }
