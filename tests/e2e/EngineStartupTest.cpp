@@ -1,0 +1,162 @@
+// The real program, started from another directory under the virtual display.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+
+namespace
+{
+    std::string Stub(const char* variant)
+    {
+        return std::string(VANDREL_STUB_DIR) + "/stub_game_" + variant + ".so";
+    }
+}
+
+TEST(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
+{
+    REQUIRE_DISPLAY();
+    ProgramSandbox box;
+    ProgramRun run(box);
+    ASSERT_TRUE(run.WaitForLog("game loaded")) << box.Log() << run.Output();
+    const std::string window = FindWindowOf(run.Pid(), "Vandrel");
+    ASSERT_FALSE(window.empty()) << box.Log();
+    EXPECT_EQ(WindowName(window), "Vandrel");
+    ASSERT_TRUE(run.WaitForLog("MainWindow activated"));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
+    // Both streams went into the log, in order, in the program's own directory.
+    const std::string log = box.Log();
+    EXPECT_LT(log.find("game loaded"), log.find("MainWindow activated"));
+    // Written back with every key but Device and SoundDevice, from the defaults.
+    EXPECT_EQ(box.Ini(),
+              "[Startup]\nShowFPS=0\n[Graphics]\nWidth=800\nHeight=600\nRefreshRate=60\nBpp=16\nAAQuality=0\n"
+              "Windowed=0\nVSync=0\nAnisotropy=0\nGamma=1\n[Sound]\nSfxVolume=255\nMusicVolume=255\n");
+    EXPECT_TRUE(ProgramSandbox::ReadFile(box.Elsewhere() + "/vandrel.log").empty());
+}
+
+TEST(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
+{
+    REQUIRE_DISPLAY();
+    ProgramSandbox box(Stub("normal"));
+    box.WriteIni("[Startup]\nShowFPS=1\n; the user's note\n[Graphics]\nWidth=1024abc\nWindowed=yes\nGamma=1.5\n");
+    ProgramRun run(box, {"a", "/map", "x"});
+    ASSERT_TRUE(run.WaitForLog("stub: update 100 dt 0.01")) << box.Log() << run.Output();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.WaitExit(), 0);
+    const std::string log = box.Log();
+    EXPECT_NE(log.find("stub: init argc 4\nstub: argument a\nstub: argument /map\nstub: argument x\n"), std::string::npos) << log;
+    EXPECT_LT(log.find("stub: init"), log.find("game loaded"));
+    EXPECT_NE(log.find("stub: shutdown after"), std::string::npos);
+    const std::string ini = box.Ini();
+    EXPECT_NE(ini.find("ShowFPS=1\n; the user's note\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Width=1024\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Windowed=0\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Gamma=1.5\n"), std::string::npos) << ini;
+}
+
+TEST(EngineStartup, TheLogIsEmptiedAtEachStart)
+{
+    REQUIRE_DISPLAY();
+    ProgramSandbox box(Stub("normal"));
+    for (const char* mark : {"run0", "run1"})
+    {
+        ProgramRun run(box, {mark});
+        ASSERT_TRUE(run.WaitForLog(std::string("stub: argument ") + mark));
+        ASSERT_TRUE(run.WaitForLog("MainWindow activated"));
+        run.Signal(SIGTERM);
+        ASSERT_EQ(run.WaitExit(), 0);
+    }
+    const std::string log = box.Log();
+    EXPECT_EQ(log.find("run0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("game loaded"), log.rfind("game loaded")) << log;
+}
+
+TEST(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
+{
+    REQUIRE_DISPLAY();
+    ProgramSandbox box(Stub("normal"));
+    ProgramRun first(box);
+    ASSERT_TRUE(first.WaitForLog("MainWindow activated")) << box.Log();
+    const std::string window = FindWindowOf(first.Pid(), "Vandrel");
+    ASSERT_FALSE(window.empty());
+
+    // Another window over it.
+    pid_t cover = fork();
+    if (cover == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("xev", "xev", "-name", "cover", "-geometry", "1280x1024+0+0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string coverWindow;
+    for (int i = 0; i < 100 && coverWindow.empty(); ++i)
+    {
+        std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(cover) + " --name cover"));
+        ids >> coverWindow;
+        if (coverWindow.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(coverWindow.empty());
+    const unsigned long ours = std::stoul(window), theirs = std::stoul(coverWindow);
+    EXPECT_LT(StackingIndex(ours), StackingIndex(theirs));
+
+    ProgramRun second(box);
+    EXPECT_EQ(second.WaitExit(), 0);
+    bool raised = false;
+    for (int i = 0; i < 50 && !raised; ++i)
+    {
+        raised = StackingIndex(ours) > StackingIndex(theirs);
+        if (!raised)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(raised);
+    kill(cover, SIGTERM);
+    waitpid(cover, nullptr, 0);
+
+    // The first copy runs on and its log is its own.
+    EXPECT_FALSE(first.Exited());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitExit(), 0);
+    const std::string log = box.Log();
+    EXPECT_EQ(log.find("game loaded"), log.rfind("game loaded"));
+}
+
+TEST(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
+{
+    REQUIRE_DISPLAY();
+    struct Case { std::string library; const char* expression; bool shutdown; };
+    const Case cases[] = {
+        {"", "m_gameLib", false},
+        {Stub("noexport"), "GetGameInterface", false},
+        {Stub("null"), "g_Game", false},
+    };
+    for (const Case& c : cases)
+    {
+        ProgramSandbox box(c.library);
+        ProgramRun run(box);
+        EXPECT_EQ(run.WaitExit(), 1) << c.expression;
+        const std::string log = box.Log();
+        const std::regex text(std::string("\nExpression '") + c.expression + "' failed in [^\\n]*Engine\\.cpp\\(\\d+\\)\n");
+        EXPECT_TRUE(std::regex_search(log, text)) << log;
+        EXPECT_EQ(log.find("game loaded"), std::string::npos);
+        // The message box goes to the error output where no one could answer it.
+        EXPECT_NE(run.Output().find(std::string("Expression '") + c.expression + "'"), std::string::npos) << run.Output();
+    }
+}
+
+TEST(EngineStartup, AGameWhoseInitFailsStillGetsItsShutdown)
+{
+    REQUIRE_DISPLAY();
+    ProgramSandbox box(Stub("initthrows"));
+    ProgramRun run(box);
+    EXPECT_EQ(run.WaitExit(), 1);
+    const std::string log = box.Log();
+    EXPECT_NE(log.find("stub: init argc 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("stub: shutdown after 0 updates"), std::string::npos) << log;
+    EXPECT_EQ(log.find("game loaded"), std::string::npos);
+}
