@@ -17,6 +17,14 @@
 
 using namespace Vandrel;
 
+#ifdef __SANITIZE_ADDRESS__
+// The exhaustion tests need an allocator that reports failure instead of ending the program.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
     std::string ReadAll(const std::string& path)

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <dlfcn.h>
 #include <fstream>
 #include <string>
@@ -25,17 +26,18 @@ namespace
         bool (*present)();
     };
 
-    std::vector<SystemLibrary*>& SystemLibraries()
+    // A deque keeps every entry where it is: the entries' addresses are the handles.
+    std::deque<SystemLibrary>& SystemLibraries()
     {
-        static std::vector<SystemLibrary*> libraries;
+        static std::deque<SystemLibrary> libraries;
         return libraries;
     }
 
     SystemLibrary* FindSystemLibrary(const void* handle)
     {
-        for (SystemLibrary* library : SystemLibraries())
-            if (library == handle)
-                return library;
+        for (SystemLibrary& library : SystemLibraries())
+            if (&library == handle)
+                return &library;
         return nullptr;
     }
 
@@ -79,13 +81,13 @@ const char* PlatformProgramDirectory()
 
 void PlatformRegisterSystemLibrary(const char* name, bool (*present)())
 {
-    for (SystemLibrary* library : SystemLibraries())
-        if (strcasecmp(library->name.c_str(), name) == 0)
+    for (SystemLibrary& library : SystemLibraries())
+        if (strcasecmp(library.name.c_str(), name) == 0)
         {
-            library->present = present;
+            library.present = present;
             return;
         }
-    SystemLibraries().push_back(new SystemLibrary{name, present});
+    SystemLibraries().push_back(SystemLibrary{name, present});
 }
 
 HMODULE LoadLibraryA(LPCSTR name)
@@ -95,11 +97,11 @@ HMODULE LoadLibraryA(LPCSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    for (SystemLibrary* library : SystemLibraries())
-        if (strcasecmp(library->name.c_str(), name) == 0)
+    for (SystemLibrary& library : SystemLibraries())
+        if (strcasecmp(library.name.c_str(), name) == 0)
         {
-            if (library->present && library->present())
-                return reinterpret_cast<HMODULE>(library);
+            if (library.present && library.present())
+                return reinterpret_cast<HMODULE>(&library);
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
