@@ -4,6 +4,9 @@
 #include "Resources.h"
 #include "filesystem/FileSystem.h"
 
+#include "ConsoleCommand.h"
+#include "console/Console.h"
+
 #include "platform/win32_system.h"
 
 #include <iostream>
@@ -49,7 +52,7 @@ namespace Vandrel
 
             // Input: wired when it exists (g_Input with the instance and the window).
 
-            // Console: wired when it exists (g_Console with settings.console).
+            g_Console = new Console(&settings.console);
 
             // Scene manager: wired when it exists (g_SceneManager).
 
@@ -89,6 +92,7 @@ namespace Vandrel
 
         // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        delete g_Console;
 
         // Cleared as well, so that a later engine in the same process never deletes it twice.
         delete g_FileSystem;
@@ -191,8 +195,13 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // The engine's console items ("quit", "fps", "map", "drawbbox", the graphics variables,
-        // "g_modelist", "c_frac"): wired when the console exists.
+        // "drawbbox", the graphics items and "g_modelist" are wired with the scene manager and
+        // the device owner.
+        g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
+        g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
+        g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
+        g_Console->AddVariable("c_frac",
+                               CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
 
     void Engine::Quit()
@@ -248,7 +257,8 @@ namespace Vandrel
 
     void Engine::Update(float dt)
     {
-        // PrimitiveTool::Update (dt) and Console::Update (dt): wired when they exist.
+        // PrimitiveTool::Update (dt): wired when it exists.
+        g_Console->Update(dt);
         const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
         for (unsigned i = 0; i < steps; ++i)
             FixedStep();
