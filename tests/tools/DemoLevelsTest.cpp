@@ -153,3 +153,76 @@ TEST(DemoLevels, TheTwoLevelsHoldEveryEntityClassAndKeyTheGameReads)
     for (const char* r : required)
         EXPECT_TRUE(classKeys.count(r)) << r;
 }
+
+TEST(DemoLevels, TriggerVolumesAndSpawnPointsStayOutOfTheMoversPaths)
+{
+    for (const char* name : {"tutorial", "technologymap"})
+    {
+        LevelCompiler::CompileStats stats;
+        BspTest::Level level = CompileDemo(name, stats);
+        struct Box { V3 lo, hi; std::string what; };
+        std::vector<Box> travel, volumes;
+        std::vector<std::pair<V3, std::string>> points;
+        for (const DemoEntity& e : Entities(level))
+        {
+            std::string model, v;
+            if (!HasKeyLine(e.block, "model", model))
+            {
+                if (e.cls == "spawnnode" || e.cls == "info_player_start" || e.cls.rfind("krp_", 0) == 0)
+                    points.emplace_back(Origin(e.block), e.cls);
+                continue;
+            }
+            const BspTest::Model& m = level.models[std::stoi(model.substr(1))];
+            V3 size = m.maxs - m.mins, move;
+            if (e.cls == "func_door")
+            {
+                float angle = HasKeyLine(e.block, "angle", v) ? std::stof(v) : 0;
+                if (angle == -1 || angle == -2)
+                    move = V3{0, 0, (angle == -1 ? 1.0f : -1.0f) * size.z * 7 / 8};
+                else
+                {
+                    float len = std::fmax(size.x, size.y) * 7 / 8, a = angle * 3.14159265f / 180;
+                    move = V3{std::cos(a) * len, std::sin(a) * len, 0};
+                }
+            }
+            else if (e.cls == "func_plat")
+            {
+                float h = HasKeyLine(e.block, "height", v) ? std::stof(v) : 0;
+                move = V3{0, 0, h < 0 ? -h - size.z : -(h - size.z)};
+            }
+            else if (e.cls == "func_piston")
+            {
+                float len = HasKeyLine(e.block, "length", v) ? std::stof(v) : 0;
+                move = V3{0, 0, len};
+            }
+            else
+            {
+                if (e.cls != "pathvolume") volumes.push_back({m.mins, m.maxs, e.cls});
+                continue;
+            }
+            V3 lo = m.mins, hi = m.maxs;
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::fmin(lo[k], lo[k] + move[k]);
+                hi[k] = std::fmax(hi[k], hi[k] + move[k]);
+            }
+            travel.push_back({lo, hi, e.cls});
+        }
+        ASSERT_FALSE(travel.empty());
+        for (const Box& t : travel)
+        {
+            for (const Box& b : volumes)
+            {
+                bool overlap = true;
+                for (int k = 0; k < 3; ++k) overlap &= b.lo[k] < t.hi[k] && t.lo[k] < b.hi[k];
+                EXPECT_FALSE(overlap) << name << ": " << b.what << " lies in the path of a " << t.what;
+            }
+            for (const auto& [p, what] : points)
+            {
+                bool inside = true;
+                for (int k = 0; k < 3; ++k) inside &= p[k] > t.lo[k] - 16 && p[k] < t.hi[k] + 16;
+                EXPECT_FALSE(inside) << name << ": " << what << " stands in the path of a " << t.what;
+            }
+        }
+    }
+}
