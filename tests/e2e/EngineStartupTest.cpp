@@ -43,7 +43,16 @@ TEST(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
     ProgramSandbox box(Stub("normal"));
     box.WriteIni("[Startup]\nShowFPS=1\n; the user's note\n[Graphics]\nWidth=1024abc\nWindowed=yes\nGamma=1.5\n");
     ProgramRun run(box, {"a", "/map", "x"});
-    ASSERT_TRUE(run.WaitForLog("stub: update 100 dt 0.01")) << box.Log() << run.Output();
+    const std::string window = FindWindowOf(run.Pid(), "Vandrel");
+    ASSERT_FALSE(window.empty()) << box.Log();
+    // Other tests' windows on the same display may take the focus, which pauses the frames.
+    bool ran = false;
+    for (int i = 0; i < 20 && !ran; ++i)
+    {
+        RunCommand("xdotool windowfocus " + window);
+        ran = run.WaitForLog("stub: update 100 dt 0.01", 1.0);
+    }
+    ASSERT_TRUE(ran) << box.Log() << run.Output();
     run.Signal(SIGINT);
     EXPECT_EQ(run.WaitExit(), 0);
     const std::string log = box.Log();
