@@ -165,20 +165,29 @@ namespace Vandrel
     {
         if (!m_loaded)
             return;
+        int head;
+        D3DXVECTOR3 offset;   // from the model's own coordinates to the world's
         if (brushModel == -1)
         {
             SetBoxHullExtents(extents);
-            m_trace.m_start = start - position;
-            m_trace.m_end = end - position;
-            TraceNode(GetNodeCount() - 6, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
-            return;
+            head = GetNodeCount() - 6;
+            offset = position;
         }
-        if (brushModel < 0 || brushModel >= GetModelCount())
+        else if (brushModel >= 0 && brushModel < GetModelCount())
+        {
+            head = m_records.models[brushModel].headNode;
+            offset = position - centreOffset;   // how far it moved from where the level placed it
+        }
+        else
             return;   // a brush model this level does not have blocks nothing
-        const D3DXVECTOR3 shift = position - centreOffset;   // how far it moved from where the level placed it
-        m_trace.m_start = start - shift;
-        m_trace.m_end = end - shift;
-        TraceNode(m_records.models[brushModel].headNode, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
+
+        TraceResult& result = *m_trace.m_result;
+        const float before = result.fraction;
+        m_trace.m_start = start - offset;
+        m_trace.m_end = end - offset;
+        TraceNode(head, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
+        if (result.fraction < before)
+            result.d -= Dot(result.normal, offset);   // the blocking plane in world coordinates
     }
 
     void BspLevel::SetBoxHullExtents(const D3DXVECTOR3& e)
