@@ -1,0 +1,181 @@
+#pragma once
+
+// Independent readers of the generated content's file formats, for the content tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+// Skips the test where the build makes no content; where it does, missing files are failures.
+#define REQUIRE_CONTENT()                                                                          \
+    do                                                                                             \
+    {                                                                                              \
+        if (!VANDREL_CONTENT_BUILT)                                                                \
+            GTEST_SKIP() << "this build does not generate the content (VANDREL_CONTENT=OFF)";      \
+    } while (0)
+
+namespace ContentFiles
+{
+    using Bytes = std::vector<uint8_t>;
+
+    inline std::filesystem::path DataDir() { return std::filesystem::path(VANDREL_BIN_DIR) / "Data"; }
+
+    inline Bytes ReadAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot open " + path.string());
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    inline Bytes ReadData(const std::string& relative) { return ReadAll(DataDir() / relative); }
+
+    inline uint16_t U16(const Bytes& b, size_t at)
+    {
+        if (at + 2 > b.size())
+            throw std::runtime_error("read past the end");
+        return uint16_t(b[at] | b[at + 1] << 8);
+    }
+
+    inline uint32_t U32(const Bytes& b, size_t at)
+    {
+        if (at + 4 > b.size())
+            throw std::runtime_error("read past the end");
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+               uint32_t(b[at + 3]) << 24;
+    }
+
+    inline uint32_t U32BE(const Bytes& b, size_t at)
+    {
+        if (at + 4 > b.size())
+            throw std::runtime_error("read past the end");
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
+               uint32_t(b[at + 3]);
+    }
+
+    struct Picture
+    {
+        unsigned width = 0, height = 0, bitsPerPixel = 0;
+    };
+
+    // BMP: uncompressed 24 or 32 bits, pixel rows padded to four bytes, all inside the file.
+    inline Picture ReadBmp(const Bytes& b)
+    {
+        if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+            throw std::runtime_error("not a BMP file");
+        if (U32(b, 2) != b.size())
+            throw std::runtime_error("BMP file size field does not match");
+        uint32_t offset = U32(b, 10);
+        if (U32(b, 14) < 40)
+            throw std::runtime_error("BMP info header too short");
+        int32_t w = int32_t(U32(b, 18)), h = int32_t(U32(b, 22));
+        uint16_t bpp = U16(b, 28);
+        if (U16(b, 26) != 1 || U32(b, 30) != 0 || (bpp != 24 && bpp != 32))
+            throw std::runtime_error("BMP is not uncompressed 24/32-bit");
+        if (w <= 0 || h == 0)
+            throw std::runtime_error("BMP has no pixels");
+        uint64_t rowBytes = (uint64_t(w) * bpp / 8 + 3) / 4 * 4;
+        uint64_t height = uint64_t(h < 0 ? -int64_t(h) : h);
+        if (offset + rowBytes * height > b.size())
+            throw std::runtime_error("BMP pixels run past the end of the file");
+        return {unsigned(w), unsigned(height), bpp};
+    }
+
+    // TGA: uncompressed true colour, 24 or 32 bits, the pixels fill the file.
+    inline Picture ReadTga(const Bytes& b)
+    {
+        if (b.size() < 18)
+            throw std::runtime_error("TGA header too short");
+        uint8_t idLength = b[0], colourMapType = b[1], type = b[2];
+        unsigned w = U16(b, 12), h = U16(b, 14), bpp = b[16];
+        if (colourMapType != 0 || type != 2 || (bpp != 24 && bpp != 32))
+            throw std::runtime_error("TGA is not uncompressed true colour");
+        if (w == 0 || h == 0)
+            throw std::runtime_error("TGA has no pixels");
+        if (bpp == 32 && (b[17] & 0x0F) != 8)
+            throw std::runtime_error("32-bit TGA without 8 alpha bits");
+        if (18u + idLength + uint64_t(w) * h * bpp / 8 != b.size())
+            throw std::runtime_error("TGA pixel data does not fill the file");
+        return {w, h, bpp};
+    }
+
+    // PNG: every chunk's CRC is checked and the image data inflates to exactly the filtered rows.
+    inline Picture ReadPng(const Bytes& b)
+    {
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        if (b.size() < 8 || std::memcmp(b.data(), signature, 8) != 0)
+            throw std::runtime_error("not a PNG file");
+        Picture pic;
+        unsigned channels = 0;
+        Bytes idat;
+        bool ended = false;
+        for (size_t at = 8; at < b.size() && !ended;)
+        {
+            uint32_t length = U32BE(b, at);
+            if (at + 12 + uint64_t(length) > b.size())
+                throw std::runtime_error("PNG chunk runs past the end");
+            std::string kind(reinterpret_cast<const char*>(&b[at + 4]), 4);
+            uint32_t crc = uint32_t(crc32(0, &b[at + 4], 4 + length));
+            if (crc != U32BE(b, at + 8 + length))
+                throw std::runtime_error("PNG chunk " + kind + " has a bad CRC");
+            const uint8_t* data = &b[at + 8];
+            if (kind == "IHDR")
+            {
+                Bytes h(data, data + length);
+                pic.width = U32BE(h, 0);
+                pic.height = U32BE(h, 4);
+                if (h[8] != 8 || (h[9] != 6 && h[9] != 2) || h[12] != 0)
+                    throw std::runtime_error("PNG is not 8-bit RGB(A) without interlacing");
+                channels = h[9] == 6 ? 4 : 3;
+                pic.bitsPerPixel = 8 * channels;
+            }
+            else if (kind == "IDAT")
+                idat.insert(idat.end(), data, data + length);
+            else if (kind == "IEND")
+                ended = true;
+            at += 12 + length;
+        }
+        if (!ended || !channels || pic.width == 0 || pic.height == 0)
+            throw std::runtime_error("PNG lacks IHDR, pixels or IEND");
+        uLongf expected = uLongf(pic.height) * (1 + uLongf(pic.width) * channels);
+        Bytes raw(expected + 1);
+        uLongf got = raw.size();
+        if (uncompress(raw.data(), &got, idat.data(), uLong(idat.size())) != Z_OK || got != expected)
+            throw std::runtime_error("PNG image data does not inflate to its rows");
+        return pic;
+    }
+
+    inline Picture ReadPicture(const std::string& relative)
+    {
+        Bytes b = ReadData(relative);
+        std::string ext = std::filesystem::path(relative).extension().string();
+        if (ext == ".bmp")
+            return ReadBmp(b);
+        if (ext == ".tga")
+            return ReadTga(b);
+        if (ext == ".png")
+            return ReadPng(b);
+        throw std::runtime_error("unexpected picture type " + relative);
+    }
+
+    // Finds "dir/stem.*" the way the engine completes a name without extension.
+    inline std::optional<std::string> FindWithAnyExtension(const std::string& dir, const std::string& stem)
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(DataDir() / dir, ec))
+            if (entry.is_regular_file() && entry.path().stem() == stem)
+                return dir + "/" + entry.path().filename().string();
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,130 @@
+#include "ContentFiles.h"
+
+#include <algorithm>
+
+using namespace ContentFiles;
+
+namespace
+{
+    struct Glyph
+    {
+        int32_t left, top, right, bottom;
+        int Width() const { return right - left; }
+    };
+
+    struct FontFile
+    {
+        std::string name;
+        uint32_t size = 0, lineHeight = 0, width = 0, height = 0, flags = 0;
+        std::vector<Glyph> glyphs;
+        Bytes bytes;
+
+        uint32_t Pixel(int x, int y) const { return U32(bytes, 1580 + (size_t(y) * width + size_t(x)) * 4); }
+
+        int Measure(const std::string& text) const
+        {
+            int w = 0;
+            for (char c : text)
+                w += glyphs[size_t(c - 32)].Width();
+            return w;
+        }
+    };
+
+    FontFile ReadFont(const std::string& name)
+    {
+        FontFile f;
+        f.bytes = ReadData("fonts/" + name + ".qjvfont");
+        const Bytes& b = f.bytes;
+        if (b.size() < 1580 || std::memcmp(b.data(), "QJVFONT", 8) != 0)
+            throw std::runtime_error(name + " is not a font file");
+        const char* n = reinterpret_cast<const char*>(&b[8]);
+        f.name.assign(n, strnlen(n, 32));
+        f.size = U32(b, 40);
+        f.lineHeight = U32(b, 44);
+        f.width = U32(b, 48);
+        f.height = U32(b, 52);
+        f.flags = U32(b, 56);
+        for (int i = 0; i < 95; ++i)
+        {
+            size_t at = 60 + size_t(i) * 16;
+            f.glyphs.push_back({int32_t(U32(b, at)), int32_t(U32(b, at + 4)), int32_t(U32(b, at + 8)),
+                                int32_t(U32(b, at + 12))});
+        }
+        return f;
+    }
+
+    class FontFiles : public ::testing::TestWithParam<const char*>
+    {
+    };
+}
+
+TEST_P(FontFiles, HeaderGlyphsAndAtlasAreConsistent)
+{
+    REQUIRE_CONTENT();
+    FontFile f = ReadFont(GetParam());
+    EXPECT_EQ(f.name, GetParam());
+    EXPECT_LT(f.name.size(), 32u);
+    EXPECT_GT(f.size, 0u);
+    EXPECT_GT(f.lineHeight, 0u);
+    ASSERT_GT(f.width, 0u);
+    ASSERT_GT(f.height, 0u);
+    ASSERT_EQ(f.bytes.size(), 1580u + size_t(f.width) * f.height * 4) << "atlas size";
+
+    for (size_t i = 0; i < f.glyphs.size(); ++i)
+    {
+        const Glyph& g = f.glyphs[i];
+        SCOPED_TRACE("character " + std::to_string(i + 32));
+        EXPECT_GE(g.left, 0);
+        EXPECT_GE(g.top, 0);
+        EXPECT_LE(g.right, int32_t(f.width));
+        EXPECT_LE(g.bottom, int32_t(f.height));
+        EXPECT_GT(g.Width(), 0);
+        EXPECT_EQ(uint32_t(g.bottom - g.top), f.lineHeight);
+    }
+
+    // Printable characters carry coverage inside their own rectangle; the space has none.
+    auto coverage = [&](char c) {
+        const Glyph& g = f.glyphs[size_t(c - 32)];
+        unsigned sum = 0;
+        for (int y = g.top; y < g.bottom; ++y)
+            for (int x = g.left; x < g.right; ++x)
+                sum += f.Pixel(x, y) >> 24;
+        return sum;
+    };
+    EXPECT_EQ(coverage(' '), 0u);
+    for (char c : std::string("AMgW#0~"))
+        EXPECT_GT(coverage(c), 255u) << c;
+
+    // Colour is white everywhere; only alpha varies.
+    for (uint32_t y = 0; y < f.height; ++y)
+        for (uint32_t x = 0; x < f.width; ++x)
+            ASSERT_EQ(f.Pixel(int(x), int(y)) & 0x00FFFFFFu, 0x00FFFFFFu) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFonts, FontFiles,
+                         ::testing::Values("cgmono", "arial", "arialbd", "arial20", "coure", "verdana"));
+
+TEST(FontLayout, CgmonoIsMonospaceAndFitsTheHelpText)
+{
+    REQUIRE_CONTENT();
+    FontFile f = ReadFont("cgmono");
+    int w = f.glyphs[0].Width();
+    for (const Glyph& g : f.glyphs)
+        EXPECT_EQ(g.Width(), w);
+    EXPECT_LE(w, 7);
+    EXPECT_LE(f.lineHeight, 14u);
+    EXPECT_LE(76 * w, 572);
+    EXPECT_LE(32 * int(f.lineHeight), 475);
+    EXPECT_EQ(f.size, unsigned(w)) << "the console's block cursor is one character wide";
+}
+
+TEST(FontLayout, CaptionsFitTheirPlaces)
+{
+    REQUIRE_CONTENT();
+    EXPECT_LE(ReadFont("arialbd").Measure("Anisotropic Filtering"), 140);
+    // The purchase screen's XP numbers fit beside their labels in the 200 pixel wide XP box.
+    EXPECT_LE(ReadFont("arial20").Measure("9999999"), 200 - 90);
+    FontFile coure = ReadFont("coure");
+    for (const Glyph& g : coure.glyphs)
+        EXPECT_EQ(g.Width(), coure.glyphs[0].Width());
+}

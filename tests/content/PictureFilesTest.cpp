@@ -1,0 +1,142 @@
+#include "ContentFiles.h"
+
+using namespace ContentFiles;
+
+namespace
+{
+    struct Expected
+    {
+        const char* file;
+        unsigned width, height;
+    };
+
+    // Every picture the game and the engine ask for, with the size its layout needs.
+    const Expected kPictures[] = {
+        {"pics/default.bmp", 64, 64},
+        {"pics/conback.bmp", 320, 240},
+        {"pics/titlescreen.png", 800, 600},
+        {"pics/loading.png", 800, 600},
+        {"pics/bar.tga", 120, 200},
+        {"pics/life.tga", 48, 187},
+        {"pics/hud_energy_frame.tga", 40, 170},
+        {"pics/hud_energy_bar.tga", 24, 128},
+        {"pics/hud_global_hurt.tga", 128, 128},
+        {"pics/menu_title_background.png", 800, 600},
+        {"pics/menu_title_mainmenu.png", 800, 600},
+        {"pics/menu_title_game.png", 800, 600},
+        {"pics/menu_title_settings.png", 800, 600},
+        {"pics/menu_title_controls.png", 800, 600},
+        {"pics/menu_title_video.png", 800, 600},
+        {"pics/menu_title_sound.png", 800, 600},
+        {"pics/menu_title_mouse.png", 800, 600},
+        {"pics/menu_control_sliderbar_leftarrow.tga", 22, 32},
+        {"pics/menu_control_sliderbar_bar.tga", 180, 32},
+        {"pics/menu_control_sliderbar_rightarrow.tga", 22, 32},
+        {"pics/menu_control_sliderbar_slider.tga", 12, 24},
+        {"pics/menu_textbox.tga", 60, 28},
+        {"pics/menu_control_checkbox_checked.bmp", 32, 32},
+        {"pics/menu_control_checkbox_unchecked.bmp", 32, 32},
+        {"pics/menu_button_controls_inputbox.tga", 100, 40},
+        {"pics/menu_press_any_key.png", 300, 80},
+        {"pics/menu_savebox.png", 540, 95},
+        {"pics/menu_confirm.png", 600, 200},
+        {"pics/menu_enter_name.png", 600, 200},
+        {"pics/popup_death.png", 600, 200},
+        {"pics/upgrade_background.png", 700, 560},
+        {"pics/upgrade_purchased.png", 460, 36},
+        {"pics/upgrade_available.png", 460, 36},
+        {"pics/OHYEAH.bmp", 24, 24},
+    };
+
+    const char* kMenuButtons[] = {
+        "playgame", "settings", "changeaccount", "quit", "backtogame", "back", "settings_controls",
+        "settings_video", "settings_sound", "settings_mouse", "apply", "defaults", "game_continue",
+        "game_new", "game_delete", "game_stage",
+    };
+
+    const char* kUpgradeStates[] = {"_inactive", "_hovered", "_active", "_active_hovered"};
+}
+
+TEST(PictureFiles, EveryNamedPictureHasItsSize)
+{
+    REQUIRE_CONTENT();
+    for (const Expected& e : kPictures)
+    {
+        SCOPED_TRACE(e.file);
+        Picture p;
+        ASSERT_NO_THROW(p = ReadPicture(e.file));
+        EXPECT_EQ(p.width, e.width);
+        EXPECT_EQ(p.height, e.height);
+    }
+}
+
+TEST(PictureFiles, DigitsAndKeyComboIcons)
+{
+    REQUIRE_CONTENT();
+    for (char d = '0'; d <= '9'; ++d)
+    {
+        auto file = FindWithAnyExtension("pics", std::string(1, d));
+        ASSERT_TRUE(file) << d;
+        Picture p = ReadPicture(*file);
+        EXPECT_EQ(p.width, 90u);
+        EXPECT_EQ(p.height, 110u);
+    }
+    for (const char* k : {"punch", "kick", "u", "d", "l", "r", "ul", "ur", "dl", "dr"})
+    {
+        auto file = FindWithAnyExtension("pics", std::string("keycombo_") + k + "_small");
+        ASSERT_TRUE(file) << k;
+        Picture p = ReadPicture(*file);
+        EXPECT_EQ(p.width, 24u);
+        EXPECT_EQ(p.height, 24u);
+    }
+}
+
+TEST(PictureFiles, MenuButtonsFitBesideTheControls)
+{
+    REQUIRE_CONTENT();
+    for (const char* b : kMenuButtons)
+    {
+        std::string stem = std::string("menu_button_") + b + "_inactive";
+        auto file = FindWithAnyExtension("pics", stem);
+        ASSERT_TRUE(file) << stem;
+        Picture p = ReadPicture(*file);
+        EXPECT_LT(p.width, 178u) << stem;   // controls start at x = 228, buttons at x = 50
+        EXPECT_LT(p.height, 84u) << stem;   // the gap between stacked buttons
+    }
+}
+
+TEST(PictureFiles, UpgradeButtonsHaveFourDistinctStates)
+{
+    REQUIRE_CONTENT();
+    for (const char* word : {"punch", "kick", "move", "z", "yes", "health", "purchase", "xp"})
+    {
+        std::vector<Bytes> states;
+        Picture first;
+        for (const char* s : kUpgradeStates)
+        {
+            std::string file = std::string("pics/upgrade_") + word + s + ".png";
+            SCOPED_TRACE(file);
+            Picture p;
+            ASSERT_NO_THROW(p = ReadPicture(file));
+            if (states.empty())
+                first = p;
+            EXPECT_EQ(p.width, first.width);
+            EXPECT_EQ(p.height, first.height);
+            Bytes bytes = ReadData(file);
+            for (const Bytes& other : states)
+                EXPECT_NE(bytes, other) << "two states look the same";
+            states.push_back(bytes);
+        }
+    }
+    EXPECT_EQ(ReadPicture("pics/upgrade_purchase_inactive.png").width, 120u);
+    EXPECT_EQ(ReadPicture("pics/upgrade_xp_inactive.png").width, 200u);
+}
+
+TEST(PictureFiles, NamesWithoutExtensionAreUnique)
+{
+    REQUIRE_CONTENT();
+    // "pics/name.*" must not find two different files.
+    std::set<std::string> stems;
+    for (const auto& entry : std::filesystem::directory_iterator(DataDir() / "pics"))
+        EXPECT_TRUE(stems.insert(entry.path().stem().string()).second) << entry.path();
+}

@@ -1,0 +1,149 @@
+#include "d3dx/ImageDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ImageDecode;
+
+namespace
+{
+    void Put16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); }
+    void Put32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); }
+
+    // A 24-bit bottom-up BMP of width x height whose pixel (x, y) is colour(x, y).
+    template <typename F>
+    std::vector<uint8_t> MakeBmp(int width, int height, F colour)
+    {
+        const int pitch = (width * 3 + 3) & ~3;
+        std::vector<uint8_t> v = {'B', 'M'};
+        Put32(v, 54 + pitch * height);
+        Put32(v, 0);
+        Put32(v, 54);
+        Put32(v, 40);
+        Put32(v, width);
+        Put32(v, height);
+        Put16(v, 1);
+        Put16(v, 24);
+        for (int i = 0; i < 6; ++i)
+            Put32(v, 0);
+        for (int y = height - 1; y >= 0; --y)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                const uint32_t c = colour(x, y);
+                v.push_back(c & 255);
+                v.push_back((c >> 8) & 255);
+                v.push_back((c >> 16) & 255);
+            }
+            for (int p = width * 3; p < pitch; ++p)
+                v.push_back(0);
+        }
+        return v;
+    }
+
+    std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, uint32_t fourCC, uint32_t bits,
+                                   uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+    {
+        std::vector<uint8_t> v = {'D', 'D', 'S', ' '};
+        Put32(v, 124);
+        Put32(v, 0x1007);
+        Put32(v, height);
+        Put32(v, width);
+        for (int i = 0; i < 3; ++i)
+            Put32(v, 0);
+        for (int i = 0; i < 11; ++i)
+            Put32(v, 0);
+        Put32(v, 32);
+        Put32(v, pfFlags);
+        Put32(v, fourCC);
+        Put32(v, bits);
+        Put32(v, r);
+        Put32(v, g);
+        Put32(v, b);
+        Put32(v, a);
+        for (int i = 0; i < 5; ++i)
+            Put32(v, 0);
+        return v;
+    }
+}
+
+TEST(ImageDecode, BmpRowsComeOutTopToBottomOpaque)
+{
+    const auto bmp = MakeBmp(3, 2, [](int x, int y) { return static_cast<uint32_t>((x * 80) << 16 | (y * 200) << 8 | 7); });
+    Image image;
+    std::string error;
+    ASSERT_TRUE(Decode(bmp.data(), bmp.size(), image, error)) << error;
+    EXPECT_EQ(image.info.format, FileFormat::Bmp);
+    EXPECT_EQ(image.info.width, 3);
+    EXPECT_EQ(image.info.height, 2);
+    EXPECT_EQ(image.pixels[0], 0xFF000007u);
+    EXPECT_EQ(image.pixels[2], 0xFFA00007u);
+    EXPECT_EQ(image.pixels[3 + 1], 0xFF50C807u);
+}
+
+TEST(ImageDecode, UncompressedAndDxtDds)
+{
+    auto dds = DdsHeader(2, 1, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    Put32(dds, 0x80112233);
+    Put32(dds, 0xFFFFFFFF);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(Decode(dds.data(), dds.size(), image, error)) << error;
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x80112233u, 0xFFFFFFFFu}));
+    EXPECT_TRUE(image.info.hasAlpha);
+
+    // One DXT1 block: colour 0 pure red, colour 1 pure blue, every texel index 1 but the first.
+    auto dxt = DdsHeader(4, 4, 0x4, 'D' | 'X' << 8 | 'T' << 16 | '1' << 24, 0, 0, 0, 0, 0);
+    Put16(dxt, 0xF800);
+    Put16(dxt, 0x001F);
+    Put32(dxt, 0x55555554);
+    ASSERT_TRUE(Decode(dxt.data(), dxt.size(), image, error)) << error;
+    EXPECT_EQ(image.pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(image.pixels[15], 0xFF0000FFu);
+}
+
+TEST(ImageDecode, BadFilesAreRefusedWithAReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto truncatedDds = DdsHeader(64, 64, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    auto hugeDds = DdsHeader(1u << 20, 4, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    auto bmp = MakeBmp(8, 8, [](int, int) { return 0u; });
+    bmp.resize(60);
+    // An uncompressed 4 x 4 32-bit TGA that stops after its header.
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 8};
+    tga.resize(40);
+    const Case cases[] = {
+        {"empty", {}},
+        {"truncated TGA", tga},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"truncated DDS", truncatedDds},
+        {"huge DDS", hugeDds},
+        {"truncated BMP", bmp},
+    };
+    for (const Case& c : cases)
+    {
+        Image image;
+        std::string error;
+        EXPECT_FALSE(Decode(c.bytes.data(), c.bytes.size(), image, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(ImageDecode, HalfSizeAveragesAndResampleKeepsFlatColour)
+{
+    const std::vector<uint32_t> pixels = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    const auto half = HalfSize(pixels, 2, 2);
+    ASSERT_EQ(half.size(), 1u);
+    EXPECT_EQ(half[0], 0xFF404040u);
+
+    const std::vector<uint32_t> flat(6, 0x80336699u);
+    const auto bigger = Resample(flat, 3, 2, 7, 5);
+    ASSERT_EQ(bigger.size(), 35u);
+    for (uint32_t v : bigger)
+        EXPECT_EQ(v, 0x80336699u);
+}
