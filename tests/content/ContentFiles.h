@@ -179,3 +179,133 @@ namespace ContentFiles
         return std::nullopt;
     }
 }
+
+namespace ContentFiles
+{
+    struct ZipEntry
+    {
+        std::string name;
+        Bytes data;   // inflated
+    };
+
+    // Reads every entry of a zip archive through its central directory, inflating stored and
+    // deflated entries and checking each CRC.
+    inline std::vector<ZipEntry> ReadZip(const Bytes& b)
+    {
+        if (b.size() < 22)
+            throw std::runtime_error("zip too short");
+        size_t end = b.size() - 22;
+        while (U32(b, end) != 0x06054b50)
+        {
+            if (end == 0 || b.size() - end > 22 + 65535)
+                throw std::runtime_error("zip has no end of central directory");
+            --end;
+        }
+        unsigned count = U16(b, end + 10);
+        size_t at = U32(b, end + 16);
+        std::vector<ZipEntry> entries;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            if (U32(b, at) != 0x02014b50)
+                throw std::runtime_error("bad central directory record");
+            unsigned method = U16(b, at + 10);
+            uint32_t crc = U32(b, at + 16), packed = U32(b, at + 20), size = U32(b, at + 24);
+            unsigned nameLength = U16(b, at + 28), extra = U16(b, at + 30), comment = U16(b, at + 32);
+            size_t local = U32(b, at + 42);
+            if (at + 46 + nameLength > b.size())
+                throw std::runtime_error("zip name runs past the end");
+            ZipEntry e;
+            e.name.assign(reinterpret_cast<const char*>(&b[at + 46]), nameLength);
+            if (U32(b, local) != 0x04034b50)
+                throw std::runtime_error("bad local header of " + e.name);
+            size_t data = local + 30 + U16(b, local + 26) + U16(b, local + 28);
+            if (data + packed > b.size())
+                throw std::runtime_error(e.name + " runs past the end of the zip");
+            e.data.resize(size);
+            if (method == 0)
+            {
+                if (packed != size)
+                    throw std::runtime_error(e.name + ": stored sizes differ");
+                std::memcpy(e.data.data(), &b[data], size);
+            }
+            else if (method == 8)
+            {
+                z_stream z{};
+                if (inflateInit2(&z, -15) != Z_OK)
+                    throw std::runtime_error("inflateInit2 failed");
+                z.next_in = const_cast<Bytef*>(&b[data]);
+                z.avail_in = packed;
+                z.next_out = e.data.data();
+                z.avail_out = size;
+                int rc = inflate(&z, Z_FINISH);
+                uLong out = z.total_out;
+                inflateEnd(&z);
+                if (rc != Z_STREAM_END || out != size)
+                    throw std::runtime_error(e.name + " does not inflate to its size");
+            }
+            else
+                throw std::runtime_error(e.name + ": unexpected compression method");
+            if (uint32_t(crc32(0, e.data.data(), uInt(e.data.size()))) != crc)
+                throw std::runtime_error(e.name + " has a bad CRC");
+            entries.push_back(std::move(e));
+            at += 46 + nameLength + extra + comment;
+        }
+        return entries;
+    }
+
+    inline const ZipEntry* FindEntry(const std::vector<ZipEntry>& entries, const std::string& name)
+    {
+        for (const ZipEntry& e : entries)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+
+    struct Wav
+    {
+        unsigned channels = 0, rate = 0, bits = 0;
+        std::vector<int16_t> samples;
+    };
+
+    // RIFF WAVE with a PCM fmt chunk and a data chunk that lies inside the file.
+    inline Wav ReadWav(const Bytes& b)
+    {
+        if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0)
+            throw std::runtime_error("not a RIFF WAVE file");
+        if (U32(b, 4) + 8 != b.size())
+            throw std::runtime_error("RIFF size does not match the file");
+        Wav w;
+        bool haveFormat = false, haveData = false;
+        for (size_t at = 12; at + 8 <= b.size();)
+        {
+            std::string id(reinterpret_cast<const char*>(&b[at]), 4);
+            uint32_t size = U32(b, at + 4);
+            if (at + 8 + uint64_t(size) > b.size())
+                throw std::runtime_error("WAV chunk " + id + " runs past the end");
+            if (id == "fmt ")
+            {
+                if (size < 16 || U16(b, at + 8) != 1)
+                    throw std::runtime_error("WAV is not PCM");
+                w.channels = U16(b, at + 10);
+                w.rate = U32(b, at + 12);
+                w.bits = U16(b, at + 22);
+                if (U32(b, at + 16) != w.rate * w.channels * w.bits / 8 || U16(b, at + 20) != w.channels * w.bits / 8)
+                    throw std::runtime_error("WAV byte rate or block align is inconsistent");
+                haveFormat = true;
+            }
+            else if (id == "data")
+            {
+                if (!haveFormat || w.bits != 16 || size % (2 * w.channels))
+                    throw std::runtime_error("WAV data is not whole 16-bit frames");
+                w.samples.resize(size / 2);
+                for (size_t i = 0; i < w.samples.size(); ++i)
+                    w.samples[i] = int16_t(U16(b, at + 8 + i * 2));
+                haveData = true;
+            }
+            at += 8 + size + (size & 1);
+        }
+        if (!haveFormat || !haveData)
+            throw std::runtime_error("WAV lacks fmt or data");
+        return w;
+    }
+}

@@ -13,9 +13,11 @@ if(python_modules_missing)
                       "(scripts/setup.sh does)")
 endif()
 
-set(VANDREL_CONTENTGEN_DIR ${CMAKE_CURRENT_LIST_DIR})
-file(GLOB VANDREL_CONTENTGEN_MODULES CONFIGURE_DEPENDS ${VANDREL_CONTENTGEN_DIR}/*.py)
-set(VANDREL_PYTHON_RUN ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 ${VANDREL_PYTHON})
+# Seen by every directory that includes this file (the guard lets only the first one run it).
+set(VANDREL_CONTENTGEN_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
+file(GLOB modules CONFIGURE_DEPENDS ${VANDREL_CONTENTGEN_DIR}/*.py)
+set(VANDREL_CONTENTGEN_MODULES ${modules} CACHE INTERNAL "")
+set(VANDREL_PYTHON_RUN ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 ${VANDREL_PYTHON} CACHE INTERNAL "")
 
 # vandrel_generate(TARGET SCRIPT script.py OUT_DIR dir [ARGS args...] [DEPENDS inputs...]
 #                  [OUTPUTS_VAR var])
@@ -29,7 +31,7 @@ function(vandrel_generate target)
     OUTPUT_VARIABLE listed RESULT_VARIABLE failed ERROR_VARIABLE errors
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(failed)
-    message(FATAL_ERROR "${ARG_SCRIPT} --list failed: ${errors}")
+    message(FATAL_ERROR "${ARG_SCRIPT} --list failed (${failed}): ${errors}")
   endif()
   # The list itself depends on the script and its inputs.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${ARG_DEPENDS})

@@ -38,6 +38,8 @@ namespace
         {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long.\r\n"},
         {ERROR_MORE_DATA, "More data is available.\r\n"},
         {ERROR_INVALID_ADDRESS, "Attempt to access invalid address.\r\n"},
+        {ERROR_FILE_INVALID, "The volume for a file has been externally altered so that the opened file is no longer valid.\r\n"},
+        {ERROR_MAPPED_ALIGNMENT, "The base address or the file offset specified does not have the proper alignment.\r\n"},
         {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
         {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
         {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
