@@ -1,0 +1,117 @@
+// Scripted input for the tests: SDL on its dummy video driver, events fed straight to the
+// observers the devices listen on.
+#pragma once
+
+#include "platform/dinput.h"
+#include "platform/sdl_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace inputtest
+{
+    // SDL with the dummy video driver for the life of a test.
+    class SdlVideo
+    {
+    public:
+        SdlVideo()
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+        }
+        ~SdlVideo() { SDL_Quit(); }
+        bool ok;
+    };
+
+    inline void Notify(const SDL_Event& event) { PlatformNotifySdlEvent(event); }
+
+    inline void Key(SDL_Scancode scancode, bool down, Uint32 time = 0)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.timestamp = time;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        Notify(event);
+    }
+
+    inline void MouseMove(int dx, int dy, Uint32 time = 0)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.timestamp = time;
+        event.motion.xrel = dx;
+        event.motion.yrel = dy;
+        Notify(event);
+    }
+
+    inline void MouseButton(Uint8 button, bool down, Uint32 time = 0)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.timestamp = time;
+        event.button.button = button;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        Notify(event);
+    }
+
+    inline void MouseWheel(int notches, Uint32 time = 0)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.timestamp = time;
+        event.wheel.y = notches;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        Notify(event);
+    }
+
+    // Takes SDL's queued events (a virtual joystick's, for one) to the observers.
+    inline void PumpSdl()
+    {
+        SDL_JoystickUpdate();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Notify(event);
+    }
+
+    // A virtual joystick with the given objects; detached at the end of the test.
+    class VirtualStick
+    {
+    public:
+        VirtualStick(int axes, int buttons, int hats)
+        {
+            index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
+            if (index >= 0)
+                stick = SDL_JoystickOpen(index);
+        }
+        ~VirtualStick()
+        {
+            if (stick)
+                SDL_JoystickClose(stick);
+            if (index >= 0)
+                SDL_JoystickDetachVirtual(index);
+        }
+        int index = -1;
+        SDL_Joystick* stick = nullptr;
+    };
+
+    template <typename T>
+    T* Created(HRESULT result, T* object)
+    {
+        EXPECT_EQ(result, DI_OK);
+        return object;
+    }
+
+    inline std::vector<DIDEVICEOBJECTDATA> ReadData(IDirectInputDevice8* device, DWORD room = 64)
+    {
+        std::vector<DIDEVICEOBJECTDATA> data(room);
+        DWORD count = room;
+        const HRESULT result = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), data.data(), &count, 0);
+        EXPECT_TRUE(SUCCEEDED(result)) << std::hex << result;
+        data.resize(SUCCEEDED(result) ? count : 0);
+        return data;
+    }
+}
