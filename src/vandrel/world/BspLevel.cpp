@@ -1,10 +1,14 @@
 #include "world/BspLevel.h"
 
 #include "core/Check.h"
+#include "filesystem/File.h"
+#include "filesystem/FileSystem.h"
+#include "platform/win32_files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace Vandrel
 {
@@ -274,6 +278,39 @@ namespace Vandrel
         BspHeader m_hdr{};
         int m_numClusters = 0;
     };
+
+    void BspLevel::Load(String name, FileSystem& fileSystem)
+    {
+        m_loaded = false;
+        try
+        {
+            if (*PathFindExtensionA(name) == '\0')
+                name = "maps/" + name + ".bsp";
+            String fileName = name;
+            FileHandle fileIdx = fileSystem.FindFile(name, -1);
+            if (fileIdx == -1)
+            {
+                fileIdx = fileSystem.FindFile(DEFAULT_LEVEL, -1);
+                VCHECK(fileIdx != -1) << "Could not find default level " << DEFAULT_LEVEL;
+                std::cerr << "Could not find level " << name << std::endl;
+                fileName = DEFAULT_LEVEL;
+            }
+            const std::unique_ptr<File> file(fileSystem.OpenFile(fileIdx));
+            const unsigned size = file->GetSize();
+            if (size < sizeof(BspHeader))
+            {
+                LoadFromMemory(fileName, nullptr, size);   // refused as too short
+                return;
+            }
+            const std::unique_ptr<FileMapping> mapping(file->CreateMapping());
+            LoadFromMemory(fileName, mapping->GetData(), size);
+        }
+        catch (...)
+        {
+            m_records = Records();
+            throw;
+        }
+    }
 
     void BspLevel::LoadFromMemory(const String& name, const void* data, size_t size)
     {

@@ -15,6 +15,8 @@
 
 namespace Vandrel
 {
+    class FileSystem;
+
     class BspLevel
     {
     public:
@@ -29,7 +31,7 @@ namespace Vandrel
         // Loads "maps/" + name + ".bsp" (a name with an extension is used unchanged) through the
         // file system, or the default level when there is no such file. A file that is not a
         // sound level is refused with an exception; the level is then empty and not loaded.
-        void Load(String name);
+        void Load(String name, FileSystem& fileSystem);
         // The same from the bytes of a level file; name is used in the error texts.
         void LoadFromMemory(const String& name, const void* data, size_t size);
 
