@@ -29,8 +29,9 @@ namespace
     // A deque keeps every entry where it is: the entries' addresses are the handles.
     std::deque<SystemLibrary>& SystemLibraries()
     {
-        static std::deque<SystemLibrary> libraries;
-        return libraries;
+        // Never destroyed: libraries register while static objects are made.
+        static auto* libraries = new std::deque<SystemLibrary>;
+        return *libraries;
     }
 
     SystemLibrary* FindSystemLibrary(const void* handle)
