@@ -3,6 +3,9 @@
 #include "Check.h"
 #include "Resources.h"
 
+#include "ConsoleCommand.h"
+#include "console/Console.h"
+
 #include "platform/win32_system.h"
 
 #include <iostream>
@@ -46,7 +49,7 @@ namespace Vandrel
 
             // Input: wired when it exists (g_Input with the instance and the window).
 
-            // Console: wired when it exists (g_Console with settings.console).
+            g_Console = new Console(&settings.console);
 
             // Scene manager: wired when it exists (g_SceneManager).
 
@@ -86,6 +89,7 @@ namespace Vandrel
 
         // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        delete g_Console;
     }
 
     void Engine::CheckWindowsVersion()
@@ -184,8 +188,13 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // The engine's console items ("quit", "fps", "map", "drawbbox", the graphics variables,
-        // "g_modelist", "c_frac"): wired when the console exists.
+        // "drawbbox", the graphics items and "g_modelist" are wired with the scene manager and
+        // the device owner.
+        g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
+        g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
+        g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
+        g_Console->AddVariable("c_frac",
+                               CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
 
     void Engine::Quit()
@@ -241,7 +250,8 @@ namespace Vandrel
 
     void Engine::Update(float dt)
     {
-        // PrimitiveTool::Update (dt) and Console::Update (dt): wired when they exist.
+        // PrimitiveTool::Update (dt): wired when it exists.
+        g_Console->Update(dt);
         const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
         for (unsigned i = 0; i < steps; ++i)
             FixedStep();
