@@ -19,7 +19,7 @@ protected:
     {
         D3D9TestUseRecording(true);
         D3D9TestResetAdapter();
-        DisplaySettings settings;
+        Vandrel::DisplaySettings settings;
         std::memset(&settings, 0, sizeof settings);
         settings.width = 800;
         settings.height = 600;
