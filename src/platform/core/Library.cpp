@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <strings.h>
+#include <deque>
 #include <vector>
 
 namespace
@@ -24,6 +25,14 @@ namespace
         std::string name;
         bool (*present)();
     };
+
+    // Owned here, so nothing is left allocated at exit; the list only grows, so the handles
+    // (pointers into it) stay valid.
+    std::deque<SystemLibrary>& SystemLibraryStore()
+    {
+        static std::deque<SystemLibrary> store;
+        return store;
+    }
 
     std::vector<SystemLibrary*>& SystemLibraries()
     {
@@ -85,7 +94,8 @@ void PlatformRegisterSystemLibrary(const char* name, bool (*present)())
             library->present = present;
             return;
         }
-    SystemLibraries().push_back(new SystemLibrary{name, present});
+    SystemLibraryStore().push_back(SystemLibrary{name, present});
+    SystemLibraries().push_back(&SystemLibraryStore().back());
 }
 
 HMODULE LoadLibraryA(LPCSTR name)
