@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <strings.h>
-#include <deque>
 #include <vector>
 
 namespace
@@ -25,14 +24,6 @@ namespace
         std::string name;
         bool (*present)();
     };
-
-    // Owned here, so nothing is left allocated at exit; the list only grows, so the handles
-    // (pointers into it) stay valid.
-    std::deque<SystemLibrary>& SystemLibraryStore()
-    {
-        static std::deque<SystemLibrary> store;
-        return store;
-    }
 
     std::vector<SystemLibrary*>& SystemLibraries()
     {
@@ -95,8 +86,7 @@ void PlatformRegisterSystemLibrary(const char* name, bool (*present)())
             library->present = present;
             return;
         }
-    SystemLibraryStore().push_back(SystemLibrary{name, present});
-    SystemLibraries().push_back(&SystemLibraryStore().back());
+    SystemLibraries().push_back(new SystemLibrary{name, present});
 }
 
 HMODULE LoadLibraryA(LPCSTR name)
