@@ -43,7 +43,8 @@ namespace
             line = line.substr(0, line.find('#'));
             std::istringstream words(line);
             std::string name;
-            if (words >> name)
+            // Texture names lie in a folder; other lines describe the list.
+            if (words >> name && name.find('/') != std::string::npos)
                 names.push_back(name);
         }
         return names;

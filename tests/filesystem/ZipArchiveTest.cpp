@@ -138,6 +138,18 @@ TEST(ZipArchive, RefusesArchivesItCannotList)
     EXPECT_EQ(dirs.GetCount(), 0);
 }
 
+TEST(ZipArchive, RefusesMoreEntriesThanHandlesCanName)
+{
+    ScratchDir dir;
+    // One byte of stub, then an end record that claims 40000 entries in an empty central directory.
+    std::string bytes = "#PK\x05\x06";
+    bytes.append(4, '\0');
+    bytes += "\x40\x9c\x40\x9c";   // 40000 on this disk and in all
+    bytes.append(10, '\0');
+    const std::string path = dir.Write("many.zip", bytes);
+    EXPECT_EQ(Head(ErrorOf([&] { ZipArchive zip(path.c_str()); })), path + " has too many files.");
+}
+
 TEST(ZipArchive, BrokenEntries)
 {
     ScratchDir dir;

@@ -24,6 +24,18 @@ def rng(seed):
     return np.random.RandomState(seed)
 
 
+def _interpolation(n, cells):
+    """n x cells matrix of smoothstep weights that interpolate a periodic row of cells."""
+    pos = np.arange(n) * cells / n
+    i0 = np.floor(pos).astype(int)
+    f = pos - i0
+    f = f * f * (3 - 2 * f)
+    w = np.zeros((n, cells))
+    w[np.arange(n), i0 % cells] += 1 - f
+    w[np.arange(n), (i0 + 1) % cells] += f
+    return w
+
+
 def value_noise(w, h, cell, seed, octaves=3):
     """Smooth noise in 0..1 that tiles seamlessly over w x h (cell must divide w and h)."""
     r = rng(seed)
@@ -32,23 +44,7 @@ def value_noise(w, h, cell, seed, octaves=3):
     for _ in range(octaves):
         gw, gh = max(1, w // cell), max(1, h // cell)
         grid = r.rand(gh, gw)
-        ys = np.arange(h) * gh / h
-        xs = np.arange(w) * gw / w
-        y0 = np.floor(ys).astype(int)
-        x0 = np.floor(xs).astype(int)
-        fy = ys - y0
-        fx = xs - x0
-        fy = fy * fy * (3 - 2 * fy)
-        fx = fx * fx * (3 - 2 * fx)
-        y1 = (y0 + 1) % gh
-        x1 = (x0 + 1) % gw
-        a = grid[np.ix_(y0, x0)]
-        b = grid[np.ix_(y0, x1)]
-        c = grid[np.ix_(y1, x0)]
-        d = grid[np.ix_(y1, x1)]
-        top = a + (b - a) * fx[None, :]
-        bottom = c + (d - c) * fx[None, :]
-        total += amp * (top + (bottom - top) * fy[:, None])
+        total += amp * (_interpolation(h, gh) @ grid @ _interpolation(w, gw).T)
         norm += amp
         amp *= 0.5
         cell = max(1, cell // 2)

@@ -55,23 +55,22 @@ def read_skies(skies_file, maps_dir):
 
 
 def lattice_noise(points, seed, frequency):
-    """Smooth value noise of 3D points (N x 3), continuous everywhere."""
+    """Smooth value noise of 3D points (N x 3), continuous everywhere (a periodic 32^3 lattice)."""
+    table = np.random.RandomState(seed).rand(32, 32, 32)
     p = points * frequency
     base = np.floor(p).astype(np.int64)
     f = p - base
     f = f * f * (3 - 2 * f)
     total = np.zeros(len(points))
     for dx in (0, 1):
+        wx = f[:, 0] if dx else 1 - f[:, 0]
+        ix = (base[:, 0] + dx) & 31
         for dy in (0, 1):
+            wxy = wx * (f[:, 1] if dy else 1 - f[:, 1])
+            iy = (base[:, 1] + dy) & 31
             for dz in (0, 1):
-                c = base + np.array([dx, dy, dz])
-                h = (c[:, 0] * 73856093) ^ (c[:, 1] * 19349663) ^ (c[:, 2] * 83492791) ^ (seed * 2654435761)
-                h = (h ^ (h >> 13)) * 1274126177
-                v = ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
-                wx = f[:, 0] if dx else 1 - f[:, 0]
-                wy = f[:, 1] if dy else 1 - f[:, 1]
-                wz = f[:, 2] if dz else 1 - f[:, 2]
-                total += v * wx * wy * wz
+                w = wxy * (f[:, 2] if dz else 1 - f[:, 2])
+                total += table[ix, iy, (base[:, 2] + dz) & 31] * w
     return total
 
 
@@ -83,8 +82,11 @@ def sky_colour(d, style, seed):
     rgb = horizon * (1 - up) + zenith * up
     below = np.clip(-z * 6, 0, 1)[:, None]
     rgb = rgb * (1 - below) + ground * below
-    clouds = sum(lattice_noise(d, seed + i, 3.0 * 2 ** i) * 0.5 ** i for i in range(4)) / 1.875
-    cover = np.clip((clouds - 0.5) * 3, 0, 1) * np.clip(z * 4, 0, 1)
+    cover = np.zeros(len(d))
+    sky = z > 0   # clouds only above the horizon
+    if sky.any():
+        clouds = sum(lattice_noise(d[sky], seed + i, 3.0 * 2 ** i) * 0.5 ** i for i in range(4)) / 1.875
+        cover[sky] = np.clip((clouds - 0.5) * 3, 0, 1) * np.clip(z[sky] * 4, 0, 1)
     rgb = rgb * (1 - cover[:, None] * 0.7) + np.array([245, 245, 250]) * cover[:, None] * 0.7
     glow = np.clip(d @ sun_dir, 0, 1)
     rgb = rgb + sun * (glow ** 300)[:, None] + sun * 0.25 * (glow ** 8)[:, None]

@@ -2,10 +2,13 @@
 height map beside each, the fallback "default.bmp" and the particle sprite "oparticle.tga".
 
 usage: textures.py --palette wal-palette.txt --names FILE [--names FILE ...] (--list | --out DIR)
-Each names file lists one texture name a line ('#' comments); missing files are ignored.
+Each names file lists one texture name a line, the name first ('#' comments, missing files are
+ignored). A name lies in a folder, as level textures do ("base/floor"); lines whose first word has
+no folder are descriptions and are skipped.
 """
 import argparse
 import os
+import re
 import struct
 import sys
 import zlib
@@ -14,6 +17,9 @@ import numpy as np
 
 import outfiles
 import paint
+
+
+NAME = re.compile(r"^[A-Za-z0-9_+~-]+(/[A-Za-z0-9_+~-]+)+$")
 
 
 def read_names(files):
@@ -27,8 +33,9 @@ def read_names(files):
                 if not line:
                     continue
                 name = line.split()[0].replace("\\", "/")
-                name = os.path.splitext(name)[0] if name.lower().endswith((".wal", ".tga", ".png")) else name
-                if name and name not in names and not name.startswith("/") and ".." not in name.split("/"):
+                if name.lower().endswith((".wal", ".tga", ".png")):
+                    name = os.path.splitext(name)[0]
+                if NAME.match(name) and name not in names:
                     names.append(name)
     return names
 
@@ -141,6 +148,7 @@ STYLES = [
     ("trim", trim, (170, 150, 90), "png"),
     ("metal", brushed, (130, 135, 145), "tga"),
     ("crate", panels, (140, 100, 50), "png"),
+    ("panel", brushed, (110, 120, 100), "png"),
 ]
 OTHER_TYPES = ["wal", "tga", "png"]
 
@@ -165,14 +173,12 @@ def texture_files(name):
 
 def quantise(rgb, palette):
     """Nearest palette index for every pixel (index 255 left out)."""
-    flat = rgb.reshape(-1, 3)
-    usable = palette[:255]
-    best = np.empty(len(flat), dtype=np.uint8)
-    for start in range(0, len(flat), 4096):
-        chunk = flat[start:start + 4096]
-        d = ((chunk[:, None, :] - usable[None, :, :]) ** 2).sum(axis=2)
-        best[start:start + 4096] = d.argmin(axis=1)
-    return best.reshape(rgb.shape[:2])
+    # Whole numbers throughout, so the result never depends on rounding.
+    flat = np.clip(np.rint(rgb.reshape(-1, 3)), 0, 255).astype(np.int64)
+    usable = palette[:255].astype(np.int64)
+    # |c - p|^2 = |c|^2 - 2 c.p + |p|^2; |c|^2 is the same for every p.
+    d = (usable * usable).sum(axis=1)[None, :] - 2.0 * flat @ usable.T
+    return d.argmin(axis=1).astype(np.uint8).reshape(rgb.shape[:2])
 
 
 def wal_bytes(name, rgb, palette):

@@ -1,15 +1,12 @@
 #include "filesystem/WildcardMatch.h"
 
-#include <cctype>
-
 namespace Vandrel
 {
     namespace
     {
-        bool SameNoCase(char a, char b)
-        {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }
+        // Letter case as the C locale has it: only A to Z change.
+        char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+        bool SameNoCase(char a, char b) { return a == b || Lower(a) == Lower(b); }
     }
 
     bool WildcardMatch(const char* p, const char* n)

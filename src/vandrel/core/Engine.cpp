@@ -1,0 +1,300 @@
+#include "Engine.h"
+
+#include "Check.h"
+#include "Resources.h"
+
+#include "platform/win32_system.h"
+
+#include <iostream>
+
+namespace Vandrel
+{
+    IGame* g_Game = nullptr;
+
+    Engine::Engine(HINSTANCE instance, int argc, wchar_t** argv)
+        : m_gameLib(nullptr), m_hInstance(instance), m_ini("vandrel.ini"), m_wnd(), m_timer(kFixedStep),
+          m_fpsCounter(), m_fpsFont(nullptr), m_showFps(false), m_argc(argc), m_argv(argv),
+          m_listenerPosition(0, 0, 0), m_listenerVelocity(0, 0, 0), m_listenerForward(0, 0, 0),
+          m_listenerUp(0, 0, 0), m_displayRead(), m_soundRead()
+    {
+        try
+        {
+            CheckWindowsVersion();
+
+            // The memory probe: one block of 64 MB, released at once.
+            char* volatile probe = new char[67108864];
+            delete[] probe;
+
+            EngineSettings settings;
+            LoadSettings(settings);
+            m_displayRead = settings.display;
+            m_soundRead = settings.sound;
+
+            // File system: wired when it exists (g_FileSystem, then the archives "Data" and
+            // "Data/data.qjv", in this order).
+
+            m_wnd.Create(m_hInstance);
+            VCHECK_WIN32(m_wnd.m_hWnd);
+
+            // Sound: wired when it exists (g_Sound with the window, settings.sound.device and the
+            // two volumes).
+
+            // Graphics: wired when it exists (g_Graphics with the window, settings.adapter and
+            // settings.display, then Graphics::ResetObservers).
+
+            // Frame-rate font: wired when the font cache exists (m_fpsFont = "cgmono", keep off).
+
+            // Input: wired when it exists (g_Input with the instance and the window).
+
+            // Console: wired when it exists (g_Console with settings.console).
+
+            // Scene manager: wired when it exists (g_SceneManager).
+
+            // Debug primitive tool: wired when it exists (g_PrimitiveTool).
+
+            RegisterCommands();
+
+            LoadGame("game");
+
+            std::cerr << "game loaded" << std::endl;
+
+            ShowWindow(m_wnd.m_hWnd, SW_SHOW);
+        }
+        catch (...)
+        {
+            Shutdown();
+            throw;
+        }
+    }
+
+    Engine::~Engine()
+    {
+        SaveSettings();
+        Shutdown();
+    }
+
+    void Engine::Shutdown()
+    {
+        if (g_Game)
+            g_Game->Shutdown();
+
+        // Models the game never deleted: wired when Model exists (delete each, then
+        // "WARNING: Model instance was never deleted!!!" on the error stream).
+
+        // Particle systems likewise: wired when ParticleSystem exists
+        // ("WARNING: Particle system was never deleted!!!").
+
+        // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
+        // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+    }
+
+    void Engine::CheckWindowsVersion()
+    {
+        OSVERSIONINFOA version = {};
+        version.dwOSVersionInfoSize = sizeof version;
+        GetVersionExA(&version);
+        // Windows NT platform, version 5.0 or later: each number tested on its own.
+        const DWORD found[3] = {version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion};
+        const DWORD needed[3] = {VER_PLATFORM_WIN32_NT, 5, 0};
+        bool ok = true;
+        for (int i = 0; i < 3; ++i)
+            ok = ok && found[i] >= needed[i];
+        VCHECK(ok) << "This application requires Windows 2000/XP or higher.";
+    }
+
+    void Engine::LoadSettings(EngineSettings& settings)
+    {
+        m_ini.SetSection("Startup");
+        m_ini.Read(m_showFps, "ShowFPS", false);
+
+        m_ini.SetSection("Graphics");
+        m_ini.Read(settings.adapter, "Device", 0u);
+        DisplaySettings& display = settings.display;
+        m_ini.Read(display.width, "Width", 800u);
+        m_ini.Read(display.height, "Height", 600u);
+        m_ini.Read(display.refreshRate, "RefreshRate", 60u);
+        m_ini.Read(display.bpp, "Bpp", 16u);
+        unsigned long aaQuality = 0, anisotropy = 0;
+        m_ini.Read(aaQuality, "AAQuality", 0ul);
+        display.aaQuality = static_cast<uint32_t>(aaQuality);
+        m_ini.Read(display.windowed, "Windowed", false);
+        m_ini.Read(display.vsync, "VSync", false);
+        m_ini.Read(anisotropy, "Anisotropy", 0ul);
+        display.anisotropy = static_cast<uint32_t>(anisotropy);
+        m_ini.Read(display.gamma, "Gamma", 1.0f);
+
+        m_ini.SetSection("Sound");
+        m_ini.Read(settings.sound.device, "SoundDevice", 0u);
+        m_ini.Read(settings.sound.sfxVolume, "SfxVolume", 255);
+        m_ini.Read(settings.sound.musicVolume, "MusicVolume", 255);
+
+        settings.console.heightFraction = 0.5f;
+        settings.console.lines = 300;
+        settings.console.prompt = "}";
+        settings.console.background = "pics/conback.bmp";
+        settings.console.font = "fonts/cgmono.qjvfont";
+        settings.console.textColour = D3DCOLOR_ARGB(255, 255, 255, 255);
+
+#ifdef _DEBUG
+        display.windowed = true;
+#endif
+    }
+
+    void Engine::SaveSettings()
+    {
+        // Written only while both the device owner and the sound system exist, from the settings
+        // in force and the sound system's volumes: wired when they exist. Until then the values in
+        // force are the ones read.
+        const DisplaySettings& display = m_displayRead;
+        const SoundSettings& sound = m_soundRead;
+
+        m_ini.SetSection("Startup");
+        m_ini.Write(m_showFps, "ShowFPS");
+
+        m_ini.SetSection("Graphics");
+        m_ini.Write(static_cast<unsigned>(display.width), "Width");
+        m_ini.Write(static_cast<unsigned>(display.height), "Height");
+        m_ini.Write(static_cast<unsigned>(display.refreshRate), "RefreshRate");
+        m_ini.Write(static_cast<unsigned>(display.bpp), "Bpp");
+        m_ini.Write(static_cast<unsigned long>(display.aaQuality), "AAQuality");
+        m_ini.Write(display.windowed, "Windowed");
+        m_ini.Write(display.vsync, "VSync");
+        m_ini.Write(static_cast<unsigned long>(display.anisotropy), "Anisotropy");
+        m_ini.Write(display.gamma, "Gamma");
+
+        m_ini.SetSection("Sound");
+        m_ini.Write(sound.sfxVolume, "SfxVolume");
+        m_ini.Write(sound.musicVolume, "MusicVolume");
+    }
+
+    void Engine::LoadGame(String name)
+    {
+#ifdef _DEBUG
+        name += 'd';
+#endif
+        m_gameLib = LoadLibraryA(name);
+        VCHECK(m_gameLib);
+        const GetGameInterfaceProc GetGameInterface =
+            reinterpret_cast<GetGameInterfaceProc>(GetProcAddress(m_gameLib, "GetGameInterface"));
+        VCHECK(GetGameInterface);
+        g_Game = GetGameInterface(this);
+        VCHECK(g_Game);
+        g_Game->Init(m_argc, m_argv);
+    }
+
+    void Engine::RegisterCommands()
+    {
+        // The engine's console items ("quit", "fps", "map", "drawbbox", the graphics variables,
+        // "g_modelist", "c_frac"): wired when the console exists.
+    }
+
+    void Engine::Quit()
+    {
+        PostMessageA(m_wnd.m_hWnd, WM_CLOSE, 0, 0);
+    }
+
+    void Engine::ToggleFps()
+    {
+        m_showFps = !m_showFps;
+    }
+
+    void Engine::Run()
+    {
+        HACCEL accelerators = LoadAcceleratorsA(m_hInstance, MAKEINTRESOURCEA(IDR_ACCELERATOR));
+        MSG msg;
+        for (;;)
+        {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            {
+                if (msg.message == WM_QUIT)
+                    break;
+                if (!TranslateAcceleratorA(m_wnd.m_hWnd, accelerators, &msg))
+                {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+                continue;
+            }
+            if (!m_wnd.IsActive())
+            {
+                m_timer.Stop();
+                WaitMessage();
+                continue;
+            }
+            if (m_timer.IsStopped())
+                m_timer.Start();
+            const float dt = m_timer.Tick();
+            m_fpsCounter.Update(dt);
+            DispatchInput();
+            Update(dt);
+            UpdateListener(dt);
+            Render();
+        }
+    }
+
+    void Engine::DispatchInput()
+    {
+        // Wired when input and the console exist: Input::Update; each queued window message to
+        // Console::HandleMessage and, when the console does not take it, to IGame::HandleMessage;
+        // then each queued action to IGame::HandleAction.
+    }
+
+    void Engine::Update(float dt)
+    {
+        // PrimitiveTool::Update (dt) and Console::Update (dt): wired when they exist.
+        const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
+        for (unsigned i = 0; i < steps; ++i)
+            FixedStep();
+    }
+
+    void Engine::FixedStep()
+    {
+        // Relinking every model and particle system into the level: wired when the scene manager
+        // exists.
+        g_Game->Update(kFixedStep);
+    }
+
+    void Engine::UpdateListener(float dt)
+    {
+        g_Game->GetListener(&m_listenerPosition, &m_listenerVelocity, &m_listenerForward, &m_listenerUp);
+        // Sound::Update (dt, position, velocity, forward, up): wired when sound exists.
+    }
+
+    void Engine::Render()
+    {
+        // Wired when graphics exists, in this order: Graphics::BeginScene; the scene manager's
+        // Render (m_projection, m_view); every trail; PrimitiveTool::Draw; alpha blending on, the
+        // shared sprite's batch with alpha blending, alpha blending on again, IGame::Render,
+        // DrawFps, end of the batch; Console::Render; Graphics::EndScene.
+    }
+
+    void Engine::DrawFps()
+    {
+        if (!m_showFps || !m_fpsFont)
+            return;
+        // Wired when fonts exist: "%4.0f fps" of m_fpsCounter, measured with m_fpsFont and drawn in
+        // opaque white at y = 0, right edge at the display width.
+    }
+
+    void Engine::LoadLevel(String name)
+    {
+        MarkResourcesUnused();
+        // BspSceneManager::LoadLevel (name): wired when the scene manager exists; its level's entity
+        // text goes to the game.
+        const char* entities = "";
+        g_Game->OnLevelLoaded(entities);
+        g_Game->SetLevelName(name);
+        PurgeUnusedResources();
+    }
+
+    void Engine::MarkResourcesUnused()
+    {
+        // The mark passes of the caches (model data, textures, sprite pictures, fonts, effects) and
+        // Sound::MarkUnused: wired when they exist.
+    }
+
+    void Engine::PurgeUnusedResources()
+    {
+        // The purge passes in the same order, then Sound::PurgeUnused: wired when they exist.
+    }
+}

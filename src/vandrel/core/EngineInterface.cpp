@@ -1,0 +1,141 @@
+// The engine's side of IEngine. Each operation forwards to the subsystem that owns it; the ones
+// whose subsystem is not wired in yet do nothing and give an empty result, as marked.
+#include "Engine.h"
+
+#include "OutOfMemory.h"
+
+#include <cstdlib>
+
+namespace Vandrel
+{
+    // Sound (0 to 13): wired when the sound system exists.
+    int Engine::LoadSound(const char*, bool, bool) { return -1; }
+    void Engine::PlaySound(int, int, IModel*) {}
+    void Engine::PlaySoundAt(int, int, float, float, float) {}
+    int Engine::LoadStream(const char*, bool, bool) { return -1; }
+    void Engine::PlayStream(int) {}
+    void Engine::PauseStream(bool) {}
+    void Engine::ResumeStream(bool) {}
+    void Engine::SetVolume(int, int) {}
+    int Engine::GetVolume(int) { return 0; }
+    void Engine::UpdateSound(float, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*) {}
+    void Engine::SetFadeTime(float) {}
+    void Engine::MarkSoundsUnused() {}
+    void Engine::PurgeUnusedSounds() {}
+    void Engine::DetachSounds(IModel*) {}
+
+    // Strings and memory (14 to 19)
+    IStringManager* Engine::GetStringManager()
+    {
+        return StringManager::Process();
+    }
+
+    void* Engine::Alloc(size_t size)
+    {
+        void* block = std::malloc(size ? size : 1);
+        if (!block)
+            throw OutOfMemory();
+        return block;
+    }
+
+    void* Engine::AllocDbg(size_t size, const char*, int)
+    {
+        return Alloc(size);
+    }
+
+    void* Engine::Realloc(void* block, size_t size)
+    {
+        // Size 0 releases the block: the result is null, and nothing ran out.
+        if (size == 0)
+        {
+            std::free(block);
+            return nullptr;
+        }
+        void* grown = std::realloc(block, size);
+        if (!grown)
+            throw OutOfMemory();
+        return grown;
+    }
+
+    void* Engine::ReallocDbg(void* block, size_t size, const char*, int)
+    {
+        return Realloc(block, size);
+    }
+
+    void Engine::Free(void* block)
+    {
+        std::free(block);
+    }
+
+    // Display (20 to 25): wired when the graphics device owner exists.
+    int Engine::GetDisplayModeCount() { return 0; }
+    void Engine::GetDisplayMode(int, DisplayMode*) {}
+    const DisplaySettings* Engine::GetDisplaySettings() { return &m_displayRead; }
+    void Engine::ApplyDisplaySettings(DisplaySettings*) {}
+    int Engine::GetAALevels() { return 0; }
+    int Engine::GetMaxAnisotropy() { return 0; }
+
+    // Debug drawing (26 to 28): wired when the debug primitive tool exists.
+    void Engine::AddDebugPoint(const D3DXVECTOR3*, D3DCOLOR, float) {}
+    void Engine::AddDebugLine(const D3DXVECTOR3*, const D3DXVECTOR3*, D3DCOLOR, float) {}
+    void Engine::AddDebugBox(const D3DXVECTOR3*, const float*, const D3DXVECTOR3*, D3DCOLOR, float) {}
+
+    void Engine::SetCursorFree(bool free)
+    {
+        m_wnd.SetCursorFree(free);
+    }
+
+    // Console (30 to 37): wired when the console exists; until then the console reads as closed.
+    void Engine::AddConsoleFunction(String, IConsoleFunc*) {}
+    void Engine::RemoveConsoleFunction(String) {}
+    void Engine::AddConsoleVariable(String, IConsoleVar*) {}
+    void Engine::RemoveConsoleVariable(String) {}
+    void Engine::ConsolePrint(String) {}
+    void Engine::ShowConsole(bool) {}
+    bool Engine::IsConsoleClosed() { return true; }
+    void Engine::ExecuteCommand(String) {}
+
+    // Input (38 to 54): wired when input exists.
+    void Engine::RegisterAction(unsigned, int) {}
+    void Engine::BindAction(unsigned, int, const GUID*, DWORD) {}
+    void Engine::FindObjectBinding(const GUID*, DWORD, unsigned*, int*) {}
+    void Engine::GetActionBinding(unsigned, int, InputDeviceInfo*, InputObjectInfo*) {}
+    void Engine::ClearActionBinding(unsigned, int) {}
+    bool Engine::GetAxisInvert(unsigned) { return false; }
+    void Engine::SetAxisInvert(unsigned, bool) {}
+    float Engine::GetAxisSensitivity(unsigned) { return 0.0f; }
+    void Engine::SetAxisSensitivity(unsigned, float) {}
+    bool Engine::GetAxisSmoothing(unsigned) { return false; }
+    void Engine::SetAxisSmoothing(unsigned, bool) {}
+    int Engine::GetInputDeviceCount() { return 0; }
+    void Engine::GetInputDevice(unsigned, InputDeviceInfo*) {}
+    int Engine::GetInputObjectCount(const GUID*) { return 0; }
+    void Engine::GetInputObject(const GUID*, unsigned, InputObjectInfo*) {}
+    void Engine::CaptureInput(int, InputCaptureCallback, void*) {}
+    void Engine::CancelInputCapture() {}
+
+    // Level and scene (55 to 59); 55 is Engine::LoadLevel.
+    void Engine::SetProjectionMatrix(const D3DXMATRIX* projection)
+    {
+        m_projection = *projection;
+    }
+
+    void Engine::SetViewMatrix(const D3DXMATRIX* view)
+    {
+        m_view = *view;
+    }
+
+    // Traces and brush planes: wired when the scene manager exists.
+    void Engine::Trace(TraceResult*, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*, unsigned, unsigned) {}
+    int Engine::GetBrushModelPlanes(int, D3DXPLANE*, D3DXVECTOR3*, D3DXVECTOR3*, D3DXVECTOR3*) { return 0; }
+
+    // Resources and objects (60 to 66): wired when the caches, models, particle systems, trails
+    // and the scene manager exist. The screen tint does nothing while no scene manager exists.
+    IFont* Engine::GetFont(String) { return nullptr; }
+    ISprite* Engine::GetSprite(String) { return nullptr; }
+    void Engine::PreloadModel(String) {}
+    IModel* Engine::CreateModel(String, int) { return nullptr; }
+    IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
+    ITrail* Engine::CreateTrail() { return nullptr; }
+    void Engine::SetScreenTint(D3DCOLOR) {}
+}

@@ -1,0 +1,272 @@
+#include "MapFile.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <sstream>
+
+namespace LevelCompiler
+{
+    const std::string* MapEntity::Find(const std::string& key) const
+    {
+        for (const auto& kv : keys)
+            if (kv.first == key) return &kv.second;
+        return nullptr;
+    }
+
+    std::string MapEntity::Value(const std::string& key, const std::string& fallback) const
+    {
+        const std::string* v = Find(key);
+        return v ? *v : fallback;
+    }
+
+    bool MapEntity::VectorValue(const std::string& key, Vec3& out) const
+    {
+        const std::string* v = Find(key);
+        if (!v) return false;
+        std::istringstream in(*v);
+        Vec3 r;
+        if (!(in >> r.x >> r.y >> r.z)) return false;
+        std::string rest;
+        if (in >> rest) return false;
+        out = r;
+        return true;
+    }
+
+    std::string MapFile::Where(int line) const
+    {
+        return name + ":" + std::to_string(line) + ": ";
+    }
+
+    namespace
+    {
+        struct Token
+        {
+            std::string text;
+            int line = 0;
+            bool quoted = false;
+        };
+
+        class Tokenizer
+        {
+        public:
+            Tokenizer(const std::string& text, const MapFile& map) : m_text(text), m_map(map) {}
+
+            bool Peek(Token& t)
+            {
+                if (!m_havePeek)
+                {
+                    m_havePeek = Read(m_peek);
+                    if (!m_havePeek) return false;
+                }
+                t = m_peek;
+                return true;
+            }
+
+            bool Next(Token& t)
+            {
+                if (!Peek(t)) return false;
+                m_havePeek = false;
+                return true;
+            }
+
+            Token Expect(const char* what)
+            {
+                Token t;
+                if (!Next(t))
+                    throw CompileError(m_map.Where(m_line) + "unexpected end of file, expected " + what);
+                return t;
+            }
+
+            void ExpectText(const char* text)
+            {
+                Token t = Expect(text);
+                if (t.quoted || t.text != text)
+                    throw CompileError(m_map.Where(t.line) + "expected '" + text + "' but found '" + t.text + "'");
+            }
+
+            double Number(const char* what)
+            {
+                Token t = Expect(what);
+                double v = 0;
+                if (t.quoted || !ParseNumber(t.text, v))
+                    throw CompileError(m_map.Where(t.line) + "expected " + what + " but found '" + t.text + "'");
+                return v;
+            }
+
+            static bool ParseNumber(const std::string& s, double& v)
+            {
+                if (s.empty()) return false;
+                const char* b = s.c_str();
+                char* e = nullptr;
+                v = std::strtod(b, &e);
+                return e == b + s.size() && std::isfinite(v);
+            }
+
+            int Line() const { return m_line; }
+
+        private:
+            bool Read(Token& t)
+            {
+                for (;;)
+                {
+                    while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+                    {
+                        if (m_text[m_pos] == '\n') ++m_line;
+                        ++m_pos;
+                    }
+                    if (m_pos >= m_text.size()) return false;
+                    if (m_text.compare(m_pos, 2, "//") == 0)
+                    {
+                        while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+                        continue;
+                    }
+                    break;
+                }
+                t = Token{};
+                t.line = m_line;
+                char c = m_text[m_pos];
+                if (c == '"')
+                {
+                    size_t end = m_pos + 1;
+                    while (end < m_text.size() && m_text[end] != '"' && m_text[end] != '\n') ++end;
+                    if (end >= m_text.size() || m_text[end] != '"')
+                        throw CompileError(m_map.Where(m_line) + "unterminated quoted string");
+                    t.text = m_text.substr(m_pos + 1, end - m_pos - 1);
+                    t.quoted = true;
+                    m_pos = end + 1;
+                    return true;
+                }
+                if (c == '{' || c == '}' || c == '(' || c == ')')
+                {
+                    t.text = std::string(1, c);
+                    ++m_pos;
+                    return true;
+                }
+                size_t end = m_pos;
+                while (end < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[end])) &&
+                       m_text[end] != '(' && m_text[end] != ')' && m_text[end] != '{' && m_text[end] != '}' &&
+                       m_text[end] != '"')
+                    ++end;
+                t.text = m_text.substr(m_pos, end - m_pos);
+                m_pos = end;
+                return true;
+            }
+
+            const std::string& m_text;
+            const MapFile& m_map;
+            size_t m_pos = 0;
+            int m_line = 1;
+            Token m_peek;
+            bool m_havePeek = false;
+        };
+
+        Vec3 ReadPoint(Tokenizer& tok)
+        {
+            tok.ExpectText("(");
+            Vec3 p;
+            p.x = tok.Number("a coordinate");
+            p.y = tok.Number("a coordinate");
+            p.z = tok.Number("a coordinate");
+            tok.ExpectText(")");
+            return p;
+        }
+
+        MapBrush ReadBrush(Tokenizer& tok, const MapFile& map, int line, int entity)
+        {
+            MapBrush brush;
+            brush.line = line;
+            brush.entity = entity;
+            for (;;)
+            {
+                Token t;
+                if (!tok.Peek(t))
+                    throw CompileError(map.Where(line) + "brush is not closed: the file ends inside it");
+                if (!t.quoted && t.text == "}")
+                {
+                    tok.Next(t);
+                    break;
+                }
+                if (t.quoted || t.text != "(")
+                    throw CompileError(map.Where(t.line) + "expected a face '(' or '}' in a brush but found '" +
+                                       t.text + "'");
+                MapSide side;
+                side.line = t.line;
+                for (Vec3& p : side.points) p = ReadPoint(tok);
+                Token tex = tok.Expect("a texture name");
+                if (tex.text.empty() || (!tex.quoted && (tex.text == "(" || tex.text == "{" || tex.text == "}")))
+                    throw CompileError(map.Where(tex.line) + "expected a texture name but found '" + tex.text + "'");
+                if (tex.text.size() > 31)
+                    throw CompileError(map.Where(tex.line) + "texture name '" + tex.text +
+                                       "' is longer than 31 characters");
+                side.texture = tex.text;
+                side.shift[0] = tok.Number("the texture x offset");
+                side.shift[1] = tok.Number("the texture y offset");
+                side.rotate = tok.Number("the texture rotation");
+                side.scale[0] = tok.Number("the texture x scale");
+                side.scale[1] = tok.Number("the texture y scale");
+                // Optional contents, surface flags and value on the same line.
+                Token extra;
+                double v = 0;
+                if (tok.Peek(extra) && extra.line == side.line && !extra.quoted &&
+                    Tokenizer::ParseNumber(extra.text, v))
+                {
+                    side.contents = static_cast<int>(tok.Number("the contents"));
+                    side.flags = static_cast<int>(tok.Number("the surface flags"));
+                    side.value = static_cast<int>(tok.Number("the surface value"));
+                }
+                brush.sides.push_back(side);
+            }
+            return brush;
+        }
+    }
+
+    MapFile ParseMap(const std::string& text, const std::string& name)
+    {
+        MapFile map;
+        map.name = name;
+        Tokenizer tok(text, map);
+        Token t;
+        while (tok.Next(t))
+        {
+            if (t.quoted || t.text != "{")
+                throw CompileError(map.Where(t.line) + "expected '{' to begin an entity but found '" + t.text + "'");
+            MapEntity ent;
+            ent.line = t.line;
+            int index = static_cast<int>(map.entities.size());
+            for (;;)
+            {
+                Token k;
+                if (!tok.Next(k))
+                    throw CompileError(map.Where(ent.line) + "entity is not closed: the file ends inside it");
+                if (!k.quoted && k.text == "}")
+                    break;
+                if (!k.quoted && k.text == "{")
+                {
+                    ent.brushes.push_back(ReadBrush(tok, map, k.line, index));
+                    continue;
+                }
+                if (!k.quoted)
+                    throw CompileError(map.Where(k.line) + "expected a quoted key, a brush or '}' but found '" +
+                                       k.text + "'");
+                Token v = tok.Expect("a quoted value");
+                if (!v.quoted || v.line != k.line)
+                    throw CompileError(map.Where(k.line) + "key \"" + k.text + "\" has no quoted value on its line");
+                if (k.text.empty())
+                    throw CompileError(map.Where(k.line) + "empty key");
+                for (const std::string* s : {&k.text, &v.text})
+                    if (s->find_first_of("{}") != std::string::npos)
+                        throw CompileError(map.Where(k.line) + "braces are not allowed in keys or values");
+                ent.keys.emplace_back(k.text, v.text);
+            }
+            if (map.entities.empty() && ent.ClassName() != "worldspawn")
+                throw CompileError(map.Where(ent.line) + "the first entity must be \"worldspawn\"");
+            if (ent.ClassName().empty())
+                throw CompileError(map.Where(ent.line) + "entity has no \"classname\"");
+            map.entities.push_back(std::move(ent));
+        }
+        if (map.entities.empty())
+            throw CompileError(map.Where(1) + "the file holds no entity");
+        return map;
+    }
+}
