@@ -29,35 +29,37 @@ namespace
     public:
         OwnDisplay()
         {
-            for (int n = 150; n < 200 && m_pid < 0; ++n)
+            // The server picks a free display itself and writes its number to the pipe.
+            int fds[2];
+            if (pipe(fds) != 0)
+                return;
+            const pid_t pid = fork();
+            if (pid == 0)
             {
-                char lock[64];
-                std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
-                if (access(lock, F_OK) == 0)
-                    continue;
-                const std::string display = ":" + std::to_string(n);
-                const pid_t pid = fork();
-                if (pid == 0)
-                {
-                    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                           static_cast<char*>(nullptr));
-                    _exit(127);
-                }
-                char socketPath[64];
-                std::snprintf(socketPath, sizeof socketPath, "/tmp/.X11-unix/X%d", n);
-                const std::string socket = socketPath;
-                for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
-                {
-                    if (waitpid(pid, nullptr, WNOHANG) == pid)
-                        break;
-                    usleep(50000);
-                }
-                if (access(socket.c_str(), F_OK) == 0)
-                {
-                    m_pid = pid;
-                    m_display = display;
-                }
+                close(fds[0]);
+                const std::string fd = std::to_string(fds[1]);
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
             }
+            close(fds[1]);
+            char number[16] = {};
+            size_t length = 0;
+            ssize_t n;
+            while (length + 1 < sizeof number && (n = read(fds[0], number + length, sizeof number - 1 - length)) > 0)
+            {
+                length += static_cast<size_t>(n);
+                if (number[length - 1] == '\n')
+                    break;
+            }
+            close(fds[0]);
+            if (pid > 0 && length > 1)
+            {
+                m_pid = pid;
+                m_display = std::string(":").append(number, length - 1);
+            }
+            else if (pid > 0)
+                waitpid(pid, nullptr, 0);
         }
         ~OwnDisplay()
         {

@@ -2,6 +2,8 @@
 
 #include "Check.h"
 #include "Resources.h"
+#include "input/Input.h"
+#include "interface/InputTypes.h"
 
 #include "platform/win32_system.h"
 
@@ -44,7 +46,7 @@ namespace Vandrel
 
             // Frame-rate font: wired when the font cache exists (m_fpsFont = "cgmono", keep off).
 
-            // Input: wired when it exists (g_Input with the instance and the window).
+            g_Input = new Input(m_hInstance, m_wnd.m_hWnd);
 
             // Console: wired when it exists (g_Console with settings.console).
 
@@ -86,6 +88,7 @@ namespace Vandrel
 
         // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        delete g_Input;
     }
 
     void Engine::CheckWindowsVersion()
@@ -234,9 +237,14 @@ namespace Vandrel
 
     void Engine::DispatchInput()
     {
-        // Wired when input and the console exist: Input::Update; each queued window message to
-        // Console::HandleMessage and, when the console does not take it, to IGame::HandleMessage;
-        // then each queued action to IGame::HandleAction.
+        g_Input->Update();
+        InputMessage message;
+        // The console's turn before the game's is wired with the console.
+        while (g_Input->PollMessage(&message))
+            g_Game->HandleMessage(&message);
+        InputEvent event;
+        while (g_Input->PollEvent(&event))
+            g_Game->HandleAction(&event);
     }
 
     void Engine::Update(float dt)
