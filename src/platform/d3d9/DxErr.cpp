@@ -1,6 +1,7 @@
 #include "platform/dxerr.h"
 
-#include <cstdio>
+#include "platform/d3d9.h"
+#include "platform/d3dx9core.h"
 
 namespace
 {
@@ -20,6 +21,21 @@ namespace
         {E_POINTER, "E_POINTER", "Invalid pointer"},
         {E_OUTOFMEMORY, "E_OUTOFMEMORY", "Ran out of memory"},
         {E_INVALIDARG, "E_INVALIDARG", "An invalid parameter was passed to the returning function"},
+        {D3DERR_WRONGTEXTUREFORMAT, "D3DERR_WRONGTEXTUREFORMAT", "Wrong texture format"},
+        {D3DERR_UNSUPPORTEDCOLOROPERATION, "D3DERR_UNSUPPORTEDCOLOROPERATION", "Unsupported color operation"},
+        {D3DERR_UNSUPPORTEDALPHAOPERATION, "D3DERR_UNSUPPORTEDALPHAOPERATION", "Unsupported alpha operation"},
+        {D3DERR_TOOMANYOPERATIONS, "D3DERR_TOOMANYOPERATIONS", "Too many operations"},
+        {D3DERR_NOTFOUND, "D3DERR_NOTFOUND", "Not found"},
+        {D3DERR_MOREDATA, "D3DERR_MOREDATA", "More data"},
+        {D3DERR_DEVICELOST, "D3DERR_DEVICELOST", "Device lost"},
+        {D3DERR_DEVICENOTRESET, "D3DERR_DEVICENOTRESET", "Device not reset"},
+        {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE", "Not available"},
+        {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY", "Out of video memory"},
+        {D3DERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE", "Invalid device"},
+        {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL", "Invalid call"},
+        {D3DERR_DRIVERINVALIDCALL, "D3DERR_DRIVERINVALIDCALL", "Driver invalid call"},
+        {D3DERR_WASSTILLDRAWING, "D3DERR_WASSTILLDRAWING", "Was still drawing"},
+        {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA", "Invalid data"},
     };
 }
 

@@ -21,7 +21,7 @@ namespace Vandrel
 
     Console::Console(const ConsoleSettings* settings)
         : m_backgroundName(settings->background),
-          m_colour(settings->colour),
+          m_colour(settings->textColour),
           m_cursorVisible(true),
           m_open(false),
           m_heightFraction(0.0f),

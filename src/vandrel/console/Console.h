@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/ConsoleBase.h"
-#include "console/ConsoleSettings.h"
+#include "core/Settings.h"
 #include "platform/String.h"
 #include "platform/d3d9types.h"
 

@@ -1,5 +1,7 @@
 #include "DebugStreamBuf.h"
 
+#include "console/Console.h"
+
 #include "platform/win32_system.h"
 
 namespace Vandrel
@@ -17,9 +19,23 @@ namespace Vandrel
 #ifdef _DEBUG
         OutputDebugStringA(chunk.c_str());
 #endif
-        // The hand-over to the console is wired when the console exists: once g_Console is set,
-        // print m_held into it (then empty m_held), then the chunk; until then the chunk is held.
-        m_held += String(chunk.data(), static_cast<int>(chunk.size()));
+        // Held back until the console exists, then printed into it before the first later chunk.
+        // A console that has been deleted gets nothing.
+        const String text(chunk.data(), static_cast<int>(chunk.size()));
+        if (!g_Console)
+        {
+            m_held += text;
+        }
+        else if (Console::Exists(g_Console))
+        {
+            if (!m_held.IsEmpty())
+            {
+                const String held = m_held;
+                m_held.Empty();
+                g_Console->Print(held);
+            }
+            g_Console->Print(text);
+        }
         if (m_ofs.is_open())
         {
             m_ofs.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));

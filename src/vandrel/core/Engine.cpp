@@ -5,6 +5,9 @@
 #include "input/Input.h"
 #include "interface/InputTypes.h"
 
+#include "ConsoleCommand.h"
+#include "console/Console.h"
+
 #include "platform/win32_system.h"
 
 #include <iostream>
@@ -48,7 +51,7 @@ namespace Vandrel
 
             g_Input = new Input(m_hInstance, m_wnd.m_hWnd);
 
-            // Console: wired when it exists (g_Console with settings.console).
+            g_Console = new Console(&settings.console);
 
             // Scene manager: wired when it exists (g_SceneManager).
 
@@ -88,6 +91,7 @@ namespace Vandrel
 
         // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        delete g_Console;
         delete g_Input;
     }
 
@@ -187,8 +191,13 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // The engine's console items ("quit", "fps", "map", "drawbbox", the graphics variables,
-        // "g_modelist", "c_frac"): wired when the console exists.
+        // "drawbbox", the graphics items and "g_modelist" are wired with the scene manager and
+        // the device owner.
+        g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
+        g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
+        g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
+        g_Console->AddVariable("c_frac",
+                               CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
 
     void Engine::Quit()
@@ -239,9 +248,9 @@ namespace Vandrel
     {
         g_Input->Update();
         InputMessage message;
-        // The console's turn before the game's is wired with the console.
         while (g_Input->PollMessage(&message))
-            g_Game->HandleMessage(&message);
+            if (!g_Console->HandleMessage(message.message, message.wParam, message.lParam))
+                g_Game->HandleMessage(&message);
         InputEvent event;
         while (g_Input->PollEvent(&event))
             g_Game->HandleAction(&event);
@@ -249,7 +258,8 @@ namespace Vandrel
 
     void Engine::Update(float dt)
     {
-        // PrimitiveTool::Update (dt) and Console::Update (dt): wired when they exist.
+        // PrimitiveTool::Update (dt): wired when it exists.
+        g_Console->Update(dt);
         const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
         for (unsigned i = 0; i < steps; ++i)
             FixedStep();

@@ -5,6 +5,8 @@
 #include "OutOfMemory.h"
 #include "input/Input.h"
 
+#include "console/Console.h"
+
 #include <cstdlib>
 
 namespace Vandrel
@@ -86,15 +88,15 @@ namespace Vandrel
         m_wnd.SetCursorFree(free);
     }
 
-    // Console (30 to 37): wired when the console exists; until then the console reads as closed.
-    void Engine::AddConsoleFunction(String, IConsoleFunc*) {}
-    void Engine::RemoveConsoleFunction(String) {}
-    void Engine::AddConsoleVariable(String, IConsoleVar*) {}
-    void Engine::RemoveConsoleVariable(String) {}
-    void Engine::ConsolePrint(String) {}
-    void Engine::ShowConsole(bool) {}
-    bool Engine::IsConsoleClosed() { return true; }
-    void Engine::ExecuteCommand(String) {}
+    // Console (30 to 37)
+    void Engine::AddConsoleFunction(String name, IConsoleFunc* function) { g_Console->AddFunction(name, function); }
+    void Engine::RemoveConsoleFunction(String name) { g_Console->RemoveFunction(name); }
+    void Engine::AddConsoleVariable(String name, IConsoleVar* variable) { g_Console->AddVariable(name, variable); }
+    void Engine::RemoveConsoleVariable(String name) { g_Console->RemoveVariable(name); }
+    void Engine::ConsolePrint(String text) { g_Console->Print(text); }
+    void Engine::ShowConsole(bool open) { g_Console->Show(open); }
+    bool Engine::IsConsoleClosed() { return g_Console->IsClosed(); }
+    void Engine::ExecuteCommand(String line) { g_Console->ExecuteLine(line); }
 
     // Input (38 to 54)
     void Engine::RegisterAction(unsigned action, int kind) { g_Input->RegisterAction(action, kind); }

@@ -1,0 +1,431 @@
+// Inside the Direct3D 9 layer: the device, its state and its resources.
+#pragma once
+
+#include "platform/d3d9.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace d3d9
+{
+    class Device;
+    class GLRenderer;
+
+    // A COM object with a plain reference count; Release at zero deletes it.
+    template <typename Interface>
+    class ComObject : public Interface
+    {
+    public:
+        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG AddRef() override { return ++m_refs; }
+        ULONG Release() override
+        {
+            const ULONG refs = --m_refs;
+            if (refs == 0)
+                delete this;
+            return refs;
+        }
+
+    protected:
+        virtual ~ComObject() = default;
+
+    private:
+        ULONG m_refs = 1;
+    };
+
+    // Bytes per pixel of the formats textures and surfaces can hold; 0 for the rest.
+    UINT FormatSize(D3DFORMAT format);
+    // One pixel of a format as 0xAARRGGBB, and back.
+    uint32_t ReadPixel(D3DFORMAT format, const uint8_t* p);
+    void WritePixel(D3DFORMAT format, uint8_t* p, uint32_t argb);
+
+    // Pixel storage of one texture level or plain surface.
+    struct Image
+    {
+        UINT width = 0, height = 0;
+        D3DFORMAT format = D3DFMT_UNKNOWN;
+        std::vector<uint8_t> bits;
+        UINT Pitch() const { return width * FormatSize(format); }
+    };
+
+    class Resource
+    {
+    public:
+        Resource(Device* device, D3DPOOL pool);
+        virtual ~Resource();
+        Device* GetOwner() const { return m_device; }
+        D3DPOOL GetPool() const { return m_pool; }
+
+    protected:
+        Device* m_device;
+        D3DPOOL m_pool;
+    };
+
+    class Texture final : public ComObject<IDirect3DTexture9>, public Resource
+    {
+    public:
+        Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+        ~Texture() override;
+
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        void PreLoad() override {}
+        D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+        DWORD GetLevelCount() override;
+        void GenerateMipSubLevels() override;
+        HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+        HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+        HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+        HRESULT UnlockRect(UINT level) override;
+
+        std::vector<Image> levels;
+        DWORD usage;
+        bool dirty = true;        // the GL copy is out of date
+        unsigned glName = 0;      // the GL texture, made when first drawn with
+    };
+
+    class Surface final : public ComObject<IDirect3DSurface9>, public Resource
+    {
+    public:
+        enum class Kind { Plain, TextureLevel, BackBuffer };
+        Surface(Device* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool);  // plain
+        Surface(Texture* texture, UINT level);
+        explicit Surface(Device* device);  // the back buffer
+        ~Surface() override;
+
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        void PreLoad() override {}
+        D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+        HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+        HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+        HRESULT UnlockRect() override;
+
+        Image* GetImage();   // null for the back buffer
+        Kind kind;
+        Texture* texture = nullptr;
+        UINT level = 0;
+        Image own;
+        bool locked = false;
+    };
+
+    class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9>, public Resource
+    {
+    public:
+        VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        void PreLoad() override {}
+        D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+        HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+        HRESULT Unlock() override;
+        HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+        std::vector<uint8_t> data;
+        DWORD usage, fvf;
+    };
+
+    class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9>, public Resource
+    {
+    public:
+        IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        void PreLoad() override {}
+        D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+        HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+        HRESULT Unlock() override;
+        HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+
+        std::vector<uint8_t> data;
+        DWORD usage;
+        D3DFORMAT format;
+    };
+
+    class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9>
+    {
+    public:
+        VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements);
+        ~VertexDeclaration() override;
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+
+        Device* device;
+        std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
+    };
+
+    // Bytes of one element type; 0 for an unknown type.
+    UINT DeclTypeSize(BYTE type);
+    // The elements an FVF code stands for (stream 0) and the vertex size; false for a code the
+    // layer cannot draw.
+    bool FvfToElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements, UINT& size);
+
+    struct Light
+    {
+        D3DLIGHT9 light;
+        BOOL enabled = FALSE;
+    };
+
+    struct StreamSource
+    {
+        VertexBuffer* buffer = nullptr;
+        UINT offset = 0;
+        UINT stride = 0;
+    };
+
+    enum { kStreams = 4, kVsConstants = 256, kPsConstants = 224, kIntConstants = 16, kBoolConstants = 16 };
+
+    // Everything the device draws with.
+    struct State
+    {
+        DWORD renderStates[D3D9_RENDERSTATE_COUNT];
+        DWORD stageStates[D3D9_STAGE_COUNT][D3D9_STAGESTATE_COUNT];
+        DWORD samplerStates[D3D9_SAMPLER_COUNT][D3D9_SAMPLERSTATE_COUNT];
+        D3DMATRIX world, view, projection, texture[D3D9_STAGE_COUNT];
+        D3DVIEWPORT9 viewport;
+        D3DMATERIAL9 material;
+        std::map<DWORD, Light> lights;
+        IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
+        DWORD fvf = 0;
+        VertexDeclaration* declaration = nullptr;
+        StreamSource streams[kStreams];
+        IndexBuffer* indices = nullptr;
+        IDirect3DVertexShader9* vertexShader = nullptr;
+        IDirect3DPixelShader9* pixelShader = nullptr;
+        float vsConstants[kVsConstants][4];
+        float psConstants[kPsConstants][4];
+        float nPatchSegments = 0.0f;
+    };
+
+    // The documented state of a new device with an automatic depth-stencil buffer; the
+    // references it holds are not taken.
+    void SetDefaultState(State& state, UINT backBufferWidth, UINT backBufferHeight);
+
+    // What a state block restores: the states that were set while it was recorded.
+    class StateBlock final : public ComObject<IDirect3DStateBlock9>
+    {
+    public:
+        explicit StateBlock(Device* device);
+        ~StateBlock() override;
+        HRESULT GetDevice(IDirect3DDevice9** device) override;
+        HRESULT Capture() override;
+        HRESULT Apply() override;
+
+        Device* device;
+        std::map<DWORD, DWORD> renderStates;
+        std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;
+        std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates;
+        std::map<DWORD, D3DMATRIX> transforms;
+        std::map<DWORD, IDirect3DBaseTexture9*> textures;  // references held
+        bool hasFvf = false;
+        DWORD fvf = 0;
+        bool hasDeclaration = false;
+        VertexDeclaration* declaration = nullptr;           // reference held
+        bool hasVertexShader = false, hasPixelShader = false;
+        IDirect3DVertexShader9* vertexShader = nullptr;     // references held
+        IDirect3DPixelShader9* pixelShader = nullptr;
+        bool hasMaterial = false;
+        D3DMATERIAL9 material;
+        bool hasViewport = false;
+        D3DVIEWPORT9 viewport;
+        std::map<DWORD, Light> lights;
+        std::set<DWORD> lightEnables;
+
+        void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
+        void SetDeclaration(VertexDeclaration* decl);
+        void SetVertexShader(IDirect3DVertexShader9* shader);
+        void SetPixelShader(IDirect3DPixelShader9* shader);
+    };
+
+    // The adapter description the Direct3D object and its devices share.
+    struct Adapter
+    {
+        std::vector<D3DDISPLAYMODE> modes;
+        D3DCAPS9 caps;
+        std::vector<std::pair<D3DFORMAT, DWORD>> fullscreenLevels, windowedLevels;
+        std::set<D3DFORMAT> rejectedDisplayFormats;
+        D3DDISPLAYMODE desktop;
+        bool clipControl = true;
+        int maxSamples = 0;
+    };
+
+    class Direct3D;
+
+    class Device final : public ComObject<IDirect3DDevice9>
+    {
+    public:
+        Device(Direct3D* d3d, SDL_Window* window, const Adapter& adapter, bool recording);
+        // Creates the backend for the parameters; false with the result on failure.
+        HRESULT Initialise(D3DPRESENT_PARAMETERS* params);
+
+        HRESULT TestCooperativeLevel() override;
+        HRESULT EvictManagedResources() override;
+        HRESULT GetDirect3D(IDirect3D9** d3d) override;
+        HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+        HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+        HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+        HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion) override;
+        HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+        void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override;
+        void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override;
+        HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+        HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                                   HANDLE* sharedHandle) override;
+        HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** buffer, HANDLE* sharedHandle) override;
+        HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                            const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+        HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) override;
+        HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+        HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+        HRESULT BeginScene() override;
+        HRESULT EndScene() override;
+        HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+        HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+        HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+        HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+        HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+        HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+        HRESULT GetMaterial(D3DMATERIAL9* material) override;
+        HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+        HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+        HRESULT LightEnable(DWORD index, BOOL enable) override;
+        HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+        HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+        HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+        HRESULT BeginStateBlock() override;
+        HRESULT EndStateBlock(IDirect3DStateBlock9** block) override;
+        HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+        HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+        HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+        HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+        HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+        HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+        HRESULT SetNPatchMode(float segments) override;
+        float GetNPatchMode() override;
+        HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+        HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                                     UINT startIndex, UINT primitiveCount) override;
+        HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                                UINT vertexStride) override;
+        HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                       UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
+                                       const void* vertexData, UINT vertexStride) override;
+        HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** decl) override;
+        HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override;
+        HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) override;
+        HRESULT SetFVF(DWORD fvf) override;
+        HRESULT GetFVF(DWORD* fvf) override;
+        HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+        HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+        HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+        HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) override;
+        HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+        HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+        HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+        HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
+        HRESULT GetIndices(IDirect3DIndexBuffer9** indices) override;
+        HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+        HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
+        HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+        HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) override;
+        HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+
+        // Resources tell the device of their birth and death.
+        void AddResource(Resource* resource);
+        void RemoveResource(Resource* resource);
+        void ForgetGLTexture(unsigned name);
+        GLRenderer* GetRenderer() { return m_renderer.get(); }
+        const State& GetState() const { return m_state; }
+        const D3DPRESENT_PARAMETERS& GetParameters() const { return m_params; }
+
+        // Test controls
+        bool recording;
+        std::vector<std::string> calls;
+        enum class Loss { None, Lost, NotReset };
+        Loss loss = Loss::None;
+        bool lossResettable = true;
+        int failResets = 0;
+        int defaultPoolResources = 0;
+        D3DGAMMARAMP gamma;
+
+        template <typename... Args>
+        void Log(const char* name, const Args&... args);
+
+    private:
+        ~Device() override;
+        void ResetState();
+        void ReleaseStateReferences(State& state);
+        bool Drawable() const;
+        bool ValidStage(DWORD stage) const { return stage < D3D9_STAGE_COUNT; }
+
+        Direct3D* m_d3d;
+        SDL_Window* m_window;
+        Adapter m_adapter;
+        D3DPRESENT_PARAMETERS m_params;
+        State m_state;
+        StateBlock* m_recordingBlock = nullptr;
+        std::unique_ptr<GLRenderer> m_renderer;
+        std::set<Resource*> m_resources;
+        bool m_inScene = false;
+    };
+
+    class Direct3D final : public ComObject<IDirect3D9>
+    {
+    public:
+        Direct3D(Adapter adapter, bool recording);
+        UINT GetAdapterCount() override { return 1; }
+        UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+        HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
+        HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+        HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
+                                BOOL windowed) override;
+        HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                                  D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
+        HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
+                                           D3DMULTISAMPLE_TYPE multiSampleType, DWORD* qualityLevels) override;
+        HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                       D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+        HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+        HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                             D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;
+
+        const Adapter& GetAdapter() const { return m_adapter; }
+        // Quality levels of a multisampled back buffer of a format; 0 when it cannot be.
+        DWORD QualityLevels(D3DFORMAT format, BOOL windowed) const;
+
+    private:
+        Adapter m_adapter;
+        bool m_recording;
+    };
+
+    // The samples a non-maskable quality level stands for: 2, 4, 8...
+    inline int SamplesForQuality(DWORD quality) { return 2 << quality; }
+    bool IsDisplayFormat(D3DFORMAT format);
+
+    std::string Describe(const std::string& text);
+    std::string Describe(const char* text);
+    std::string Describe(int value);
+    std::string Describe(unsigned value);
+    std::string Describe(long value);
+    std::string Describe(unsigned long value);
+    std::string Describe(float value);
+    std::string Describe(const void* pointer);
+
+    template <typename... Args>
+    void Device::Log(const char* name, const Args&... args)
+    {
+        if (!recording)
+            return;
+        std::string line = name;
+        line += '(';
+        bool first = true;
+        ((line += (first ? "" : ", "), line += Describe(args), first = false), ...);
+        line += ')';
+        calls.push_back(std::move(line));
+    }
+}

@@ -1,0 +1,77 @@
+// Inside the Direct3D 9 layer: the OpenGL backend of a device. The back buffer is a frame buffer
+// object (multisampled when asked); Present resolves it into the window through the gamma ramp.
+#pragma once
+
+#include "Device.h"
+
+#include <epoxy/gl.h>
+
+namespace d3d9
+{
+    struct DrawCall
+    {
+        D3DPRIMITIVETYPE type;
+        UINT count;                       // vertices, or indices when indexed
+        const std::vector<D3DVERTEXELEMENT9>* elements;
+        const uint8_t* streams[kStreams]; // the first vertex (of index 0) of each stream
+        UINT strides[kStreams];
+        UINT vertexCount;                 // vertices addressable from the stream starts
+        const void* indices;              // null when not indexed
+        D3DFORMAT indexFormat;
+    };
+
+    class GLRenderer
+    {
+    public:
+        // Fills the adapter's GL-dependent capabilities by opening a hidden window; false when no
+        // GL context can be made.
+        static bool Probe(Adapter& adapter);
+
+        GLRenderer(SDL_Window* window, const Adapter& adapter);
+        ~GLRenderer();
+        bool Create(const D3DPRESENT_PARAMETERS& params);
+        bool Configure(const D3DPRESENT_PARAMETERS& params);
+        void MakeCurrent();
+
+        void Clear(const State& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                   DWORD stencil);
+        void Draw(const State& state, const DrawCall& call, unsigned program);
+        void Present(const D3DGAMMARAMP& ramp);
+        // The back buffer as 0xAARRGGBB pixels, top row first.
+        void ReadBack(std::vector<uint32_t>& pixels);
+        // Draws a plain image over a rectangle of the back buffer (no state of the device used).
+        void Blit(const Image& image, const RECT& source, const RECT& dest, D3DTEXTUREFILTERTYPE filter);
+        void DeleteTexture(unsigned name);
+        bool Minimised() const;
+        // Whether the window system refused the ramp, so the present pass applies it.
+        bool GammaInBackend() const { return m_gammaInBackend; }
+        void SetGammaRamp(const D3DGAMMARAMP& ramp);
+
+    private:
+        void DestroyTargets();
+        void ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction);
+        void ApplyStages(const State& state);
+        void ApplySamplers(const State& state);
+        void ApplyLights(const State& state);
+        void BindTexture(IDirect3DBaseTexture9* texture, GLenum unit);
+        void Upload(Texture& texture);
+        void BindArrays(const DrawCall& call, bool pretransformed, const State& state, unsigned program,
+                        std::vector<float>& scratch);
+        void UnbindArrays();
+        GLuint PresentProgram();
+
+        SDL_Window* m_window;
+        const Adapter& m_adapter;
+        void* m_context = nullptr;
+        D3DPRESENT_PARAMETERS m_params{};
+        GLuint m_fbo = 0, m_colour = 0, m_depth = 0;           // what is drawn into
+        GLuint m_resolveFbo = 0, m_resolveTexture = 0;         // the single-sample copy
+        int m_samples = 0;
+        GLuint m_samplers[D3D9_SAMPLER_COUNT] = {};
+        GLuint m_white = 0;                                    // stands in for a stage without texture
+        GLuint m_gammaTexture = 0, m_presentProgram = 0, m_blitTexture = 0;
+        bool m_gammaInBackend = false;
+        bool m_fullscreen = false;
+        int m_enabledAttributes = 0;
+    };
+}

@@ -1,0 +1,465 @@
+// Textures, surfaces, buffers and vertex declarations: CPU copies the device draws from.
+#include "Device.h"
+#include "GLRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d9
+{
+    UINT FormatSize(D3DFORMAT format)
+    {
+        switch (format)
+        {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_A8B8G8R8:
+        case D3DFMT_X8B8G8R8:
+            return 4;
+        case D3DFMT_R8G8B8:
+            return 3;
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_A8L8:
+            return 2;
+        case D3DFMT_A8:
+        case D3DFMT_L8:
+            return 1;
+        default:
+            return 0;
+        }
+    }
+
+    namespace
+    {
+        uint32_t Expand(uint32_t value, int bits) { return bits == 0 ? 0 : (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+        uint32_t Reduce(uint32_t value, int bits) { return (value * ((1u << bits) - 1) + 127) / 255; }
+    }
+
+    uint32_t ReadPixel(D3DFORMAT format, const uint8_t* p)
+    {
+        uint32_t v = 0;
+        switch (format)
+        {
+        case D3DFMT_A8R8G8B8:
+            std::memcpy(&v, p, 4);
+            return v;
+        case D3DFMT_X8R8G8B8:
+            std::memcpy(&v, p, 4);
+            return v | 0xff000000u;
+        case D3DFMT_A8B8G8R8:
+        case D3DFMT_X8B8G8R8:
+            std::memcpy(&v, p, 4);
+            v = (v & 0xff00ff00u) | ((v & 0xff) << 16) | ((v >> 16) & 0xff);
+            return format == D3DFMT_X8B8G8R8 ? (v | 0xff000000u) : v;
+        case D3DFMT_R8G8B8:
+            return 0xff000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        case D3DFMT_R5G6B5:
+        {
+            const uint32_t s = p[0] | (uint32_t(p[1]) << 8);
+            return 0xff000000u | (Expand(s >> 11, 5) << 16) | (Expand((s >> 5) & 63, 6) << 8) | Expand(s & 31, 5);
+        }
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        {
+            const uint32_t s = p[0] | (uint32_t(p[1]) << 8);
+            const uint32_t a = format == D3DFMT_X1R5G5B5 || (s & 0x8000) ? 0xff : 0;
+            return (a << 24) | (Expand((s >> 10) & 31, 5) << 16) | (Expand((s >> 5) & 31, 5) << 8) | Expand(s & 31, 5);
+        }
+        case D3DFMT_A4R4G4B4:
+        {
+            const uint32_t s = p[0] | (uint32_t(p[1]) << 8);
+            return (Expand(s >> 12, 4) << 24) | (Expand((s >> 8) & 15, 4) << 16) | (Expand((s >> 4) & 15, 4) << 8) |
+                   Expand(s & 15, 4);
+        }
+        case D3DFMT_A8L8:
+            return (uint32_t(p[1]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[0]) << 8) | p[0];
+        case D3DFMT_L8:
+            return 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[0]) << 8) | p[0];
+        case D3DFMT_A8:
+            return uint32_t(p[0]) << 24;
+        default:
+            return 0;
+        }
+    }
+
+    void WritePixel(D3DFORMAT format, uint8_t* p, uint32_t argb)
+    {
+        const uint32_t a = argb >> 24, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+        uint32_t s = 0;
+        switch (format)
+        {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            std::memcpy(p, &argb, 4);
+            return;
+        case D3DFMT_A8B8G8R8:
+        case D3DFMT_X8B8G8R8:
+            s = (a << 24) | (b << 16) | (g << 8) | r;
+            std::memcpy(p, &s, 4);
+            return;
+        case D3DFMT_R8G8B8:
+            p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r);
+            return;
+        case D3DFMT_R5G6B5:
+            s = (Reduce(r, 5) << 11) | (Reduce(g, 6) << 5) | Reduce(b, 5);
+            break;
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+            s = (a >= 128 ? 0x8000 : 0) | (Reduce(r, 5) << 10) | (Reduce(g, 5) << 5) | Reduce(b, 5);
+            break;
+        case D3DFMT_A4R4G4B4:
+            s = (Reduce(a, 4) << 12) | (Reduce(r, 4) << 8) | (Reduce(g, 4) << 4) | Reduce(b, 4);
+            break;
+        case D3DFMT_A8L8:
+            p[0] = uint8_t((r * 77 + g * 150 + b * 29) >> 8), p[1] = uint8_t(a);
+            return;
+        case D3DFMT_L8:
+            p[0] = uint8_t((r * 77 + g * 150 + b * 29) >> 8);
+            return;
+        case D3DFMT_A8:
+            p[0] = uint8_t(a);
+            return;
+        default:
+            return;
+        }
+        p[0] = uint8_t(s), p[1] = uint8_t(s >> 8);
+    }
+
+    // Resource
+
+    Resource::Resource(Device* device, D3DPOOL pool) : m_device(device), m_pool(pool)
+    {
+        m_device->AddRef();
+        m_device->AddResource(this);
+    }
+
+    Resource::~Resource()
+    {
+        m_device->RemoveResource(this);
+        m_device->Release();
+    }
+
+    namespace
+    {
+        HRESULT OwnerDevice(Device* device, IDirect3DDevice9** out)
+        {
+            if (!out)
+                return D3DERR_INVALIDCALL;
+            device->AddRef();
+            *out = device;
+            return D3D_OK;
+        }
+
+        HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect)
+        {
+            if (!locked)
+                return D3DERR_INVALIDCALL;
+            const UINT size = FormatSize(image.format);
+            if (rect && (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+                         UINT(rect->right) > image.width || UINT(rect->bottom) > image.height))
+                return D3DERR_INVALIDCALL;
+            locked->Pitch = INT(image.Pitch());
+            locked->pBits = image.bits.data() + (rect ? rect->top * image.Pitch() + rect->left * size : 0);
+            return D3D_OK;
+        }
+    }
+
+    // Texture
+
+    Texture::Texture(Device* device, UINT width, UINT height, UINT levelCount, DWORD usage_, D3DFORMAT format,
+                     D3DPOOL pool)
+        : Resource(device, pool), usage(usage_)
+    {
+        UINT full = 1;
+        for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+            ++full;
+        UINT count = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : (levelCount == 0 ? full : std::min(levelCount, full));
+        UINT w = width, h = height;
+        for (UINT i = 0; i < count; ++i)
+        {
+            Image image;
+            image.width = w, image.height = h, image.format = format;
+            image.bits.assign(size_t(image.Pitch()) * h, 0);
+            levels.push_back(std::move(image));
+            w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        }
+    }
+
+    Texture::~Texture()
+    {
+        if (glName)
+            m_device->ForgetGLTexture(glName);
+    }
+
+    HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
+    DWORD Texture::GetLevelCount() { return DWORD(levels.size()); }
+    void Texture::GenerateMipSubLevels() { dirty = true; }
+
+    HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+    {
+        if (level >= levels.size() || !desc)
+            return D3DERR_INVALIDCALL;
+        *desc = D3DSURFACE_DESC{levels[level].format, D3DRTYPE_SURFACE, usage, m_pool, D3DMULTISAMPLE_NONE, 0,
+                                levels[level].width, levels[level].height};
+        return D3D_OK;
+    }
+
+    HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+    {
+        if (level >= levels.size() || !surface)
+            return D3DERR_INVALIDCALL;
+        *surface = new Surface(this, level);
+        return D3D_OK;
+    }
+
+    HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+    {
+        if (level >= levels.size())
+            return D3DERR_INVALIDCALL;
+        if (!(flags & D3DLOCK_READONLY))
+            dirty = true;
+        return LockImage(levels[level], locked, rect);
+    }
+
+    HRESULT Texture::UnlockRect(UINT level) { return level < levels.size() ? D3D_OK : D3DERR_INVALIDCALL; }
+
+    // Surface
+
+    Surface::Surface(Device* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool)
+        : Resource(device, pool), kind(Kind::Plain)
+    {
+        own.width = width, own.height = height, own.format = format;
+        own.bits.assign(size_t(own.Pitch()) * height, 0);
+    }
+
+    Surface::Surface(Texture* texture_, UINT level_)
+        : Resource(texture_->GetOwner(), D3DPOOL_SCRATCH), kind(Kind::TextureLevel), texture(texture_), level(level_)
+    {
+        texture->AddRef();
+    }
+
+    Surface::Surface(Device* device) : Resource(device, D3DPOOL_SCRATCH), kind(Kind::BackBuffer) {}
+
+    Surface::~Surface()
+    {
+        if (texture)
+            texture->Release();
+    }
+
+    Image* Surface::GetImage()
+    {
+        switch (kind)
+        {
+        case Kind::Plain:
+            return &own;
+        case Kind::TextureLevel:
+            return &texture->levels[level];
+        default:
+            return nullptr;
+        }
+    }
+
+    HRESULT Surface::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
+
+    HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
+    {
+        if (!desc)
+            return D3DERR_INVALIDCALL;
+        if (kind == Kind::BackBuffer)
+        {
+            const D3DPRESENT_PARAMETERS& pp = m_device->GetParameters();
+            *desc = D3DSURFACE_DESC{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                                    pp.MultiSampleType, pp.MultiSampleQuality, pp.BackBufferWidth, pp.BackBufferHeight};
+            return D3D_OK;
+        }
+        const Image& image = *GetImage();
+        *desc = D3DSURFACE_DESC{image.format, D3DRTYPE_SURFACE, texture ? texture->usage : 0,
+                                texture ? texture->GetPool() : m_pool, D3DMULTISAMPLE_NONE, 0, image.width,
+                                image.height};
+        return D3D_OK;
+    }
+
+    HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+    {
+        Image* image = GetImage();
+        if (!image || this->locked)
+            return D3DERR_INVALIDCALL;
+        const HRESULT hr = LockImage(*image, locked, rect);
+        if (SUCCEEDED(hr))
+        {
+            this->locked = true;
+            if (texture && !(flags & D3DLOCK_READONLY))
+                texture->dirty = true;
+        }
+        return hr;
+    }
+
+    HRESULT Surface::UnlockRect()
+    {
+        if (!locked)
+            return D3DERR_INVALIDCALL;
+        locked = false;
+        return D3D_OK;
+    }
+
+    // Buffers
+
+    VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage_, DWORD fvf_, D3DPOOL pool)
+        : Resource(device, pool), data(length, 0), usage(usage_), fvf(fvf_)
+    {
+    }
+
+    HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
+
+    namespace
+    {
+        HRESULT LockBytes(std::vector<uint8_t>& data, UINT offset, UINT size, void** out)
+        {
+            if (!out || offset > data.size() || (size != 0 && size > data.size() - offset))
+                return D3DERR_INVALIDCALL;
+            *out = data.data() + offset;
+            return D3D_OK;
+        }
+    }
+
+    HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** out, DWORD) { return LockBytes(data, offset, size, out); }
+    HRESULT VertexBuffer::Unlock() { return D3D_OK; }
+
+    HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
+    {
+        if (!desc)
+            return D3DERR_INVALIDCALL;
+        *desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, m_pool, UINT(data.size()), fvf};
+        return D3D_OK;
+    }
+
+    IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage_, D3DFORMAT format_, D3DPOOL pool)
+        : Resource(device, pool), data(length, 0), usage(usage_), format(format_)
+    {
+    }
+
+    HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
+    HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD) { return LockBytes(data, offset, size, out); }
+    HRESULT IndexBuffer::Unlock() { return D3D_OK; }
+
+    HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
+    {
+        if (!desc)
+            return D3DERR_INVALIDCALL;
+        *desc = D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, m_pool, UINT(data.size())};
+        return D3D_OK;
+    }
+
+    // Vertex declarations
+
+    UINT DeclTypeSize(BYTE type)
+    {
+        switch (type)
+        {
+        case D3DDECLTYPE_FLOAT1:
+        case D3DDECLTYPE_D3DCOLOR:
+        case D3DDECLTYPE_UBYTE4:
+        case D3DDECLTYPE_UBYTE4N:
+        case D3DDECLTYPE_SHORT2:
+        case D3DDECLTYPE_SHORT2N:
+        case D3DDECLTYPE_USHORT2N:
+            return 4;
+        case D3DDECLTYPE_FLOAT2:
+        case D3DDECLTYPE_SHORT4:
+        case D3DDECLTYPE_SHORT4N:
+        case D3DDECLTYPE_USHORT4N:
+            return 8;
+        case D3DDECLTYPE_FLOAT3:
+            return 12;
+        case D3DDECLTYPE_FLOAT4:
+            return 16;
+        default:
+            return 0;
+        }
+    }
+
+    bool FvfToElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements, UINT& size)
+    {
+        elements.clear();
+        WORD offset = 0;
+        auto add = [&](BYTE type, BYTE usage, BYTE index) {
+            elements.push_back(D3DVERTEXELEMENT9{0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index});
+            offset = WORD(offset + DeclTypeSize(type));
+        };
+        switch (fvf & D3DFVF_POSITION_MASK)
+        {
+        case D3DFVF_XYZ:
+            add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+            break;
+        case D3DFVF_XYZRHW:
+            add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
+            break;
+        case D3DFVF_XYZW:
+            add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
+            break;
+        case D3DFVF_XYZB1:
+        case D3DFVF_XYZB2:
+        case D3DFVF_XYZB3:
+        case D3DFVF_XYZB4:
+        case D3DFVF_XYZB5:
+        {
+            add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+            int betas = int(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+            const bool lastIndices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
+            const int weights = betas - (lastIndices ? 1 : 0);
+            if (weights > 0)
+                add(BYTE(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0);
+            if (lastIndices)
+                add((fvf & D3DFVF_LASTBETA_D3DCOLOR) ? D3DDECLTYPE_D3DCOLOR : D3DDECLTYPE_UBYTE4,
+                    D3DDECLUSAGE_BLENDINDICES, 0);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (fvf & D3DFVF_NORMAL)
+            add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0);
+        if (fvf & D3DFVF_PSIZE)
+            add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0);
+        if (fvf & D3DFVF_DIFFUSE)
+            add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0);
+        if (fvf & D3DFVF_SPECULAR)
+            add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1);
+        const UINT texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+        if (texCount > 8)
+            return false;
+        for (UINT i = 0; i < texCount; ++i)
+        {
+            static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
+            add(kTypes[(fvf >> (16 + i * 2)) & 3], D3DDECLUSAGE_TEXCOORD, BYTE(i));
+        }
+        size = offset;
+        return true;
+    }
+
+    VertexDeclaration::VertexDeclaration(Device* device_, std::vector<D3DVERTEXELEMENT9> elements_)
+        : device(device_), elements(std::move(elements_))
+    {
+        device->AddRef();
+    }
+
+    VertexDeclaration::~VertexDeclaration() { device->Release(); }
+
+    HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** out) { return OwnerDevice(device, out); }
+
+    HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count)
+    {
+        if (!count)
+            return D3DERR_INVALIDCALL;
+        *count = UINT(elements.size() + 1);
+        if (out)
+        {
+            std::copy(elements.begin(), elements.end(), out);
+            out[elements.size()] = D3DVERTEXELEMENT9 D3DDECL_END();
+        }
+        return D3D_OK;
+    }
+}

@@ -1,0 +1,48 @@
+// Test controls of the Direct3D 9 layer: the recording backend (no GL, no display), its adapter,
+// the log of device calls, and the hooks that make a device lost or a reset fail.
+#pragma once
+
+#include "platform/d3d9.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The adapter the recording backend reports.
+struct D3D9TestAdapter
+{
+    std::vector<D3DDISPLAYMODE> modes;              // every format mixed; enumerated per format in this order
+    D3DCAPS9 caps;                                  // what GetDeviceCaps reports
+    std::vector<std::pair<D3DFORMAT, DWORD>> fullscreenLevels;  // non-maskable quality levels per format
+    std::vector<std::pair<D3DFORMAT, DWORD>> windowedLevels;    // (a format not listed has 0)
+    std::set<D3DFORMAT> rejectedDisplayFormats;     // CheckDeviceType, CheckDeviceFormat fail for these
+    D3DDISPLAYMODE desktop;
+};
+
+// Recording on: Direct3DCreate9 makes objects of the recording backend. Off (the default): GL.
+void D3D9TestUseRecording(bool on);
+bool D3D9TestIsRecording();
+// The adapter of the recording backend, set back to its defaults by D3D9TestResetAdapter: modes
+// 640x480, 800x600, 1024x768 at 60 Hz in R5G6B5 and X8R8G8B8, 4 levels everywhere, and caps like
+// the GL backend's.
+D3D9TestAdapter& D3D9TestGetAdapter();
+void D3D9TestResetAdapter();
+
+// The calls made on a device (recording backend only), one text each: the method name and its
+// arguments, e.g. "SetRenderState(22, 1)", "Reset(800x600)", "Present".
+const std::vector<std::string>& D3D9TestCalls(IDirect3DDevice9* device);
+void D3D9TestClearCalls(IDirect3DDevice9* device);
+
+// Loses the device (both backends): Present reports D3DERR_DEVICELOST, TestCooperativeLevel
+// reports D3DERR_DEVICENOTRESET until a successful Reset. With resettable false it reports
+// D3DERR_DEVICELOST until D3D9TestLoseDevice is called again with true.
+void D3D9TestLoseDevice(IDirect3DDevice9* device, bool resettable = true);
+// The next count resets fail with D3DERR_INVALIDCALL (and leave the device lost).
+void D3D9TestFailResets(IDirect3DDevice9* device, int count);
+// The next count device creations fail with D3DERR_NOTAVAILABLE.
+void D3D9TestFailCreations(int count);
+// Live resources of the default pool (a reset fails while there are any).
+int D3D9TestDefaultPoolResources(IDirect3DDevice9* device);
+// The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
+bool D3D9TestGammaInBackend(IDirect3DDevice9* device);

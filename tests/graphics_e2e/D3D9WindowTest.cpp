@@ -1,0 +1,303 @@
+// The Direct3D 9 layer over OpenGL in a real window: clearing, presenting, fixed-function
+// drawing read back as pixels, and a reset to another size.
+#include "platform/d3d9.h"
+#include "platform/d3d9test.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    struct ScreenVertex
+    {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    };
+
+    struct ColourVertex
+    {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+
+    struct TexturedVertex
+    {
+        float x, y, z, rhw;
+        float u, v;
+    };
+
+    D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height)
+    {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = width;
+        pp.BackBufferHeight = height;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return pp;
+    }
+
+    class WindowDevice : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "no display";
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            window = SDL_CreateWindow("graphics test", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
+            ASSERT_NE(window, nullptr) << SDL_GetError();
+            d3d = Direct3DCreate9(31);
+            ASSERT_NE(d3d, nullptr);
+            D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
+            ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                      D3D_OK);
+        }
+
+        void TearDown() override
+        {
+            if (device)
+                EXPECT_EQ(device->Release(), 0u);
+            if (d3d)
+                d3d->Release();
+            if (window)
+                SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+
+        // The back buffer as 0xAARRGGBB, top row first.
+        std::vector<DWORD> ReadBack(UINT width, UINT height)
+        {
+            IDirect3DSurface9* back = nullptr;
+            IDirect3DSurface9* copy = nullptr;
+            EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+            EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                          nullptr),
+                      D3D_OK);
+            EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+            D3DLOCKED_RECT locked;
+            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            std::vector<DWORD> pixels(size_t(width) * height);
+            for (UINT y = 0; y < height; ++y)
+                std::memcpy(&pixels[size_t(y) * width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, width * 4);
+            copy->UnlockRect();
+            copy->Release();
+            back->Release();
+            return pixels;
+        }
+
+        void DrawScreenQuad(float x1, float y1, float x2, float y2, float z, D3DCOLOR colour)
+        {
+            const ScreenVertex quad[4] = {{x1, y1, z, 1, colour}, {x2, y1, z, 1, colour}, {x1, y2, z, 1, colour},
+                                          {x2, y2, z, 1, colour}};
+            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        }
+
+        SDL_Window* window = nullptr;
+        IDirect3D9* d3d = nullptr;
+        IDirect3DDevice9* device = nullptr;
+    };
+
+    DWORD At(const std::vector<DWORD>& pixels, UINT width, UINT x, UINT y) { return pixels[size_t(y) * width + x]; }
+}
+
+TEST_F(WindowDevice, AdapterListsTheStandardModes)
+{
+    bool found = false;
+    D3DDISPLAYMODE mode;
+    for (UINT i = 0; i < d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8); ++i)
+        if (d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &mode) == D3D_OK && mode.Width == 800 && mode.Height == 600)
+            found = true;
+    EXPECT_TRUE(found);
+    D3DCAPS9 caps;
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_GE(caps.MaxTextureWidth, 512u);
+    EXPECT_GE(caps.MaxActiveLights, 2u);
+    EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
+}
+
+TEST_F(WindowDevice, ClearAndPresent)
+{
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0), D3D_OK);
+    const D3DRECT rect{10, 20, 30, 40};
+    ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0), D3D_OK);
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    EXPECT_EQ(At(pixels, 800, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 800, 10, 20), 0xFF0000FFu);
+    EXPECT_EQ(At(pixels, 800, 29, 39), 0xFF0000FFu);
+    EXPECT_EQ(At(pixels, 800, 30, 39), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 800, 29, 40), 0xFFFF0000u);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    D3D9TestLoseDevice(device);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(WindowDevice, ScreenQuadsCoverWholePixelsAndClockwiseFacesOnly)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    DrawScreenQuad(10, 10, 20, 20, 0.5f, D3DCOLOR_XRGB(0, 255, 0));
+    // Counter-clockwise on screen: culled by the default cull mode.
+    const ScreenVertex back[3] = {{100, 100, 0.5f, 1, 0xFFFFFFFF}, {100, 200, 0.5f, 1, 0xFFFFFFFF},
+                                  {200, 100, 0.5f, 1, 0xFFFFFFFF}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, back, sizeof(ScreenVertex));
+    device->EndScene();
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    EXPECT_EQ(At(pixels, 800, 10, 10), 0xFF00FF00u);
+    EXPECT_EQ(At(pixels, 800, 19, 19), 0xFF00FF00u);
+    EXPECT_EQ(At(pixels, 800, 9, 15), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 800, 20, 15), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 800, 15, 20), 0xFF000000u);
+    EXPECT_EQ(At(pixels, 800, 110, 110), 0xFF000000u);
+}
+
+TEST_F(WindowDevice, TransformedPrimitivesUseRowVectorsAndTheDepthTest)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATRIX world;
+    std::memset(&world, 0, sizeof world);
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._41 = 0.5f;  // moved right by a quarter of the screen
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->BeginScene();
+    // Near (z 0.2) red quad drawn first; the far (z 0.8) blue one behind it only shows beside it.
+    const ColourVertex nearQuad[4] = {{-1, 1, 0.2f, 0xFFFF0000}, {0, 1, 0.2f, 0xFFFF0000}, {-1, -1, 0.2f, 0xFFFF0000},
+                                      {0, -1, 0.2f, 0xFFFF0000}};
+    const ColourVertex farQuad[4] = {{-2, 1, 0.8f, 0xFF0000FF}, {0, 1, 0.8f, 0xFF0000FF}, {-2, -1, 0.8f, 0xFF0000FF},
+                                     {0, -1, 0.8f, 0xFF0000FF}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColourVertex));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColourVertex));
+    device->EndScene();
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    // The near quad spans x from -0.5 to 0.5 in clip space: pixels 200 to 599.
+    EXPECT_EQ(At(pixels, 800, 300, 300), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 800, 100, 300), 0xFF0000FFu);
+    EXPECT_EQ(At(pixels, 800, 700, 300), 0xFF000000u);
+}
+
+TEST_F(WindowDevice, TextureStagesModulateAndSelect)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    DWORD* row0 = static_cast<DWORD*>(locked.pBits);
+    DWORD* row1 = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + locked.Pitch);
+    row0[0] = 0xFFFF0000, row0[1] = 0xFF00FF00, row1[0] = 0xFF0000FF, row1[1] = 0xFFFFFFFF;
+    texture->UnlockRect(0);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetTexture(0, texture);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    device->BeginScene();
+    // The whole texture over 100 x 100 pixels, the half-texel offset of the platform included.
+    const TexturedVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 1, 0},
+                                    {-0.5f, 99.5f, 0.5f, 1, 0, 1}, {99.5f, 99.5f, 0.5f, 1, 1, 1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex));
+
+    // Debug-line colouring: the diffuse colour times itself.
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    DrawScreenQuad(200, 0, 300, 100, 0.5f, D3DCOLOR_XRGB(0x80, 0x80, 0xFF));
+    // Select the texture factor.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(1, 2, 3));
+    DrawScreenQuad(300, 0, 400, 100, 0.5f, 0xFFFFFFFF);
+    device->EndScene();
+
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    EXPECT_EQ(At(pixels, 800, 25, 25), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 800, 75, 25), 0xFF00FF00u);
+    EXPECT_EQ(At(pixels, 800, 25, 75), 0xFF0000FFu);
+    EXPECT_EQ(At(pixels, 800, 75, 75), 0xFFFFFFFFu);
+    const DWORD squared = At(pixels, 800, 250, 50);
+    EXPECT_NEAR(int((squared >> 16) & 0xFF), 0x40, 1);
+    EXPECT_EQ(squared & 0xFF, 0xFFu);
+    EXPECT_EQ(At(pixels, 800, 350, 50), 0xFF010203u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(WindowDevice, AlphaBlendingWithTheSourceAlpha)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->BeginScene();
+    DrawScreenQuad(0, 0, 50, 50, 0.5f, D3DCOLOR_ARGB(0x80, 255, 0, 0));
+    device->EndScene();
+    const DWORD p = ReadBack(800, 600)[10 * 800 + 10];
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x80, 2);
+    EXPECT_NEAR(int(p & 0xFF), 0x7F, 2);
+}
+
+TEST_F(WindowDevice, PlainSurfaceStretchesOntoTheBackBuffer)
+{
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+                y < 2 ? 0xFF00FF00u : 0xFFFF00FFu;
+    surface->UnlockRect();
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    const RECT source{0, 2, 4, 4};
+    const RECT dest{0, 0, 400, 300};
+    ASSERT_EQ(device->StretchRect(surface, &source, back, &dest, D3DTEXF_NONE), D3D_OK);
+    back->Release();
+    surface->Release();
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    EXPECT_EQ(At(pixels, 800, 0, 0), 0xFFFF00FFu);
+    EXPECT_EQ(At(pixels, 800, 399, 299), 0xFFFF00FFu);
+    EXPECT_EQ(At(pixels, 800, 400, 300), 0xFF000000u);
+}
+
+TEST_F(WindowDevice, ResetToAnotherModeKeepsDrawing)
+{
+    D3DPRESENT_PARAMETERS pp = Windowed(640, 480);
+    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    pp.MultiSampleQuality = 0;
+    DWORD levels = 0;
+    if (d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE,
+                                        &levels) != D3D_OK)
+        pp.MultiSampleType = D3DMULTISAMPLE_NONE;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    D3DVIEWPORT9 viewport;
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 640u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+    device->BeginScene();
+    DrawScreenQuad(600, 440, 640, 480, 0.5f, D3DCOLOR_XRGB(255, 255, 0));
+    device->EndScene();
+    const std::vector<DWORD> pixels = ReadBack(640, 480);
+    EXPECT_EQ(At(pixels, 640, 639, 479), 0xFFFFFF00u);
+    EXPECT_EQ(At(pixels, 640, 620, 430), 0xFF0A141Eu);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
