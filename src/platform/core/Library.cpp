@@ -25,10 +25,11 @@ namespace
         bool (*present)();
     };
 
+    // Never destroyed: backends register at load time and the handles stay valid to the end.
     std::vector<SystemLibrary*>& SystemLibraries()
     {
-        static std::vector<SystemLibrary*> libraries;
-        return libraries;
+        static auto* libraries = new std::vector<SystemLibrary*>;
+        return *libraries;
     }
 
     SystemLibrary* FindSystemLibrary(const void* handle)
