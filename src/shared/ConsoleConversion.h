@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "NextToken.h"
 #include "platform/String.h"
 
 #include <boost/lexical_cast.hpp>
@@ -104,5 +105,14 @@ namespace Vandrel
             }
         }
         throw LogicError("Bad token: " + token);
+    }
+
+    // The argument text of an item as one value: the text without its leading blanks and an
+    // opening double quote, up to the next double quote or the end.
+    template <typename T>
+    T ArgumentFromString(const String& args)
+    {
+        int pos = 0;
+        return FromString<T>(NextToken(args, pos, true));
     }
 }

@@ -4,7 +4,6 @@
 
 #include "ConsoleConversion.h"
 #include "IConsoleFunc.h"
-#include "NextToken.h"
 
 #include <exception>
 #include <type_traits>
@@ -25,10 +24,7 @@ namespace Vandrel
         {
             try
             {
-                int pos = 0;
-                const String token = NextToken(args, pos, true);
-                A value = FromString<A>(token);
-                (m_object->*m_method)(value);
+                (m_object->*m_method)(ArgumentFromString<A>(args));
                 return String();
             }
             catch (const std::exception& e)

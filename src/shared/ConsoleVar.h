@@ -4,7 +4,6 @@
 
 #include "ConsoleConversion.h"
 #include "IConsoleVar.h"
-#include "NextToken.h"
 
 #include <exception>
 #include <type_traits>
@@ -41,10 +40,7 @@ namespace Vandrel
                 return "This property is read-only.";
             try
             {
-                int pos = 0;
-                const String token = NextToken(args, pos, true);
-                T value = FromString<T>(token);
-                (m_object->*m_setter)(value);
+                (m_object->*m_setter)(ArgumentFromString<T>(args));
                 return String();
             }
             catch (const std::exception& e)

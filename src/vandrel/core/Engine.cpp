@@ -2,6 +2,7 @@
 
 #include "Check.h"
 #include "Resources.h"
+#include "filesystem/FileSystem.h"
 #include "input/Input.h"
 #include "interface/InputTypes.h"
 
@@ -35,8 +36,10 @@ namespace Vandrel
             m_displayRead = settings.display;
             m_soundRead = settings.sound;
 
-            // File system: wired when it exists (g_FileSystem, then the archives "Data" and
-            // "Data/data.qjv", in this order).
+            // Loose files in "Data" win over their packed copies in "Data/data.qjv".
+            g_FileSystem = new FileSystem();
+            g_FileSystem->AddArchive("Data");
+            g_FileSystem->AddArchive("Data/data.qjv");
 
             m_wnd.Create(m_hInstance);
             VCHECK_WIN32(m_wnd.m_hWnd);
@@ -93,6 +96,11 @@ namespace Vandrel
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_Console;
         delete g_Input;
+        g_Input = nullptr;
+
+        // Cleared as well, so that a later engine in the same process never deletes it twice.
+        delete g_FileSystem;
+        g_FileSystem = nullptr;
     }
 
     void Engine::CheckWindowsVersion()
