@@ -25,10 +25,10 @@ namespace
         bool (*present)();
     };
 
-    // Never destroyed: backends register at load time and the handles stay valid to the end.
     std::vector<SystemLibrary*>& SystemLibraries()
     {
-        static auto* libraries = new std::vector<SystemLibrary*>;
+        // Never destroyed: libraries register while static objects are made.
+        static std::vector<SystemLibrary*>* libraries = new std::vector<SystemLibrary*>;
         return *libraries;
     }
 

@@ -3,6 +3,7 @@
 #include "GLRenderer.h"
 
 #include "platform/d3d9test.h"
+#include "platform/win32_system.h"
 
 #include <SDL2/SDL.h>
 
@@ -257,6 +258,13 @@ namespace d3d9
         *device = created;
         return D3D_OK;
     }
+}
+
+namespace
+{
+    // The presence test of the library: the recording backend, or a display for the GL one.
+    bool Present() { return d3d9::g_recording || SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    [[maybe_unused]] const bool g_registered = (PlatformRegisterSystemLibrary("d3d9.dll", Present), true);
 }
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion)

@@ -399,7 +399,12 @@ void main()
     {
         if (!m_context)
             return;
-        MakeCurrent();
+        // Without its window the context cannot be made current; its objects go with it.
+        if (!MakeCurrent())
+        {
+            SDL_GL_DeleteContext(m_context);
+            return;
+        }
         DestroyTargets();
         glDeleteSamplers(D3D9_SAMPLER_COUNT, m_samplers);
         GLuint textures[] = {m_white, m_gammaTexture, m_blitTexture};
@@ -412,10 +417,13 @@ void main()
         SDL_GL_DeleteContext(m_context);
     }
 
-    void GLRenderer::MakeCurrent()
+    bool GLRenderer::MakeCurrent()
     {
+        if (!m_context || SDL_GetWindowFromID(m_windowId) != m_window)
+            return false;
         if (SDL_GL_GetCurrentContext() != m_context)
-            SDL_GL_MakeCurrent(m_window, m_context);
+            return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+        return true;
     }
 
     bool GLRenderer::Create(const D3DPRESENT_PARAMETERS& params)
@@ -423,10 +431,10 @@ void main()
         if (!m_window)
             return false;
         SetContextAttributes();
+        m_windowId = SDL_GetWindowID(m_window);
         m_context = SDL_GL_CreateContext(m_window);
-        if (!m_context)
+        if (!m_context || !MakeCurrent())
             return false;
-        MakeCurrent();
         if (epoxy_gl_version() < 33)
             return false;
         if (HasClipControl())
@@ -470,7 +478,8 @@ void main()
 
     bool GLRenderer::Configure(const D3DPRESENT_PARAMETERS& params)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return false;
         if (!params.Windowed)
         {
             SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, int(params.BackBufferWidth), int(params.BackBufferHeight),
@@ -522,7 +531,11 @@ void main()
         return complete && resolveComplete;
     }
 
-    bool GLRenderer::Minimised() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED); }
+    bool GLRenderer::Minimised() const
+    {
+        return SDL_GetWindowFromID(m_windowId) == m_window && m_window &&
+               (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED);
+    }
 
     GLuint GLRenderer::PresentProgram()
     {
@@ -554,7 +567,8 @@ void main()
 
     void GLRenderer::SetGammaRamp(const D3DGAMMARAMP& ramp)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         bool identity = true;
         for (int i = 0; i < 256 && identity; ++i)
             identity = ramp.red[i] == i * 257 && ramp.green[i] == i * 257 && ramp.blue[i] == i * 257;
@@ -595,7 +609,8 @@ void main()
 
     void GLRenderer::Present(const D3DGAMMARAMP&)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
@@ -621,8 +636,10 @@ void main()
 
     void GLRenderer::ReadBack(std::vector<uint32_t>& pixels)
     {
-        MakeCurrent();
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+        pixels.assign(size_t(w) * h, 0);
+        if (!MakeCurrent())
+            return;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -639,7 +656,8 @@ void main()
 
     void GLRenderer::Blit(const Image& image, const RECT& source, const RECT& dest, D3DTEXTUREFILTERTYPE filter)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         std::vector<uint32_t> texels(size_t(image.width) * image.height);
         const UINT size = FormatSize(image.format);
         for (UINT y = 0; y < image.height; ++y)
@@ -672,7 +690,8 @@ void main()
 
     void GLRenderer::DeleteTexture(unsigned name)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         GLuint n = name;
         glDeleteTextures(1, &n);
     }
@@ -680,7 +699,8 @@ void main()
     void GLRenderer::Clear(const State& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                            float z, DWORD stencil)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET)
@@ -1212,7 +1232,8 @@ void main()
 
     void GLRenderer::Draw(const State& state, const DrawCall& call, unsigned program)
     {
-        MakeCurrent();
+        if (!MakeCurrent())
+            return;
         bool pretransformed = false;
         for (const D3DVERTEXELEMENT9& e : *call.elements)
             pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;

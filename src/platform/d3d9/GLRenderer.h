@@ -31,7 +31,8 @@ namespace d3d9
         ~GLRenderer();
         bool Create(const D3DPRESENT_PARAMETERS& params);
         bool Configure(const D3DPRESENT_PARAMETERS& params);
-        void MakeCurrent();
+        // False when the window is gone.
+        bool MakeCurrent();
 
         void Clear(const State& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                    DWORD stencil);
@@ -63,6 +64,7 @@ namespace d3d9
         SDL_Window* m_window;
         const Adapter& m_adapter;
         void* m_context = nullptr;
+        uint32_t m_windowId = 0;
         D3DPRESENT_PARAMETERS m_params{};
         GLuint m_fbo = 0, m_colour = 0, m_depth = 0;           // what is drawn into
         GLuint m_resolveFbo = 0, m_resolveTexture = 0;         // the single-sample copy

@@ -8,9 +8,11 @@
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
+#include "graphics/Graphics.h"
 
 #include "platform/win32_system.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace Vandrel
@@ -47,8 +49,8 @@ namespace Vandrel
             // Sound: wired when it exists (g_Sound with the window, settings.sound.device and the
             // two volumes).
 
-            // Graphics: wired when it exists (g_Graphics with the window, settings.adapter and
-            // settings.display, then Graphics::ResetObservers).
+            g_Graphics = new Graphics(m_wnd.m_hWnd, settings.adapter, &settings.display);
+            g_Graphics->ResetObservers();
 
             // Frame-rate font: wired when the font cache exists (m_fpsFont = "cgmono", keep off).
 
@@ -95,8 +97,11 @@ namespace Vandrel
         // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_Console;
+        g_Console = nullptr;
         delete g_Input;
         g_Input = nullptr;
+        delete g_Graphics;
+        g_Graphics = nullptr;
 
         // Cleared as well, so that a later engine in the same process never deletes it twice.
         delete g_FileSystem;
@@ -160,7 +165,7 @@ namespace Vandrel
         // Written only while both the device owner and the sound system exist, from the settings
         // in force and the sound system's volumes: wired when they exist. Until then the values in
         // force are the ones read.
-        const DisplaySettings& display = m_displayRead;
+        const DisplaySettings& display = g_Graphics ? g_Graphics->GetSettings() : m_displayRead;
         const SoundSettings& sound = m_soundRead;
 
         m_ini.SetSection("Startup");
@@ -199,11 +204,25 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // "drawbbox", the graphics items and "g_modelist" are wired with the scene manager and
-        // the device owner.
+        // "drawbbox" is wired with the scene manager.
         g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
         g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
         g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
+        Graphics* g = g_Graphics;
+        g_Console->AddFunction("g_reset", CreateConsoleFunc(g, &Graphics::ApplyChanges));
+        g_Console->AddVariable("g_width", CreateConsoleVar(g, &Graphics::GetWidth, &Graphics::SetWidth));
+        g_Console->AddVariable("g_height", CreateConsoleVar(g, &Graphics::GetHeight, &Graphics::SetHeight));
+        g_Console->AddVariable("g_bpp", CreateConsoleVar(g, &Graphics::GetBpp, &Graphics::SetBpp));
+        g_Console->AddVariable("g_refresh", CreateConsoleVar(g, &Graphics::GetRefreshRate, &Graphics::SetRefreshRate));
+        g_Console->AddVariable("g_windowed", CreateConsoleVar(g, &Graphics::GetWindowed, &Graphics::SetWindowed));
+        g_Console->AddVariable("g_vsync", CreateConsoleVar(g, &Graphics::GetVSync, &Graphics::SetVSync));
+        g_Console->AddVariable("g_aaquality", CreateConsoleVar(g, &Graphics::GetAAQuality, &Graphics::SetAAQuality));
+        g_Console->AddVariable("g_aalevels", CreateConsoleVar<Graphics, unsigned>(g, &Graphics::GetAALevels, nullptr));
+        g_Console->AddVariable("g_aniso", CreateConsoleVar(g, &Graphics::GetAnisotropy, &Graphics::SetAnisotropy));
+        g_Console->AddVariable("g_maxaniso",
+                               CreateConsoleVar<Graphics, unsigned>(g, &Graphics::GetMaxAnisotropy, nullptr));
+        g_Console->AddVariable("g_gamma", CreateConsoleVar(g, &Graphics::GetGamma, &Graphics::SetGamma));
+        g_Console->AddFunction("g_modelist", CreateConsoleFunc(this, &Engine::PrintModeList));
         g_Console->AddVariable("c_frac",
                                CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
@@ -288,10 +307,33 @@ namespace Vandrel
 
     void Engine::Render()
     {
-        // Wired when graphics exists, in this order: Graphics::BeginScene; the scene manager's
-        // Render (m_projection, m_view); every trail; PrimitiveTool::Draw; alpha blending on, the
-        // shared sprite's batch with alpha blending, alpha blending on again, IGame::Render,
-        // DrawFps, end of the batch; Console::Render; Graphics::EndScene.
+        g_Graphics->BeginScene();
+        // The scene manager's Render (m_projection, m_view), every trail and PrimitiveTool::Draw
+        // are wired when they exist.
+        g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        ID3DXSprite* sprite = g_Graphics->GetSprite();
+        sprite->Begin(D3DXSPRITE_ALPHABLEND);
+        g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        g_Game->Render();
+        DrawFps();
+        sprite->End();
+        // Console::Render is wired when the console draws.
+        g_Graphics->EndScene();
+    }
+
+    void Engine::PrintModeList()
+    {
+        std::cout << "   W     H    R   B " << std::endl;
+        std::cout << "-------------------" << std::endl;
+        char line[64];
+        for (unsigned i = 0; i < g_Graphics->GetNumModes(); ++i)
+        {
+            const DisplayMode& mode = g_Graphics->GetMode(i);
+            std::snprintf(line, sizeof line, "%4u  %4u  %3u  %2u", mode.width, mode.height, mode.refreshRate, mode.bpp);
+            std::cout << line << std::endl;
+        }
+        std::cout << "-------------------" << std::endl;
+        std::cout << g_Graphics->GetNumModes() << " modes." << std::endl;
     }
 
     void Engine::DrawFps()

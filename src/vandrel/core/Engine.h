@@ -33,6 +33,7 @@ namespace Vandrel
         void RegisterCommands();
         void Quit();
         void ToggleFps();
+        void PrintModeList();
         bool IsFpsShown() const { return m_showFps; }
 
         void DispatchInput();

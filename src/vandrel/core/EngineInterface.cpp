@@ -6,6 +6,7 @@
 #include "input/Input.h"
 
 #include "console/Console.h"
+#include "graphics/Graphics.h"
 
 #include <cstdlib>
 
@@ -71,12 +72,19 @@ namespace Vandrel
     }
 
     // Display (20 to 25): wired when the graphics device owner exists.
-    int Engine::GetDisplayModeCount() { return 0; }
-    void Engine::GetDisplayMode(int, DisplayMode*) {}
-    const DisplaySettings* Engine::GetDisplaySettings() { return &m_displayRead; }
-    void Engine::ApplyDisplaySettings(DisplaySettings*) {}
-    int Engine::GetAALevels() { return 0; }
-    int Engine::GetMaxAnisotropy() { return 0; }
+    int Engine::GetDisplayModeCount() { return int(g_Graphics->GetNumModes()); }
+    void Engine::GetDisplayMode(int index, DisplayMode* mode) { *mode = g_Graphics->GetMode(unsigned(index)); }
+    const DisplaySettings* Engine::GetDisplaySettings() { return &g_Graphics->GetSettings(); }
+
+    void Engine::ApplyDisplaySettings(DisplaySettings* settings)
+    {
+        g_Graphics->SetPendingSettings(settings);
+        g_Graphics->ApplyChanges();
+        *settings = g_Graphics->GetSettings();
+    }
+
+    int Engine::GetAALevels() { return int(g_Graphics->GetAALevels()); }
+    int Engine::GetMaxAnisotropy() { return int(g_Graphics->GetMaxAnisotropy()); }
 
     // Debug drawing (26 to 28): wired when the debug primitive tool exists.
     void Engine::AddDebugPoint(const D3DXVECTOR3*, D3DCOLOR, float) {}

@@ -164,8 +164,11 @@ namespace Vandrel
 
     void MainWindow::OnToggleWindowed()
     {
-        // Wired when the graphics device owner exists: m_windowed = not the windowed flag in force,
-        // set as the pending flag, apply the pending settings (the reset calls OnResetDevice).
+        if (!g_Graphics)
+            return;
+        m_windowed = !g_Graphics->GetWindowed();
+        g_Graphics->SetWindowed(m_windowed);
+        g_Graphics->ApplyChanges();
     }
 
     void MainWindow::OnLostDevice()
@@ -174,8 +177,11 @@ namespace Vandrel
 
     void MainWindow::OnResetDevice()
     {
-        // Wired when the graphics device owner exists: m_windowed = the windowed flag in force, then
-        // Restyle with the back buffer's size.
+        if (!g_Graphics)
+            return;
+        const DisplaySettings& settings = g_Graphics->GetSettings();
+        m_windowed = settings.windowed;
+        Restyle(m_windowed, settings.width, settings.height);
     }
 
     void MainWindow::Restyle(bool windowed, UINT backBufferWidth, UINT backBufferHeight)

@@ -3,11 +3,12 @@
 // mode on Alt+Enter and restyles itself after every device reset.
 #pragma once
 
+#include "graphics/Graphics.h"
 #include "platform/win32_window.h"
 
 namespace Vandrel
 {
-    class MainWindow
+    class MainWindow : public Graphics::Observer
     {
     public:
         static constexpr const char* kClassName = "Vandrel";
@@ -18,7 +19,7 @@ namespace Vandrel
         static constexpr WORD kIconId = 103;
 
         MainWindow();
-        ~MainWindow();
+        ~MainWindow() override;
         MainWindow(const MainWindow&) = delete;
         MainWindow& operator=(const MainWindow&) = delete;
 
@@ -31,8 +32,8 @@ namespace Vandrel
         void SetCursorFree(bool free);
         void OnActivate(bool active);
         void OnToggleWindowed();
-        void OnLostDevice();
-        void OnResetDevice();
+        void OnLostDevice() override;
+        void OnResetDevice() override;
         // The window's styles and size for a device in a window of the back buffer's size, or full
         // screen.
         void Restyle(bool windowed, UINT backBufferWidth, UINT backBufferHeight);
