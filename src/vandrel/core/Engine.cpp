@@ -3,6 +3,8 @@
 #include "Check.h"
 #include "Resources.h"
 #include "filesystem/FileSystem.h"
+#include "input/Input.h"
+#include "interface/InputTypes.h"
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
@@ -52,7 +54,7 @@ namespace Vandrel
 
             // Frame-rate font: wired when the font cache exists (m_fpsFont = "cgmono", keep off).
 
-            // Input: wired when it exists (g_Input with the instance and the window).
+            g_Input = new Input(m_hInstance, m_wnd.m_hWnd);
 
             g_Console = new Console(&settings.console);
 
@@ -96,6 +98,8 @@ namespace Vandrel
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_Console;
         g_Console = nullptr;
+        delete g_Input;
+        g_Input = nullptr;
         delete g_Graphics;
         g_Graphics = nullptr;
 
@@ -269,9 +273,14 @@ namespace Vandrel
 
     void Engine::DispatchInput()
     {
-        // Wired when input and the console exist: Input::Update; each queued window message to
-        // Console::HandleMessage and, when the console does not take it, to IGame::HandleMessage;
-        // then each queued action to IGame::HandleAction.
+        g_Input->Update();
+        InputMessage message;
+        while (g_Input->PollMessage(&message))
+            if (!g_Console->HandleMessage(message.message, message.wParam, message.lParam))
+                g_Game->HandleMessage(&message);
+        InputEvent event;
+        while (g_Input->PollEvent(&event))
+            g_Game->HandleAction(&event);
     }
 
     void Engine::Update(float dt)
