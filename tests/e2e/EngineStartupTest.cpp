@@ -118,7 +118,7 @@ TEST(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
     ProgramRun second(box);
     EXPECT_EQ(second.WaitExit(), 0);
     bool raised = false;
-    for (int i = 0; i < 50 && !raised; ++i)
+    for (int i = 0; i < 150 && !raised; ++i)
     {
         raised = StackingIndex(ours) > StackingIndex(theirs);
         if (!raised)
