@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BmpWriter.h"
+
 #include <cstring>
 
 using namespace ImageDecode;
@@ -10,37 +12,6 @@ namespace
 {
     void Put16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); }
     void Put32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); }
-
-    // A 24-bit bottom-up BMP of width x height whose pixel (x, y) is colour(x, y).
-    template <typename F>
-    std::vector<uint8_t> MakeBmp(int width, int height, F colour)
-    {
-        const int pitch = (width * 3 + 3) & ~3;
-        std::vector<uint8_t> v = {'B', 'M'};
-        Put32(v, 54 + pitch * height);
-        Put32(v, 0);
-        Put32(v, 54);
-        Put32(v, 40);
-        Put32(v, width);
-        Put32(v, height);
-        Put16(v, 1);
-        Put16(v, 24);
-        for (int i = 0; i < 6; ++i)
-            Put32(v, 0);
-        for (int y = height - 1; y >= 0; --y)
-        {
-            for (int x = 0; x < width; ++x)
-            {
-                const uint32_t c = colour(x, y);
-                v.push_back(c & 255);
-                v.push_back((c >> 8) & 255);
-                v.push_back((c >> 16) & 255);
-            }
-            for (int p = width * 3; p < pitch; ++p)
-                v.push_back(0);
-        }
-        return v;
-    }
 
     std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, uint32_t fourCC, uint32_t bits,
                                    uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -70,7 +41,7 @@ namespace
 
 TEST(ImageDecode, BmpRowsComeOutTopToBottomOpaque)
 {
-    const auto bmp = MakeBmp(3, 2, [](int x, int y) { return static_cast<uint32_t>((x * 80) << 16 | (y * 200) << 8 | 7); });
+    const auto bmp = TestSupport::MakeBmp(3, 2, [](int x, int y) { return static_cast<uint32_t>((x * 80) << 16 | (y * 200) << 8 | 7); });
     Image image;
     std::string error;
     ASSERT_TRUE(Decode(bmp.data(), bmp.size(), image, error)) << error;
@@ -112,7 +83,7 @@ TEST(ImageDecode, BadFilesAreRefusedWithAReason)
     };
     auto truncatedDds = DdsHeader(64, 64, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     auto hugeDds = DdsHeader(1u << 20, 4, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    auto bmp = MakeBmp(8, 8, [](int, int) { return 0u; });
+    auto bmp = TestSupport::MakeBmp(8, 8, [](int, int) { return 0u; });
     bmp.resize(60);
     // An uncompressed 4 x 4 32-bit TGA that stops after its header.
     std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 8};
