@@ -2,6 +2,7 @@
 
 #include "Check.h"
 #include "Resources.h"
+#include "filesystem/FileSystem.h"
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
@@ -35,8 +36,10 @@ namespace Vandrel
             m_displayRead = settings.display;
             m_soundRead = settings.sound;
 
-            // File system: wired when it exists (g_FileSystem, then the archives "Data" and
-            // "Data/data.qjv", in this order).
+            // Loose files in "Data" win over their packed copies in "Data/data.qjv".
+            g_FileSystem = new FileSystem();
+            g_FileSystem->AddArchive("Data");
+            g_FileSystem->AddArchive("Data/data.qjv");
 
             m_wnd.Create(m_hInstance);
             VCHECK_WIN32(m_wnd.m_hWnd);
@@ -95,6 +98,10 @@ namespace Vandrel
         g_Console = nullptr;
         delete g_Graphics;
         g_Graphics = nullptr;
+
+        // Cleared as well, so that a later engine in the same process never deletes it twice.
+        delete g_FileSystem;
+        g_FileSystem = nullptr;
     }
 
     void Engine::CheckWindowsVersion()

@@ -1,6 +1,7 @@
 // One mounted source of files: a list of entry names fixed when it is built.
 #pragma once
 
+#include "filesystem/WildcardMatch.h"
 #include "platform/String.h"
 
 namespace Vandrel
@@ -18,5 +19,16 @@ namespace Vandrel
         // A new file over the entry; the caller owns it.
         virtual File* OpenFile(short index) = 0;
         virtual ~Archive() = default;
+
+    protected:
+        // The FindFile walk over entries 0 to count - 1, nameOf(i) giving the i-th name.
+        template <typename NameOf>
+        static short FindMatch(const char* pattern, short last, int count, NameOf nameOf)
+        {
+            for (int i = last + 1; i < count; ++i)
+                if (WildcardMatch(pattern, nameOf(i)))
+                    return static_cast<short>(i);
+            return -1;
+        }
     };
 }

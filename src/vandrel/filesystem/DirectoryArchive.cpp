@@ -2,7 +2,6 @@
 
 #include "core/Check.h"
 #include "filesystem/Win32File.h"
-#include "filesystem/WildcardMatch.h"
 #include "platform/win32_files.h"
 
 #include <cassert>
@@ -53,10 +52,7 @@ namespace Vandrel
     short DirectoryArchive::FindFile(String pattern, short last)
     {
         assert(-1 <= last && last < GetCount());
-        for (int i = last + 1; i < GetCount(); ++i)
-            if (WildcardMatch(pattern, m_names[i]))
-                return static_cast<short>(i);
-        return -1;
+        return FindMatch(pattern, last, GetCount(), [this](int i) -> const char* { return m_names[i]; });
     }
 
     String DirectoryArchive::GetName(short index)

@@ -11,6 +11,8 @@
 
 namespace Vandrel
 {
+    FileSystem* g_FileSystem = nullptr;
+
     namespace
     {
         short ArchiveIndex(FileHandle handle) { return static_cast<short>(handle >> 16); }

@@ -35,4 +35,7 @@ namespace Vandrel
     private:
         std::vector<std::unique_ptr<Archive>> m_archives;
     };
+
+    // The engine's file system, made by the engine first among its subsystems.
+    extern FileSystem* g_FileSystem;
 }

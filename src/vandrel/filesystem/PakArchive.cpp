@@ -1,7 +1,6 @@
 #include "filesystem/PakArchive.h"
 
 #include "core/Check.h"
-#include "filesystem/WildcardMatch.h"
 
 #include <cassert>
 #include <climits>
@@ -47,10 +46,7 @@ namespace Vandrel
     short PakArchive::FindFile(String pattern, short last)
     {
         assert(-1 <= last && last < (short)m_fileInfo.size());
-        for (int i = last + 1; i < GetCount(); ++i)
-            if (WildcardMatch(pattern, m_fileInfo[i].name))
-                return static_cast<short>(i);
-        return -1;
+        return FindMatch(pattern, last, GetCount(), [this](int i) -> const char* { return m_fileInfo[i].name; });
     }
 
     String PakArchive::GetName(short idx)

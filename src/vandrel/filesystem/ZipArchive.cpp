@@ -3,7 +3,6 @@
 #include "core/Check.h"
 #include "core/Exceptions.h"
 #include "filesystem/MemoryFile.h"
-#include "filesystem/WildcardMatch.h"
 #include "platform/win32_files.h"
 
 #include <cassert>
@@ -69,10 +68,7 @@ namespace Vandrel
     short ZipArchive::FindFile(String pattern, short last)
     {
         assert(-1 <= last && last < GetCount());
-        for (int i = last + 1; i < GetCount(); ++i)
-            if (WildcardMatch(pattern, m_names[i]))
-                return static_cast<short>(i);
-        return -1;
+        return FindMatch(pattern, last, GetCount(), [this](int i) -> const char* { return m_names[i]; });
     }
 
     String ZipArchive::GetName(short idx)
