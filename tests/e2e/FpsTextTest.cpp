@@ -1,0 +1,91 @@
+// The real program with "ShowFPS" on shows its frame-rate text in the top right corner of its
+// window, drawn with the generated font, and nothing bright elsewhere.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::string Output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    struct Image
+    {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        bool Bright(int x, int y) const
+        {
+            const unsigned char* p = &rgb[3 * (size_t(y) * width + x)];
+            return p[0] > 160 && p[1] > 160 && p[2] > 160;
+        }
+    };
+
+    // Reads a binary PPM with a maximum value of 255.
+    Image ReadPpm(const std::string& path)
+    {
+        Image image;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return image;
+        int maximum = 0;
+        if (std::fscanf(file, "P6 %d %d %d", &image.width, &image.height, &maximum) == 3 && maximum == 255)
+        {
+            std::fgetc(file);
+            image.rgb.resize(size_t(image.width) * image.height * 3);
+            if (std::fread(image.rgb.data(), 1, image.rgb.size(), file) != image.rgb.size())
+                image = Image();
+        }
+        std::fclose(file);
+        return image;
+    }
+
+    TEST(FpsText, ShownInTheTopRightCorner)
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display";
+        ProgramRun run;
+        run.Write("vandrel.ini", "[Startup]\nShowFPS=1\n[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n");
+        ASSERT_TRUE(run.Start({}));
+
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            window = Output("xdotool search --onlyvisible --pid " + std::to_string(run.Pid()) + " 2>/dev/null | head -n 1");
+            while (!window.empty() && (window.back() == '\n' || window.back() == '\r'))
+                window.pop_back();
+        }
+        ASSERT_FALSE(window.empty()) << run.Read("vandrel.log");
+        // Frames to settle the frame rate and the text.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::string shot = run.Path("shot.ppm");
+        ASSERT_EQ(std::system(("import -window " + window + " " + shot).c_str()), 0);
+        run.Wait(std::chrono::seconds(0));
+
+        const Image image = ReadPpm(shot);
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        int corner = 0, elsewhere = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.Bright(x, y))
+                    ++(x >= image.width - 160 && y < 24 ? corner : elsewhere);
+        EXPECT_GT(corner, 20);
+        EXPECT_EQ(elsewhere, 0);
+    }
+}
