@@ -39,6 +39,7 @@ namespace
     Image ReadPpm(const std::string& path)
     {
         Image image;
+        // Empty unless the whole picture was read.
         FILE* file = std::fopen(path.c_str(), "rb");
         if (!file)
             return image;
@@ -50,6 +51,8 @@ namespace
             if (std::fread(image.rgb.data(), 1, image.rgb.size(), file) != image.rgb.size())
                 image = Image();
         }
+        else
+            image = Image();
         std::fclose(file);
         return image;
     }
@@ -74,12 +77,13 @@ namespace
         // Frames to settle the frame rate and the text.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const std::string shot = run.Path("shot.ppm");
-        ASSERT_EQ(std::system(("import -window " + window + " " + shot).c_str()), 0);
+        ASSERT_EQ(std::system(("import -window " + window + " -depth 8 " + shot).c_str()), 0);
         run.Wait(std::chrono::seconds(0));
 
         const Image image = ReadPpm(shot);
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 480);
+        ASSERT_EQ(image.rgb.size(), size_t(640 * 480 * 3));
         int corner = 0, elsewhere = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)

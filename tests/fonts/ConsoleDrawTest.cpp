@@ -18,9 +18,9 @@ namespace
         void SetUp() override
         {
             FontTest::Fixture::SetUp();
-            m_dir.Write("fonts/cgmono.qjvfont", FontTest::FontFile().Bytes());
+            Write("fonts/cgmono.qjvfont", FontTest::FontFile().Bytes());
             const auto bmp = TestSupport::MakeBmp(8, 8, [](int, int) { return 0x204060u; });
-            m_dir.Write("pics/conback.bmp", std::string(bmp.begin(), bmp.end()));
+            Write("pics/conback.bmp", std::string(bmp.begin(), bmp.end()));
         }
 
         size_t Count(const std::string& prefix)

@@ -16,14 +16,14 @@ namespace
     protected:
         Font* Load(const FontFile& file, const char* name = "test")
         {
-            m_dir.Write(std::string("fonts/") + name + ".qjvfont", file.Bytes());
+            Write(std::string("fonts/") + name + ".qjvfont", file.Bytes());
             return Cached<Font>::Get(name, false);
         }
 
         // The message of the exception a load raises, or "" when it loads.
         std::string Refusal(const std::string& bytes)
         {
-            m_dir.Write("fonts/bad.qjvfont", bytes);
+            Write("fonts/bad.qjvfont", bytes);
             try
             {
                 Cached<Font>::Get("bad", false);
@@ -128,7 +128,7 @@ TEST_F(Fonts, MissingFontGivesTheDefault)
 {
     FontFile standard;
     standard.name = "Default Mono";
-    m_dir.Write("fonts/cgmono.qjvfont", standard.Bytes());
+    Write("fonts/cgmono.qjvfont", standard.Bytes());
     Font* font = Cached<Font>::Get("nosuch", false);
     EXPECT_STREQ(font->GetName(), "Default Mono");
     EXPECT_EQ(Err(), "fonts/nosuch.qjvfont font not found.");

@@ -68,13 +68,27 @@ namespace FontTest
             D3D9TestUseRecording(true);
             D3D9TestResetAdapter();
             m_oldErr = std::cerr.rdbuf(m_err.rdbuf());
-            DisplaySettings s;
+            Vandrel::DisplaySettings s;
             std::memset(&s, 0, sizeof s);
             s.width = 640, s.height = 480, s.refreshRate = 60, s.bpp = 32;
             s.gamma = 1.0f, s.anisotropy = 1, s.windowed = true;
             m_settings = s;
             m_graphics = std::make_unique<Vandrel::Graphics>(nullptr, 0, &m_settings);
             Vandrel::g_Graphics = m_graphics.get();
+            Mount();
+        }
+
+        // Writes a fixture file and mounts the scratch directory again, so that it is listed.
+        void Write(const std::string& path, const std::string& bytes)
+        {
+            m_dir.Write(path, bytes);
+            Mount();
+        }
+
+        void Mount()
+        {
+            Vandrel::g_FileSystem = nullptr;
+            m_fileSystem.reset();
             m_fileSystem = std::make_unique<Vandrel::FileSystem>();
             m_fileSystem->AddArchive(m_dir.Path().c_str());
             Vandrel::g_FileSystem = m_fileSystem.get();
@@ -122,7 +136,7 @@ namespace FontTest
         ScratchDir m_dir;
         std::ostringstream m_err;
         std::streambuf* m_oldErr = nullptr;
-        DisplaySettings m_settings;
+        Vandrel::DisplaySettings m_settings;
         std::unique_ptr<Vandrel::Graphics> m_graphics;
         std::unique_ptr<Vandrel::FileSystem> m_fileSystem;
     };

@@ -16,7 +16,7 @@ namespace
         void WriteBmp(const std::string& path, int w, int h)
         {
             const auto bmp = TestSupport::MakeBmp(w, h, [](int, int) { return 0xFFFFFFu; });
-            m_dir.Write(path, std::string(bmp.begin(), bmp.end()));
+            Write(path, std::string(bmp.begin(), bmp.end()));
         }
     };
 }
@@ -50,7 +50,7 @@ TEST_F(Sprites, MissingDefaultOrUnreadablePictureRaises)
     {
         EXPECT_NE(std::string(e.what()).find("pics/default.bmp default sprite not found."), std::string::npos) << e.what();
     }
-    m_dir.Write("pics/broken.bmp", "BM not a picture");
+    Write("pics/broken.bmp", "BM not a picture");
     EXPECT_THROW(Cached<SpriteTexture>::Get("broken", true), Exception);
     EXPECT_EQ(Cached<SpriteTexture>::Count(), 0u);
 }
