@@ -292,8 +292,8 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the level: wired when the scene manager
-        // exists.
+        // Relinking every model and particle system into the level (m_level.LinkObjects over their
+        // live lists): wired when models and particle systems exist.
         g_Game->Update(kFixedStep);
     }
 

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "interface/IEngine.h"
 #include "interface/IGame.h"
+#include "world/BspLevel.h"
 
 namespace Vandrel
 {
@@ -106,7 +107,7 @@ namespace Vandrel
         void SetViewMatrix(const D3DXMATRIX* view) override;
         void Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                    unsigned ignoreFirst, unsigned ignoreLast) override;
-        int GetBrushModelPlanes(int model, D3DXPLANE* planes, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
+        int GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
                                 D3DXVECTOR3* maxs) override;
         IFont* GetFont(String name) override;
         ISprite* GetSprite(String name) override;
@@ -137,5 +138,7 @@ namespace Vandrel
         // sound system, which hold the values in force, are wired in.
         DisplaySettings m_displayRead;
         SoundSettings m_soundRead;
+        // The level traces run through; it moves into the scene manager when that exists.
+        BspLevel m_level;
     };
 }

@@ -137,9 +137,18 @@ namespace Vandrel
         m_view = *view;
     }
 
-    // Traces and brush planes: wired when the scene manager exists.
-    void Engine::Trace(TraceResult*, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*, unsigned, unsigned) {}
-    int Engine::GetBrushModelPlanes(int, D3DXPLANE*, D3DXVECTOR3*, D3DXVECTOR3*, D3DXVECTOR3*) { return 0; }
+    // Traces run through the world; the live models join them when models exist.
+    void Engine::Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
+                       unsigned ignoreFirst, unsigned ignoreLast)
+    {
+        m_level.Trace(result, start, extents, move, ignoreFirst, ignoreLast);
+    }
+
+    int Engine::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
+                                    D3DXVECTOR3* maxs)
+    {
+        return m_level.GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
+    }
 
     // Resources and objects (60 to 66): wired when the caches, models, particle systems, trails
     // and the scene manager exist. The screen tint does nothing while no scene manager exists.

@@ -105,8 +105,9 @@ namespace Vandrel
         virtual void SetViewMatrix(const D3DXMATRIX* view) = 0;
         virtual void Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents,
                            const D3DXVECTOR3* move, unsigned ignoreFirst, unsigned ignoreLast) = 0;
-        virtual int GetBrushModelPlanes(int model, D3DXPLANE* planes, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
-                                        D3DXVECTOR3* maxs) = 0;
+        // At most capacity planes go into planes (null: none); returns how many the brush has.
+        virtual int GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin,
+                                        D3DXVECTOR3* mins, D3DXVECTOR3* maxs) = 0;
 
         // Resources and objects (60 to 66): fonts and sprites belong to the engine's caches;
         // models, particle systems and trails to the game, which deletes them.
