@@ -74,21 +74,25 @@ namespace
                 window.pop_back();
         }
         ASSERT_FALSE(window.empty()) << run.Read("vandrel.log");
-        // Frames to settle the frame rate and the text.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Shots until the text shows (a loaded machine draws its first frames slowly).
         const std::string shot = run.Path("shot.ppm");
-        ASSERT_EQ(std::system(("import -window " + window + " -depth 8 " + shot).c_str()), 0);
-        run.Wait(std::chrono::seconds(0));
-
-        const Image image = ReadPpm(shot);
-        ASSERT_EQ(image.width, 640);
-        ASSERT_EQ(image.height, 480);
-        ASSERT_EQ(image.rgb.size(), size_t(640 * 480 * 3));
+        Image image;
         int corner = 0, elsewhere = 0;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (image.Bright(x, y))
-                    ++(x >= image.width - 160 && y < 24 ? corner : elsewhere);
+        for (int attempt = 0; attempt < 30 && corner <= 20; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_EQ(std::system(("import -window " + window + " -depth 8 " + shot).c_str()), 0);
+            image = ReadPpm(shot);
+            ASSERT_EQ(image.width, 640);
+            ASSERT_EQ(image.height, 480);
+            ASSERT_EQ(image.rgb.size(), size_t(640 * 480 * 3));
+            corner = elsewhere = 0;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x)
+                    if (image.Bright(x, y))
+                        ++(x >= image.width - 160 && y < 24 ? corner : elsewhere);
+        }
+        run.Wait(std::chrono::seconds(0));
         EXPECT_GT(corner, 20);
         EXPECT_EQ(elsewhere, 0);
     }
