@@ -51,8 +51,8 @@ def time_varying_filter(x, gains, frame=512, hop=128):
     for k in range(frames):
         at = k * hop
         seg = padded[at:at + frame] * window
-        spec = np.fft.rfft(seg) * gains(max(0, at - frame) / RATE, f)
-        out[at:at + frame] += np.fft.irfft(spec, frame) * window
+        spectrum = np.fft.rfft(seg) * gains(max(0, at - frame) / RATE, f)
+        out[at:at + frame] += np.fft.irfft(spectrum, frame) * window
         norm[at:at + frame] += window ** 2
     out = out / np.maximum(norm, 1e-3)
     return out[frame:frame + len(x)]

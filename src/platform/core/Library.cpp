@@ -27,8 +27,9 @@ namespace
 
     std::vector<SystemLibrary*>& SystemLibraries()
     {
-        static std::vector<SystemLibrary*> libraries;
-        return libraries;
+        // Never destroyed: libraries register while static objects are made.
+        static std::vector<SystemLibrary*>* libraries = new std::vector<SystemLibrary*>;
+        return *libraries;
     }
 
     SystemLibrary* FindSystemLibrary(const void* handle)
