@@ -1,5 +1,7 @@
 #include "Devices.h"
 
+#include "platform/win32_system.h"
+
 #include <cstring>
 
 namespace dinput
@@ -131,6 +133,20 @@ namespace dinput
     }
 
     DWORD NextSequence() { return g_nextSequence++; }
+
+    namespace
+    {
+        // The library stands for this backend: present while SDL's events can run.
+        bool Present()
+        {
+            if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+                return false;
+            SDL_QuitSubSystem(SDL_INIT_EVENTS);
+            return true;
+        }
+
+        const bool s_registered = (PlatformRegisterSystemLibrary("dinput8.dll", &Present), true);
+    }
 }
 
 void DirectInputSetNextSequence(DWORD sequence) { dinput::g_nextSequence = sequence; }

@@ -3,6 +3,8 @@
 #include "Check.h"
 #include "Resources.h"
 #include "filesystem/FileSystem.h"
+#include "input/Input.h"
+#include "interface/InputTypes.h"
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
@@ -55,7 +57,7 @@ namespace Vandrel
             // Kept, so that a level loaded before the game asks for it cannot purge it.
             m_fpsFont = Cached<Font>::Get("cgmono", true);
 
-            // Input: wired when it exists (g_Input with the instance and the window).
+            g_Input = new Input(m_hInstance, m_wnd.m_hWnd);
 
             g_Console = new Console(&settings.console);
 
@@ -99,6 +101,8 @@ namespace Vandrel
         // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_Console;
         g_Console = nullptr;
+        delete g_Input;
+        g_Input = nullptr;
         // Fonts and pictures hold textures of the device.
         m_fpsFont = nullptr;
         Cached<SpriteTexture>::Clear();
@@ -276,9 +280,14 @@ namespace Vandrel
 
     void Engine::DispatchInput()
     {
-        // Wired when input and the console exist: Input::Update; each queued window message to
-        // Console::HandleMessage and, when the console does not take it, to IGame::HandleMessage;
-        // then each queued action to IGame::HandleAction.
+        g_Input->Update();
+        InputMessage message;
+        while (g_Input->PollMessage(&message))
+            if (!g_Console->HandleMessage(message.message, message.wParam, message.lParam))
+                g_Game->HandleMessage(&message);
+        InputEvent event;
+        while (g_Input->PollEvent(&event))
+            g_Game->HandleAction(&event);
     }
 
     void Engine::Update(float dt)

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include "OutOfMemory.h"
+#include "input/Input.h"
 
 #include "console/Console.h"
 #include "graphics/Font.h"
@@ -107,24 +108,39 @@ namespace Vandrel
     bool Engine::IsConsoleClosed() { return g_Console->IsClosed(); }
     void Engine::ExecuteCommand(String line) { g_Console->ExecuteLine(line); }
 
-    // Input (38 to 54): wired when input exists.
-    void Engine::RegisterAction(unsigned, int) {}
-    void Engine::BindAction(unsigned, int, const GUID*, DWORD) {}
-    void Engine::FindObjectBinding(const GUID*, DWORD, unsigned*, int*) {}
-    void Engine::GetActionBinding(unsigned, int, InputDeviceInfo*, InputObjectInfo*) {}
-    void Engine::ClearActionBinding(unsigned, int) {}
-    bool Engine::GetAxisInvert(unsigned) { return false; }
-    void Engine::SetAxisInvert(unsigned, bool) {}
-    float Engine::GetAxisSensitivity(unsigned) { return 0.0f; }
-    void Engine::SetAxisSensitivity(unsigned, float) {}
-    bool Engine::GetAxisSmoothing(unsigned) { return false; }
-    void Engine::SetAxisSmoothing(unsigned, bool) {}
-    int Engine::GetInputDeviceCount() { return 0; }
-    void Engine::GetInputDevice(unsigned, InputDeviceInfo*) {}
-    int Engine::GetInputObjectCount(const GUID*) { return 0; }
-    void Engine::GetInputObject(const GUID*, unsigned, InputObjectInfo*) {}
-    void Engine::CaptureInput(int, InputCaptureCallback, void*) {}
-    void Engine::CancelInputCapture() {}
+    // Input (38 to 54)
+    void Engine::RegisterAction(unsigned action, int kind) { g_Input->RegisterAction(action, kind); }
+    void Engine::BindAction(unsigned action, int binding, const GUID* device, DWORD object)
+    {
+        g_Input->BindAction(action, binding, device, object);
+    }
+    void Engine::FindObjectBinding(const GUID* device, DWORD object, unsigned* action, int* binding)
+    {
+        g_Input->FindObjectBinding(device, object, action, binding);
+    }
+    void Engine::GetActionBinding(unsigned action, int binding, InputDeviceInfo* device, InputObjectInfo* object)
+    {
+        g_Input->GetActionBinding(action, binding, device, object);
+    }
+    void Engine::ClearActionBinding(unsigned action, int binding) { g_Input->ClearActionBinding(action, binding); }
+    bool Engine::GetAxisInvert(unsigned action) { return g_Input->GetInvert(action); }
+    void Engine::SetAxisInvert(unsigned action, bool invert) { g_Input->SetInvert(action, invert); }
+    float Engine::GetAxisSensitivity(unsigned action) { return g_Input->GetSensitivity(action); }
+    void Engine::SetAxisSensitivity(unsigned action, float sensitivity) { g_Input->SetSensitivity(action, sensitivity); }
+    bool Engine::GetAxisSmoothing(unsigned action) { return g_Input->GetSmoothing(action); }
+    void Engine::SetAxisSmoothing(unsigned action, bool smoothing) { g_Input->SetSmoothing(action, smoothing); }
+    int Engine::GetInputDeviceCount() { return static_cast<int>(g_Input->GetDeviceCount()); }
+    void Engine::GetInputDevice(unsigned index, InputDeviceInfo* device) { g_Input->GetDevice(index, device); }
+    int Engine::GetInputObjectCount(const GUID* device) { return static_cast<int>(g_Input->GetObjectCount(device)); }
+    void Engine::GetInputObject(const GUID* device, unsigned index, InputObjectInfo* object)
+    {
+        g_Input->GetObject(device, index, object);
+    }
+    void Engine::CaptureInput(int kind, InputCaptureCallback callback, void* user)
+    {
+        g_Input->CaptureInput(kind, callback, user);
+    }
+    void Engine::CancelInputCapture() { g_Input->CancelCapture(); }
 
     // Level and scene (55 to 59); 55 is Engine::LoadLevel.
     void Engine::SetProjectionMatrix(const D3DXMATRIX* projection)

@@ -2,6 +2,7 @@
 
 #include "core/Check.h"
 #include "core/Exceptions.h"
+#include "platform/win32_system.h"
 
 #include <cmath>
 #include <iostream>
@@ -55,6 +56,7 @@ namespace Vandrel
         };
     }
 
+    Input* g_Input = nullptr;
     Input* Input::s_instance = nullptr;
 
     bool GuidLess::operator()(const GUID& a, const GUID& b) const
@@ -73,6 +75,10 @@ namespace Vandrel
 
     Input::Input(HINSTANCE instance, HWND window)
     {
+        HMODULE lib = LoadLibraryA("dinput8.dll");
+        VCHECK(lib) << "Failed to load DirectInput.\nIs DirectX 9 installed?";
+        FreeLibrary(lib);
+
 
         m_window = window;
         void* directInput = nullptr;

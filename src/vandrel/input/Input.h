@@ -2,6 +2,7 @@
 // window's key, character and mouse messages queued for the console and the game.
 #pragma once
 
+#include "Singleton.h"
 #include "interface/InputTypes.h"
 #include "platform/dinput.h"
 #include "platform/win32_window.h"
@@ -17,7 +18,7 @@ namespace Vandrel
         bool operator()(const GUID& a, const GUID& b) const;
     };
 
-    class Input
+    class Input : public Singleton<Input>
     {
     public:
         Input(HINSTANCE instance, HWND window);
@@ -131,4 +132,6 @@ namespace Vandrel
         InputObjectInfo m_capturedObject{};
         bool m_captureDone = true;
     };
+
+    extern Input* g_Input;
 }

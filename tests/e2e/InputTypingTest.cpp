@@ -1,0 +1,247 @@
+// Keys and clicks typed into a real window on an X display of the test's own, through the X
+// server, SDL, the message pump, the input devices and the message hook.
+#include "input/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using Vandrel::Input;
+
+namespace
+{
+    bool HaveProgram(const char* name)
+    {
+        return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // An X server for this test alone, so no other test's window takes the focus.
+    class OwnDisplay
+    {
+    public:
+        OwnDisplay()
+        {
+            // The server picks a free display itself and writes its number to the pipe.
+            int fds[2];
+            if (pipe(fds) != 0)
+                return;
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                close(fds[0]);
+                const std::string fd = std::to_string(fds[1]);
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(fds[1]);
+            char number[16] = {};
+            size_t length = 0;
+            ssize_t n;
+            while (length + 1 < sizeof number && (n = read(fds[0], number + length, sizeof number - 1 - length)) > 0)
+            {
+                length += static_cast<size_t>(n);
+                if (number[length - 1] == '\n')
+                    break;
+            }
+            close(fds[0]);
+            if (pid > 0 && length > 1)
+            {
+                m_pid = pid;
+                m_display = std::string(":").append(number, length - 1);
+            }
+            else if (pid > 0)
+                waitpid(pid, nullptr, 0);
+        }
+        ~OwnDisplay()
+        {
+            if (m_pid > 0)
+            {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, nullptr, 0);
+            }
+        }
+        bool Ok() const { return m_pid > 0; }
+        const std::string& Name() const { return m_display; }
+
+    private:
+        pid_t m_pid = -1;
+        std::string m_display;
+    };
+
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+
+    class InputTyping : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
+                GTEST_SKIP() << "Xvfb and xdotool are needed";
+            display = std::make_unique<OwnDisplay>();
+            ASSERT_TRUE(display->Ok());
+            setenv("DISPLAY", display->Name().c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof(wc);
+            wc.style = CS_DBLCLKS;
+            wc.lpfnWndProc = WindowProc;
+            wc.lpszClassName = "InputTyping";
+            ASSERT_NE(RegisterClassExA(&wc), 0);
+            title = "InputTyping" + std::to_string(getpid());
+            window = CreateWindowExA(0, "InputTyping", title.c_str(), WS_OVERLAPPED, 0, 0, 320, 240, nullptr, nullptr,
+                                     nullptr, nullptr);
+            ASSERT_NE(window, nullptr);
+            ShowWindow(window, SW_SHOW);
+            PumpFor(200);
+
+            ASSERT_EQ(Xdotool("search --sync --name " + title + " windowfocus --sync"), 0);
+            for (int i = 0; i < 100 && SDL_GetKeyboardFocus() != reinterpret_cast<SDL_Window*>(window); ++i)
+                PumpFor(20);
+            ASSERT_EQ(SDL_GetKeyboardFocus(), reinterpret_cast<SDL_Window*>(window));
+
+            input = std::make_unique<Input>(nullptr, window);
+            input->RegisterAction(0, 4);
+            input->RegisterAction(7, 4);
+            const GUID keyboard = GUID_SysKeyboard, mouse = GUID_SysMouse;
+            input->BindAction(0, 0, &keyboard, DIK_W);
+            input->BindAction(7, 0, &mouse, 12);
+            Frame();
+        }
+
+        void TearDown() override
+        {
+            input.reset();
+            if (window)
+                DestroyWindow(window);
+            UnregisterClassA("InputTyping", nullptr);
+            SDL_Quit();
+        }
+
+        int Xdotool(const std::string& arguments)
+        {
+            return std::system(("DISPLAY=" + display->Name() + " xdotool " + arguments + " >/dev/null 2>&1").c_str());
+        }
+
+        void PumpFor(int milliseconds)
+        {
+            const Uint32 end = SDL_GetTicks() + milliseconds;
+            do
+            {
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+                SDL_Delay(5);
+            } while (SDL_GetTicks() < end);
+        }
+
+        // One frame of the engine's input dispatch.
+        void Frame()
+        {
+            PumpFor(10);
+            input->Update();
+            InputMessage message;
+            while (input->PollMessage(&message))
+                messages.push_back(message);
+            InputEvent event;
+            while (input->PollEvent(&event))
+                events.push_back(event);
+        }
+
+        // Frames until the messages of the kinds asked for have come, or three seconds passed.
+        std::vector<InputMessage> Wait(size_t count, UINT first, UINT last)
+        {
+            std::vector<InputMessage> wanted;
+            for (int i = 0; i < 150; ++i)
+            {
+                Frame();
+                wanted.clear();
+                for (const InputMessage& m : messages)
+                    if (m.message >= first && m.message <= last)
+                        wanted.push_back(m);
+                if (wanted.size() >= count)
+                    break;
+            }
+            return wanted;
+        }
+
+        std::unique_ptr<OwnDisplay> display;
+        std::string title;
+        HWND window = nullptr;
+        std::unique_ptr<Input> input;
+        std::vector<InputMessage> messages;
+        std::vector<InputEvent> events;
+    };
+}
+
+TEST_F(InputTyping, KeysArriveAsMessagesAndActions)
+{
+    messages.clear();
+    events.clear();
+    ASSERT_EQ(Xdotool("key --delay 40 w grave Return"), 0);
+    const auto keys = Wait(9, WM_KEYDOWN, WM_CHAR);
+    struct Expected
+    {
+        UINT message;
+        UINT wParam;
+        int scanCode;
+    };
+    const Expected expected[] = {
+        {WM_KEYDOWN, 'W', 0x11},       {WM_CHAR, 'w', 0x11},          {WM_KEYUP, 'W', 0x11},
+        {WM_KEYDOWN, VK_OEM_3, 0x29},  {WM_CHAR, '`', 0x29},          {WM_KEYUP, VK_OEM_3, 0x29},
+        {WM_KEYDOWN, VK_RETURN, 0x1C}, {WM_CHAR, 13, 0x1C},           {WM_KEYUP, VK_RETURN, 0x1C},
+    };
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ(keys[i].message, expected[i].message) << i;
+        EXPECT_EQ(keys[i].wParam, expected[i].wParam) << i;
+        EXPECT_EQ((keys[i].lParam >> 16) & 0xFF, expected[i].scanCode) << i;
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].action, 0u);
+    EXPECT_EQ(events[0].value, 0x80);
+    EXPECT_EQ(events[1].action, 0u);
+    EXPECT_EQ(events[1].value, 0);
+}
+
+TEST_F(InputTyping, ClicksArriveWithTheDoubleClickAndAsActions)
+{
+    ASSERT_EQ(Xdotool("search --name " + title + " mousemove --window %1 40 30"), 0);
+    Wait(1, WM_MOUSEMOVE, WM_MOUSEMOVE);
+    messages.clear();
+    events.clear();
+    ASSERT_EQ(Xdotool("click --repeat 2 --delay 80 1"), 0);
+    const auto clicks = Wait(4, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK);
+    const UINT expected[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    ASSERT_EQ(clicks.size(), std::size(expected));
+    for (size_t i = 0; i < clicks.size(); ++i)
+    {
+        EXPECT_EQ(clicks[i].message, expected[i]) << i;
+        EXPECT_EQ(GET_X_LPARAM(clicks[i].lParam), 40) << i;
+        EXPECT_EQ(GET_Y_LPARAM(clicks[i].lParam), 30) << i;
+    }
+    const int values[] = {0x80, 0, 0x80, 0};
+    ASSERT_EQ(events.size(), std::size(values));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(events[i].action, 7u);
+        EXPECT_EQ(events[i].value, values[i]) << i;
+    }
+}
