@@ -57,10 +57,54 @@ namespace
         return image;
     }
 
+    // A display of the test's own, so that windows of tests running beside it neither cover nor
+    // deactivate the program's window.
+    class OwnDisplay
+    {
+    public:
+        OwnDisplay()
+        {
+            for (int n = 150; n < 250 && !m_pid; ++n)
+            {
+                if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                    continue;
+                const std::string display = ":" + std::to_string(n);
+                const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+                if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                    return;
+                const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+                for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!std::filesystem::exists(socket))
+                {
+                    Stop();
+                    continue;
+                }
+                setenv("DISPLAY", display.c_str(), 1);
+            }
+        }
+        ~OwnDisplay() { Stop(); }
+        bool Ready() const { return m_pid != 0; }
+
+    private:
+        void Stop()
+        {
+            if (m_pid)
+            {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, nullptr, 0);
+            }
+            m_pid = 0;
+        }
+        pid_t m_pid = 0;
+    };
+
     TEST(FpsText, ShownInTheTopRightCorner)
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display";
+        OwnDisplay display;
+        ASSERT_TRUE(display.Ready());
         ProgramRun run;
         run.Write("vandrel.ini", "[Startup]\nShowFPS=1\n[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n");
         ASSERT_TRUE(run.Start({}));
