@@ -1,11 +1,13 @@
 // The real program, started from another directory under the virtual display.
-#include "ProgramRun.h"
+#include "EngineRun.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
+
+using namespace EngineE2e;
 
 namespace
 {

@@ -1006,6 +1006,8 @@ namespace d3d9
                 return D3DERR_INVALIDCALL;
         call.streams[0] = static_cast<const uint8_t*>(vertexData);
         call.strides[0] = vertexStride;
+        if (recording)
+            userVertices.emplace_back(call.streams[0], call.streams[0] + size_t(count) * vertexStride);
         // As on the platform, the stream source is unset after a draw from user memory.
         Hold(m_state.streams[0].buffer, static_cast<VertexBuffer*>(nullptr));
         m_state.streams[0].offset = m_state.streams[0].stride = 0;

@@ -346,6 +346,7 @@ namespace d3d9
         // Test controls
         bool recording;
         std::vector<std::string> calls;
+        std::vector<std::vector<uint8_t>> userVertices;
         enum class Loss { None, Lost, NotReset };
         Loss loss = Loss::None;
         bool lossResettable = true;

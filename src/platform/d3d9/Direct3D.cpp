@@ -293,7 +293,15 @@ D3D9TestAdapter& D3D9TestGetAdapter() { return d3d9::TestAdapter(); }
 void D3D9TestResetAdapter() { d3d9::TestAdapter() = d3d9::RecordingDefaults(); }
 
 const std::vector<std::string>& D3D9TestCalls(IDirect3DDevice9* device) { return AsDevice(device)->calls; }
-void D3D9TestClearCalls(IDirect3DDevice9* device) { AsDevice(device)->calls.clear(); }
+void D3D9TestClearCalls(IDirect3DDevice9* device)
+{
+    AsDevice(device)->calls.clear();
+    AsDevice(device)->userVertices.clear();
+}
+const std::vector<std::vector<uint8_t>>& D3D9TestUserVertices(IDirect3DDevice9* device)
+{
+    return AsDevice(device)->userVertices;
+}
 
 void D3D9TestLoseDevice(IDirect3DDevice9* device, bool resettable)
 {

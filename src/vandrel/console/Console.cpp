@@ -1,6 +1,14 @@
 #include "console/Console.h"
 
+#include "core/Check.h"
+#include "filesystem/File.h"
+#include "filesystem/FileSystem.h"
+#include "graphics/Font.h"
+#include "platform/d3dx9tex.h"
 #include "platform/win32_window.h"
+
+#include <cstring>
+#include <memory>
 
 #include <algorithm>
 
@@ -15,6 +23,8 @@ namespace Vandrel
         const float kBlinkTime = 0.25f;
         const float kMinLines = 4.0f;
         const LPARAM kToggleScanCode = 0x29;
+        const int kBackgroundWidth = 320;
+        const int kBackgroundHeight = 240;
 
         const Console* s_live = nullptr;
     }
@@ -32,15 +42,34 @@ namespace Vandrel
           m_lineHeight(0),
           m_screenHeight(0)
     {
+        if (g_Graphics)
+        {
+            m_font = Cached<Font>::Get(settings->font, true);
+            m_lineHeight = static_cast<int>(m_font->GetHeight());
+            m_screenHeight = static_cast<int>(g_Graphics->GetHeight());
+        }
         Resize(kColumns, static_cast<unsigned>(settings->lines));
         SetPrompt(settings->prompt);
         SetHeightFraction(settings->heightFraction);
         BuildScrollMarker();
+        if (g_Graphics)
+        {
+            try
+            {
+                CreateBackground();
+            }
+            catch (...)
+            {
+                ReleaseDeviceObjects();
+                throw;
+            }
+        }
         s_live = this;
     }
 
     Console::~Console()
     {
+        ReleaseDeviceObjects();
         if (s_live == this)
             s_live = nullptr;
     }
@@ -135,6 +164,100 @@ namespace Vandrel
         const int newest = static_cast<int>(GetHeight()) - 1;
         const int oldest = std::clamp(m_visibleRows - 1, 0, newest);
         m_viewRow = std::clamp(m_viewRow + rows, oldest, newest);
+    }
+
+    void Console::ReleaseDeviceObjects()
+    {
+        if (m_background)
+            m_background->Release();
+        m_background = nullptr;
+        if (m_cursor)
+            m_cursor->Release();
+        m_cursor = nullptr;
+    }
+
+    void Console::OnLostDevice() { ReleaseDeviceObjects(); }
+
+    void Console::OnResetDevice()
+    {
+        if (!g_Graphics || !m_font)
+            return;
+        SetMetrics(static_cast<int>(m_font->GetHeight()), static_cast<int>(g_Graphics->GetHeight()));
+        BuildScrollMarker();
+        CreateBackground();
+    }
+
+    void Console::CreateBackground()
+    {
+        IDirect3DDevice9* device = g_Graphics->GetDevice();
+        {
+            std::unique_ptr<File> file(g_FileSystem->OpenFile(m_backgroundName));
+            std::unique_ptr<FileMapping> mapping(file->CreateMapping());
+            const D3DFORMAT format = g_Graphics->GetBpp() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+            VCHECK_DX(device->CreateOffscreenPlainSurface(kBackgroundWidth, kBackgroundHeight, format, D3DPOOL_DEFAULT,
+                                                          &m_background, nullptr));
+            VCHECK_DX(D3DXLoadSurfaceFromFileInMemory(m_background, nullptr, nullptr, mapping->GetData(), file->GetSize(),
+                                                      nullptr, D3DX_DEFAULT, 0, nullptr));
+        }
+        const UINT width = m_font->GetSize(), height = m_font->GetHeight();
+        VCHECK_DX(D3DXCreateTexture(device, width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_cursor));
+        D3DLOCKED_RECT locked;
+        VCHECK_DX(m_cursor->LockRect(0, &locked, nullptr, 0));
+        auto* row = static_cast<unsigned char*>(locked.pBits);
+        for (UINT y = 0; y < height; ++y, row += locked.Pitch)
+            std::memset(row, 0xFF, width * 4);
+        m_cursor->UnlockRect(0);
+    }
+
+    void Console::Render()
+    {
+        if (!g_Graphics || !m_font || !m_background || !m_cursor)
+            return;
+        const float progress = GetSlideProgress();
+        if (progress <= 0.0f)
+            return;
+        const int screenWidth = static_cast<int>(g_Graphics->GetWidth());
+        const int screenHeight = static_cast<int>(g_Graphics->GetHeight());
+        const float consoleHeight = screenHeight * m_heightFraction;
+        const int bottom = static_cast<int>(progress * consoleHeight);
+        const int sourceTop =
+            std::max(0, kBackgroundHeight - static_cast<int>(float(bottom) / screenHeight * kBackgroundHeight));
+        if (sourceTop >= kBackgroundHeight || bottom <= 0)
+            return;
+
+        IDirect3DDevice9* device = g_Graphics->GetDevice();
+        IDirect3DSurface9* backBuffer = nullptr;
+        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+        {
+            const RECT source{0, sourceTop, kBackgroundWidth, kBackgroundHeight};
+            const RECT dest{0, 0, screenWidth, bottom};
+            device->StretchRect(m_background, &source, backBuffer, &dest, D3DTEXF_NONE);
+            backBuffer->Release();
+        }
+
+        ID3DXSprite* sprite = g_Graphics->GetSprite();
+        sprite->Begin(D3DXSPRITE_ALPHABLEND);
+        const float lineHeight = float(m_font->GetHeight());
+        int textRows = m_visibleRows - 1;
+        const float textTop = float(bottom) - consoleHeight;
+        const float editY = textTop + textRows * lineHeight;
+        if (m_viewRow < static_cast<int>(GetHeight()) - 1)
+        {
+            textRows -= 1;
+            m_font->Draw(0.0f, editY - lineHeight, m_colour, m_scrollMarker);
+        }
+        textRows = std::min(textRows, static_cast<int>(GetHeight()));
+        if (textRows > 0)
+            m_font->Draw(0.0f, textTop, m_colour, GetText(m_viewRow, textRows));
+        m_font->Draw(0.0f, editY, m_colour, GetEditLine());
+        if (m_cursorVisible)
+        {
+            SIZE size;
+            m_font->Measure(&size, GetEditLine());
+            const D3DXVECTOR3 at(float(size.cx), editY, 0.0f);
+            sprite->Draw(m_cursor, nullptr, nullptr, &at, m_colour);
+        }
+        sprite->End();
     }
 
     void Console::BuildScrollMarker()

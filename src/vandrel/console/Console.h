@@ -4,12 +4,16 @@
 
 #include "console/ConsoleBase.h"
 #include "core/Settings.h"
+#include "graphics/Graphics.h"
 #include "platform/String.h"
-#include "platform/d3d9types.h"
+#include "platform/d3d9.h"
 
 namespace Vandrel
 {
-    class Console : public ConsoleBase
+    struct IFont;
+
+    // Without a graphics device (g_Graphics null) the console keeps its text and draws nothing.
+    class Console : public ConsoleBase, public Graphics::Observer
     {
     public:
         explicit Console(const ConsoleSettings* settings);
@@ -18,6 +22,12 @@ namespace Vandrel
         bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
         // Advances the cursor blink and the slide.
         void Update(float dt);
+
+        // Draws the panel, its text, the edit line and the cursor, on top of the frame.
+        void Render();
+
+        void OnLostDevice() override;
+        void OnResetDevice() override;
 
         // Opens or closes with a slide from where the panel stands.
         void Show(bool open);
@@ -48,8 +58,13 @@ namespace Vandrel
 
     private:
         void BuildScrollMarker();
+        void CreateBackground();
+        void ReleaseDeviceObjects();
 
         String m_backgroundName;
+        IDirect3DSurface9* m_background = nullptr;
+        IDirect3DTexture9* m_cursor = nullptr;
+        IFont* m_font = nullptr;
         D3DCOLOR m_colour;
         bool m_cursorVisible;
         String m_scrollMarker;

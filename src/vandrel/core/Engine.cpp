@@ -8,7 +8,9 @@
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/SpriteTexture.h"
 
 #include "platform/win32_system.h"
 
@@ -52,7 +54,8 @@ namespace Vandrel
             g_Graphics = new Graphics(m_wnd.m_hWnd, settings.adapter, &settings.display);
             g_Graphics->ResetObservers();
 
-            // Frame-rate font: wired when the font cache exists (m_fpsFont = "cgmono", keep off).
+            // Kept, so that a level loaded before the game asks for it cannot purge it.
+            m_fpsFont = Cached<Font>::Get("cgmono", true);
 
             g_Input = new Input(m_hInstance, m_wnd.m_hWnd);
 
@@ -100,6 +103,10 @@ namespace Vandrel
         g_Console = nullptr;
         delete g_Input;
         g_Input = nullptr;
+        // Fonts and pictures hold textures of the device.
+        m_fpsFont = nullptr;
+        Cached<SpriteTexture>::Clear();
+        Cached<Font>::Clear();
         delete g_Graphics;
         g_Graphics = nullptr;
 
@@ -317,7 +324,7 @@ namespace Vandrel
         g_Game->Render();
         DrawFps();
         sprite->End();
-        // Console::Render is wired when the console draws.
+        g_Console->Render();
         g_Graphics->EndScene();
     }
 
@@ -340,8 +347,11 @@ namespace Vandrel
     {
         if (!m_showFps || !m_fpsFont)
             return;
-        // Wired when fonts exist: "%4.0f fps" of m_fpsCounter, measured with m_fpsFont and drawn in
-        // opaque white at y = 0, right edge at the display width.
+        char text[32];
+        std::snprintf(text, sizeof text, "%4.0f fps", m_fpsCounter.GetFps());
+        SIZE size;
+        m_fpsFont->Measure(&size, text);
+        m_fpsFont->Draw(float(int(g_Graphics->GetWidth()) - size.cx), 0.0f, 0xFFFFFFFF, text);
     }
 
     void Engine::LoadLevel(String name)
@@ -357,12 +367,16 @@ namespace Vandrel
 
     void Engine::MarkResourcesUnused()
     {
+        Cached<SpriteTexture>::MarkUnused();
+        Cached<Font>::MarkUnused();
         // The mark passes of the caches (model data, textures, sprite pictures, fonts, effects) and
         // Sound::MarkUnused: wired when they exist.
     }
 
     void Engine::PurgeUnusedResources()
     {
+        Cached<SpriteTexture>::PurgeMarked();
+        Cached<Font>::PurgeMarked();
         // The purge passes in the same order, then Sound::PurgeUnused: wired when they exist.
     }
 }

@@ -7,7 +7,9 @@
 #include "input/Input.h"
 
 #include "console/Console.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/SpriteTexture.h"
 
 #include <cstdlib>
 
@@ -162,8 +164,8 @@ namespace Vandrel
 
     // Resources and objects (60 to 66): wired when the caches, models, particle systems, trails
     // and the scene manager exist. The screen tint does nothing while no scene manager exists.
-    IFont* Engine::GetFont(String) { return nullptr; }
-    ISprite* Engine::GetSprite(String) { return nullptr; }
+    IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
+    ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String) {}
     IModel* Engine::CreateModel(String, int) { return nullptr; }
     IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }

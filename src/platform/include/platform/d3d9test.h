@@ -4,6 +4,7 @@
 
 #include "platform/d3d9.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +34,8 @@ void D3D9TestResetAdapter();
 // arguments, e.g. "SetRenderState(22, 1)", "Reset(800x600)", "Present".
 const std::vector<std::string>& D3D9TestCalls(IDirect3DDevice9* device);
 void D3D9TestClearCalls(IDirect3DDevice9* device);
+// The vertex bytes of each DrawPrimitiveUP that drew (recording backend only), cleared with the calls.
+const std::vector<std::vector<uint8_t>>& D3D9TestUserVertices(IDirect3DDevice9* device);
 
 // Loses the device (both backends): Present reports D3DERR_DEVICELOST, TestCooperativeLevel
 // reports D3DERR_DEVICENOTRESET until a successful Reset. With resettable false it reports
