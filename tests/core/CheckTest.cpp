@@ -2,27 +2,18 @@
 #include "core/Exceptions.h"
 #include "platform/win32_error.h"
 
+#include "CerrCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <functional>
 #include <sstream>
 
+using TestSupport::CerrCapture;
+
 namespace
 {
-    // Captures what goes to the error stream while it lives.
-    class CerrCapture
-    {
-    public:
-        CerrCapture() : m_old(std::cerr.rdbuf(m_text.rdbuf())) {}
-        ~CerrCapture() { std::cerr.rdbuf(m_old); }
-        std::string Text() const { return m_text.str(); }
-
-    private:
-        std::ostringstream m_text;
-        std::streambuf* m_old;
-    };
-
     template <typename F>
     std::string TextOf(F&& f)
     {

@@ -1,3 +1,4 @@
+#include "CerrCapture.h"
 #include "graphics/Texture.h"
 
 #include "BmpWriter.h"
@@ -9,6 +10,8 @@
 #include <sstream>
 
 using Vandrel::Texture;
+
+using TestSupport::CerrCapture;
 
 namespace
 {
@@ -50,18 +53,6 @@ namespace
             Texture::Clear();
             ResourceFixture::TearDown();
         }
-    };
-
-    class CerrCapture
-    {
-    public:
-        CerrCapture() : m_old(std::cerr.rdbuf(m_text.rdbuf())) {}
-        ~CerrCapture() { std::cerr.rdbuf(m_old); }
-        std::string Text() const { return m_text.str(); }
-
-    private:
-        std::ostringstream m_text;
-        std::streambuf* m_old;
     };
 }
 
