@@ -33,9 +33,13 @@ HRESULT D3DXCreateBuffer(DWORD bytes, ID3DXBuffer** buffer)
 {
     if (!buffer)
         return D3DERR_INVALIDCALL;
-    Buffer* made = new (std::nothrow) Buffer(bytes);
-    if (!made)
+    try
+    {
+        *buffer = new Buffer(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
         return E_OUTOFMEMORY;
-    *buffer = made;
+    }
     return D3D_OK;
 }
