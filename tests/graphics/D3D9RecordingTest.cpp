@@ -2,6 +2,7 @@
 // blocks, resources and the call log.
 #include "platform/d3d9.h"
 #include "platform/d3d9test.h"
+#include "platform/dinput.h"
 #include "platform/dxerr.h"
 
 #include "RecordingDevice.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -298,4 +300,19 @@ TEST(ErrorText, EveryResultOfTheLayerHasANameAndDescription)
     EXPECT_STREQ(DXGetErrorString9A(D3DERR_DEVICELOST), "D3DERR_DEVICELOST");
     EXPECT_EQ(uint32_t(D3DERR_INVALIDCALL), 0x8876086Cu);
     EXPECT_STREQ(DXGetErrorString9A(0x12345), "Unknown");
+}
+
+TEST(ErrorText, InputResultsAreNamed)
+{
+    const std::pair<HRESULT, const char*> results[] = {
+        {DIERR_INPUTLOST, "DIERR_INPUTLOST"},     {DIERR_NOTACQUIRED, "DIERR_NOTACQUIRED"},
+        {DIERR_ACQUIRED, "DIERR_ACQUIRED"},       {DIERR_NOTBUFFERED, "DIERR_NOTBUFFERED"},
+        {DIERR_NOTFOUND, "DIERR_NOTFOUND"},       {DIERR_OLDDIRECTINPUTVERSION, "DIERR_OLDDIRECTINPUTVERSION"},
+        {DIERR_INVALIDPARAM, "E_INVALIDARG"},     {DIERR_OTHERAPPHASPRIO, "DIERR_OTHERAPPHASPRIO"},
+    };
+    for (const auto& [hr, name] : results)
+    {
+        EXPECT_STREQ(DXGetErrorString9A(hr), name) << std::hex << hr;
+        EXPECT_STRNE(DXGetErrorDescription9A(hr), "n/a") << std::hex << hr;
+    }
 }
