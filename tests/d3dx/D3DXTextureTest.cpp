@@ -2,6 +2,7 @@
 #include "platform/d3dx9tex.h"
 
 #include "BmpWriter.h"
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +10,10 @@
 
 namespace
 {
-    class D3DXTexture : public ::testing::Test
+    class D3DXTexture : public TestSupport::RecordingDeviceTest
     {
     protected:
-        void SetUp() override
-        {
-            D3D9TestUseRecording(true);
-            D3D9TestResetAdapter();
-            m_d3d = Direct3DCreate9(31);
-            ASSERT_NE(m_d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = 640;
-            pp.BackBufferHeight = 480;
-            pp.BackBufferCount = 1;
-            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
-            ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_device), D3D_OK);
-        }
-
-        void TearDown() override
-        {
-            if (m_device)
-                m_device->Release();
-            if (m_d3d)
-                m_d3d->Release();
-            D3D9TestUseRecording(false);
-        }
+        D3DXTexture() : RecordingDeviceTest(640, 480) {}
 
         static uint32_t Pixel(IDirect3DTexture9* texture, UINT level, int x, int y)
         {
@@ -46,9 +25,6 @@ namespace
             texture->UnlockRect(level);
             return value;
         }
-
-        IDirect3D9* m_d3d = nullptr;
-        IDirect3DDevice9* m_device = nullptr;
     };
 }
 
@@ -62,7 +38,7 @@ TEST_F(D3DXTexture, DefaultsKeepTheSizeAndMakeTheFullChain)
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
 
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(m_device, bmp.data(), static_cast<UINT>(bmp.size()), &texture), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device, bmp.data(), static_cast<UINT>(bmp.size()), &texture), D3D_OK);
     D3DSURFACE_DESC desc;
     texture->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 6u);
@@ -80,7 +56,7 @@ TEST_F(D3DXTexture, ExactSizeOneLevelForPictures)
 {
     const auto bmp = TestSupport::MakeBmp(30, 20, [](int, int) { return 0x336699u; });
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, bmp.data(), static_cast<UINT>(bmp.size()), 30, 20, 1, 0,
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), static_cast<UINT>(bmp.size()), 30, 20, 1, 0,
                                                   D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
                                                   nullptr, &texture),
               D3D_OK);
@@ -93,7 +69,7 @@ TEST_F(D3DXTexture, BadDataMakesNoTexture)
 {
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(m_device, junk, sizeof junk, &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device, junk, sizeof junk, &texture), D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     D3DXIMAGE_INFO info;
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(junk, sizeof junk, &info), D3DXERR_INVALIDDATA);
@@ -107,9 +83,9 @@ TEST_F(D3DXTexture, NormalMapFromHeights)
         return h << 16;
     });
     IDirect3DTexture9* heights = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(m_device, bmp.data(), static_cast<UINT>(bmp.size()), &heights), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device, bmp.data(), static_cast<UINT>(bmp.size()), &heights), D3D_OK);
     IDirect3DTexture9* normals = nullptr;
-    ASSERT_EQ(D3DXCreateTexture(m_device, 8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &normals), D3D_OK);
+    ASSERT_EQ(D3DXCreateTexture(device, 8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &normals), D3D_OK);
     ASSERT_EQ(D3DXComputeNormalMap(normals, heights, nullptr, 0, D3DX_CHANNEL_RED, 10.0f), D3D_OK);
 
     const uint32_t flat = Pixel(normals, 0, 1, 3);
@@ -126,7 +102,7 @@ TEST_F(D3DXTexture, SurfaceLoadScalesAndConverts)
 {
     const auto bmp = TestSupport::MakeBmp(4, 4, [](int, int) { return 0xFF0000u; });
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTexture(m_device, 16, 8, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(D3DXCreateTexture(device, 16, 8, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), D3D_OK);
     IDirect3DSurface9* surface = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, bmp.data(), static_cast<UINT>(bmp.size()),

@@ -1,22 +1,12 @@
-// Fixtures of the font and picture tests: a device on the recording backend, a file system over a
-// scratch directory, a writer of font files and a reader of the quads the sprite drew.
+// Fixtures of the font and picture tests: the resource fixture with the error stream captured, a
+// writer of font files and a reader of the quads the sprite drew.
 #pragma once
 
-#include "filesystem/FileSystem.h"
-#include "graphics/Font.h"
-#include "graphics/Graphics.h"
-#include "graphics/SpriteTexture.h"
-
-#include "ScratchDir.h"
-#include "platform/d3d9test.h"
-
-#include <gtest/gtest.h>
+#include "CerrCapture.h"
+#include "ResourceFixture.h"
 
 #include <cstdint>
 #include <cstring>
-#include <iostream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,55 +50,13 @@ namespace FontTest
         float x, y, w, h;
     };
 
-    class Fixture : public ::testing::Test
+    // The error stream is captured for the whole test.
+    class Fixture : public ResourceFixture
     {
     protected:
-        void SetUp() override
-        {
-            D3D9TestUseRecording(true);
-            D3D9TestResetAdapter();
-            m_oldErr = std::cerr.rdbuf(m_err.rdbuf());
-            Vandrel::DisplaySettings s;
-            std::memset(&s, 0, sizeof s);
-            s.width = 640, s.height = 480, s.refreshRate = 60, s.bpp = 32;
-            s.gamma = 1.0f, s.anisotropy = 1, s.windowed = true;
-            m_settings = s;
-            m_graphics = std::make_unique<Vandrel::Graphics>(nullptr, 0, &m_settings);
-            Vandrel::g_Graphics = m_graphics.get();
-            Mount();
-        }
+        Fixture() : ResourceFixture(640, 480) {}
 
-        // Writes a fixture file and mounts the scratch directory again, so that it is listed.
-        void Write(const std::string& path, const std::string& bytes)
-        {
-            m_dir.Write(path, bytes);
-            Mount();
-        }
-
-        void Mount()
-        {
-            Vandrel::g_FileSystem = nullptr;
-            m_fileSystem.reset();
-            m_fileSystem = std::make_unique<Vandrel::FileSystem>();
-            m_fileSystem->AddArchive(m_dir.Path().c_str());
-            Vandrel::g_FileSystem = m_fileSystem.get();
-        }
-
-        void TearDown() override
-        {
-            Vandrel::Cached<Vandrel::Font>::Clear();
-            Vandrel::Cached<Vandrel::SpriteTexture>::Clear();
-            Vandrel::g_FileSystem = nullptr;
-            m_fileSystem.reset();
-            Vandrel::g_Graphics = nullptr;
-            m_graphics.reset();
-            std::cerr.rdbuf(m_oldErr);
-            D3D9TestResetAdapter();
-            D3D9TestUseRecording(false);
-        }
-
-        IDirect3DDevice9* Device() { return m_graphics->GetDevice(); }
-        std::string Err() const { return m_err.str(); }
+        std::string Err() const { return m_err.Text(); }
 
         // The quads drawn since the log was last cleared (the sprite's vertices: x, y, z, rhw,
         // colour, u, v; corners top-left, top-right, bottom-left, bottom-right).
@@ -133,11 +81,6 @@ namespace FontTest
         }
         void EndBatch() { ASSERT_EQ(m_graphics->GetSprite()->End(), D3D_OK); }
 
-        ScratchDir m_dir;
-        std::ostringstream m_err;
-        std::streambuf* m_oldErr = nullptr;
-        Vandrel::DisplaySettings m_settings;
-        std::unique_ptr<Vandrel::Graphics> m_graphics;
-        std::unique_ptr<Vandrel::FileSystem> m_fileSystem;
+        TestSupport::CerrCapture m_err;
     };
 }

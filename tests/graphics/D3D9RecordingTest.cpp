@@ -2,12 +2,16 @@
 // blocks, resources and the call log.
 #include "platform/d3d9.h"
 #include "platform/d3d9test.h"
+#include "platform/dinput.h"
 #include "platform/dxerr.h"
+
+#include "RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -18,53 +22,17 @@ namespace
         return d;
     }
 
-    D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height)
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return pp;
-    }
+    using TestSupport::WindowedParams;
 
-    class RecordingDevice : public ::testing::Test
+    class RecordingDevice : public TestSupport::RecordingDeviceTest
     {
     protected:
-        void SetUp() override
-        {
-            D3D9TestUseRecording(true);
-            D3D9TestResetAdapter();
-            d3d = Direct3DCreate9(31);
-            ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
-            ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                      D3D_OK);
-        }
-
-        void TearDown() override
-        {
-            if (device)
-                EXPECT_EQ(device->Release(), 0u);
-            if (d3d)
-                EXPECT_EQ(d3d->Release(), 0u);
-            D3D9TestUseRecording(false);
-        }
-
         DWORD Render(D3DRENDERSTATETYPE state)
         {
             DWORD value = 0xdeadbeef;
             EXPECT_EQ(device->GetRenderState(state, &value), D3D_OK);
             return value;
         }
-
-        IDirect3D9* d3d = nullptr;
-        IDirect3DDevice9* device = nullptr;
     };
 
     struct RenderDefault
@@ -125,7 +93,7 @@ TEST_F(RecordingDevice, ResetReturnsToTheDefaultsAndTheNewSize)
 {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    D3DPRESENT_PARAMETERS pp = Windowed(640, 480);
+    D3DPRESENT_PARAMETERS pp = WindowedParams(640, 480);
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     EXPECT_EQ(Render(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
     DWORD value = 0;
@@ -162,7 +130,7 @@ TEST_F(RecordingDevice, LostDeviceIsReportedUntilReset)
     IDirect3DSurface9* surface = nullptr;
     ASSERT_EQ(device->CreateOffscreenPlainSurface(32, 32, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
     EXPECT_EQ(D3D9TestDefaultPoolResources(device), 1);
-    D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
+    D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
     EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     surface->Release();
@@ -332,4 +300,19 @@ TEST(ErrorText, EveryResultOfTheLayerHasANameAndDescription)
     EXPECT_STREQ(DXGetErrorString9A(D3DERR_DEVICELOST), "D3DERR_DEVICELOST");
     EXPECT_EQ(uint32_t(D3DERR_INVALIDCALL), 0x8876086Cu);
     EXPECT_STREQ(DXGetErrorString9A(0x12345), "Unknown");
+}
+
+TEST(ErrorText, InputResultsAreNamed)
+{
+    const std::pair<HRESULT, const char*> results[] = {
+        {DIERR_INPUTLOST, "DIERR_INPUTLOST"},     {DIERR_NOTACQUIRED, "DIERR_NOTACQUIRED"},
+        {DIERR_ACQUIRED, "DIERR_ACQUIRED"},       {DIERR_NOTBUFFERED, "DIERR_NOTBUFFERED"},
+        {DIERR_NOTFOUND, "DIERR_NOTFOUND"},       {DIERR_OLDDIRECTINPUTVERSION, "DIERR_OLDDIRECTINPUTVERSION"},
+        {DIERR_INVALIDPARAM, "E_INVALIDARG"},     {DIERR_OTHERAPPHASPRIO, "DIERR_OTHERAPPHASPRIO"},
+    };
+    for (const auto& [hr, name] : results)
+    {
+        EXPECT_STREQ(DXGetErrorString9A(hr), name) << std::hex << hr;
+        EXPECT_STRNE(DXGetErrorDescription9A(hr), "n/a") << std::hex << hr;
+    }
 }

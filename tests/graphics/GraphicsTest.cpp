@@ -1,5 +1,7 @@
 // The device owner on the recording backend: modes and validation, capabilities, gamma, pending
-// settings, resets with their observers, the state cache and the effect state manager.
+// settings, resets with their observers, the state cache, the effect state manager, and the main
+// window's use of the device cursor.
+#include "core/MainWindow.h"
 #include "graphics/EffectStateManager.h"
 #include "graphics/Graphics.h"
 
@@ -404,4 +406,18 @@ TEST_F(GraphicsTest, EffectStateManagerCountsReferencesAndRoutesStates)
     EXPECT_EQ(manager->Release(), 0u);
     EXPECT_EQ(device->AddRef() - 1, deviceRefs);  // the manager let its device go
     device->Release();
+}
+
+TEST_F(GraphicsTest, MainWindowShowsTheDeviceCursorExactlyWhenFree)
+{
+    Streams streams;
+    Create(Settings(800, 600, 60, 16));
+    MainWindow window;  // never created: only the device's cursor is involved
+    ClearCalls();
+    window.SetCursorFree(false);
+    window.SetCursorFree(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ShowCursor(0)", "ShowCursor(1)"}));
+    EXPECT_TRUE(window.IsCursorFree());
+    EXPECT_EQ(graphics->GetDevice()->ShowCursor(FALSE), TRUE);   // reports the visibility before
+    EXPECT_EQ(graphics->GetDevice()->ShowCursor(FALSE), FALSE);
 }

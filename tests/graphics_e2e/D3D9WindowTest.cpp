@@ -3,6 +3,8 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9test.h"
 
+#include "RecordingDevice.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -30,20 +32,7 @@ namespace
         float u, v;
     };
 
-    D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height)
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return pp;
-    }
+    using TestSupport::WindowedParams;
 
     class WindowDevice : public ::testing::Test
     {
@@ -57,7 +46,7 @@ namespace
             ASSERT_NE(window, nullptr) << SDL_GetError();
             d3d = Direct3DCreate9(31);
             ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
+            D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
             ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                       D3D_OK);
@@ -142,7 +131,7 @@ TEST_F(WindowDevice, ClearAndPresent)
     D3D9TestLoseDevice(device);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-    D3DPRESENT_PARAMETERS pp = Windowed(800, 600);
+    D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
     EXPECT_EQ(device->Reset(&pp), D3D_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
@@ -281,7 +270,7 @@ TEST_F(WindowDevice, PlainSurfaceStretchesOntoTheBackBuffer)
 
 TEST_F(WindowDevice, ResetToAnotherModeKeepsDrawing)
 {
-    D3DPRESENT_PARAMETERS pp = Windowed(640, 480);
+    D3DPRESENT_PARAMETERS pp = WindowedParams(640, 480);
     pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
     pp.MultiSampleQuality = 0;
     DWORD levels = 0;

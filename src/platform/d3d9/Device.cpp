@@ -314,6 +314,14 @@ namespace d3d9
             *ramp = gamma;
     }
 
+    BOOL Device::ShowCursor(BOOL show)
+    {
+        Log("ShowCursor", show ? 1 : 0);
+        const bool was = m_cursorShown;
+        m_cursorShown = show != FALSE;
+        return was ? TRUE : FALSE;
+    }
+
     // Resources
 
     HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,

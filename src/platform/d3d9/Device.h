@@ -306,6 +306,7 @@ namespace d3d9
         HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
         void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override;
         void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override;
+        BOOL ShowCursor(BOOL show) override;
         HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
         HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
@@ -412,6 +413,7 @@ namespace d3d9
         std::unique_ptr<GLRenderer> m_renderer;
         std::set<Resource*> m_resources;
         bool m_inScene = false;
+        bool m_cursorShown = false;
     };
 
     class Direct3D final : public ComObject<IDirect3D9>

@@ -2,6 +2,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/d3dx9core.h"
+#include "platform/dinput.h"
 
 namespace
 {
@@ -36,6 +37,22 @@ namespace
         {D3DERR_DRIVERINVALIDCALL, "D3DERR_DRIVERINVALIDCALL", "Driver invalid call"},
         {D3DERR_WASSTILLDRAWING, "D3DERR_WASSTILLDRAWING", "Was still drawing"},
         {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA", "Invalid data"},
+        // Input results whose codes are not shared with the general ones above
+        {DI_POLLEDDEVICE, "DI_POLLEDDEVICE", "The device is a polled device"},
+        {DIERR_OLDDIRECTINPUTVERSION, "DIERR_OLDDIRECTINPUTVERSION",
+         "The application requires a newer version of DirectInput"},
+        {DIERR_BETADIRECTINPUTVERSION, "DIERR_BETADIRECTINPUTVERSION",
+         "The application was written for an unsupported prerelease version of DirectInput"},
+        {DIERR_BADDRIVERVER, "DIERR_BADDRIVERVER", "The object could not be created due to an incompatible driver"},
+        {DIERR_DEVICENOTREG, "DIERR_DEVICENOTREG", "The device or device instance is not registered"},
+        {DIERR_NOTFOUND, "DIERR_NOTFOUND", "The requested object does not exist"},
+        {DIERR_NOTINITIALIZED, "DIERR_NOTINITIALIZED", "This object has not been initialized"},
+        {DIERR_ALREADYINITIALIZED, "DIERR_ALREADYINITIALIZED", "This object is already initialized"},
+        {DIERR_INPUTLOST, "DIERR_INPUTLOST", "Access to the device has been lost; it must be re-acquired"},
+        {DIERR_ACQUIRED, "DIERR_ACQUIRED", "The operation cannot be performed while the device is acquired"},
+        {DIERR_NOTACQUIRED, "DIERR_NOTACQUIRED", "The operation cannot be performed unless the device is acquired"},
+        {DIERR_OTHERAPPHASPRIO, "DIERR_OTHERAPPHASPRIO", "Another application has a higher priority level"},
+        {DIERR_NOTBUFFERED, "DIERR_NOTBUFFERED", "The device is not buffered"},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/Effect.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 
 #include "platform/win32_system.h"
@@ -64,7 +65,7 @@ namespace Vandrel
 
             // Scene manager: wired when it exists (g_SceneManager).
 
-            // Debug primitive tool: wired when it exists (g_PrimitiveTool).
+            g_PrimitiveTool = new PrimitiveTool();
 
             RegisterCommands();
 
@@ -98,8 +99,10 @@ namespace Vandrel
         // Particle systems likewise: wired when ParticleSystem exists
         // ("WARNING: Particle system was never deleted!!!").
 
-        // Then, each only when it exists, wired with its subsystem, in this order: g_PrimitiveTool,
-        // g_SceneManager, g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager (wired when it
+        // exists), g_Console, g_Input, g_Graphics, g_Sound (wired when it exists), g_FileSystem.
+        delete g_PrimitiveTool;
+        g_PrimitiveTool = nullptr;
         delete g_Console;
         g_Console = nullptr;
         delete g_Input;
@@ -297,7 +300,7 @@ namespace Vandrel
 
     void Engine::Update(float dt)
     {
-        // PrimitiveTool::Update (dt): wired when it exists.
+        g_PrimitiveTool->Update(dt);
         g_Console->Update(dt);
         const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
         for (unsigned i = 0; i < steps; ++i)
@@ -320,8 +323,9 @@ namespace Vandrel
     void Engine::Render()
     {
         g_Graphics->BeginScene();
-        // The scene manager's Render (m_projection, m_view), every trail and PrimitiveTool::Draw
-        // are wired when they exist.
+        // The scene manager's Render (m_projection, m_view) and every trail are wired when they
+        // exist.
+        g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();
         sprite->Begin(D3DXSPRITE_ALPHABLEND);

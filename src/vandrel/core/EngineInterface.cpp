@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 
 #include <cstdlib>
@@ -84,10 +85,25 @@ namespace Vandrel
     int Engine::GetAALevels() { return int(g_Graphics->GetAALevels()); }
     int Engine::GetMaxAnisotropy() { return int(g_Graphics->GetMaxAnisotropy()); }
 
-    // Debug drawing (26 to 28): wired when the debug primitive tool exists.
-    void Engine::AddDebugPoint(const D3DXVECTOR3*, D3DCOLOR, float) {}
-    void Engine::AddDebugLine(const D3DXVECTOR3*, const D3DXVECTOR3*, D3DCOLOR, float) {}
-    void Engine::AddDebugBox(const D3DXVECTOR3*, const float*, const D3DXVECTOR3*, D3DCOLOR, float) {}
+    // Debug drawing (26 to 28)
+    void Engine::AddDebugPoint(const D3DXVECTOR3* position, D3DCOLOR colour, float lifetime)
+    {
+        g_PrimitiveTool->AddPoint(*position, colour, lifetime);
+    }
+
+    void Engine::AddDebugLine(const D3DXVECTOR3* from, const D3DXVECTOR3* to, D3DCOLOR colour, float lifetime)
+    {
+        g_PrimitiveTool->AddLine(*from, *to, colour, lifetime);
+    }
+
+    void Engine::AddDebugBox(const D3DXVECTOR3* centre, const float axes[9], const D3DXVECTOR3* halfExtents,
+                             D3DCOLOR colour, float lifetime)
+    {
+        // The nine numbers are the three axes, one after the other.
+        const D3DXVECTOR3 rows[3] = {D3DXVECTOR3(axes[0], axes[1], axes[2]), D3DXVECTOR3(axes[3], axes[4], axes[5]),
+                                     D3DXVECTOR3(axes[6], axes[7], axes[8])};
+        g_PrimitiveTool->AddBox(*centre, rows, *halfExtents, colour, lifetime);
+    }
 
     void Engine::SetCursorFree(bool free)
     {

@@ -145,21 +145,21 @@ namespace Vandrel
     void MainWindow::SetCursorFree(bool free)
     {
         m_cursorFree = free;
-        if (!m_hWnd)
-            return;
-        if (!free)
+        if (m_hWnd && !free)
         {
             WINDOWINFO info = {};
             info.cbSize = sizeof info;
             GetWindowInfo(m_hWnd, &info);
             ClipCursor(&info.rcClient);
         }
-        else
+        else if (m_hWnd)
         {
             ClipCursor(nullptr);
         }
-        // Showing the device's own cursor exactly when free is wired when the device owner exists.
-        SendMessageA(m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(HTCLIENT, 0));
+        if (g_Graphics && g_Graphics->GetDevice())
+            g_Graphics->GetDevice()->ShowCursor(free ? TRUE : FALSE);
+        if (m_hWnd)
+            SendMessageA(m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(HTCLIENT, 0));
     }
 
     void MainWindow::OnToggleWindowed()
