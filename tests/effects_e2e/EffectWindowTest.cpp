@@ -94,6 +94,20 @@ technique Textured
 }
 )";
 
+    D3DPRESENT_PARAMETERS Windowed()
+    {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return pp;
+    }
+
     class EffectWindow : public ::testing::Test
     {
     protected:
@@ -106,15 +120,7 @@ technique Textured
             ASSERT_NE(window, nullptr) << SDL_GetError();
             d3d = Direct3DCreate9(31);
             ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = kWidth;
-            pp.BackBufferHeight = kHeight;
-            pp.BackBufferCount = 1;
-            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
-            pp.EnableAutoDepthStencil = TRUE;
-            pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-            pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+            D3DPRESENT_PARAMETERS pp = Windowed();
             ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                       D3D_OK);
@@ -303,15 +309,7 @@ TEST_F(EffectWindow, ProgramsSurviveAReset)
 {
     D3D9TestLoseDevice(device);
     ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = Windowed();
     ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
