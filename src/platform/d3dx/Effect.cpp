@@ -655,6 +655,9 @@ namespace d3dx
                     for (const Op& s : m_saved)
                         if (s.target == op.target && s.index == op.index && s.number == op.number)
                             return true;
+                    for (const auto& entry : m_savedTextures)
+                        if (op.target == Target::Texture && entry.first == op.index)
+                            return true;
                     return false;
                 };
                 for (const PassRecord& pass : m_technique->passes)
