@@ -13,6 +13,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
+#include "graphics/Texture.h"
 
 #include "platform/win32_system.h"
 
@@ -109,6 +110,7 @@ namespace Vandrel
         g_Input = nullptr;
         // Fonts and pictures hold textures of the device.
         m_fpsFont = nullptr;
+        Cached<Texture>::Clear();
         Cached<SpriteTexture>::Clear();
         Cached<Font>::Clear();
         // Effects, their pool and the state manager hold the device and its programs.
@@ -376,15 +378,16 @@ namespace Vandrel
 
     void Engine::MarkResourcesUnused()
     {
+        // The model-data cache's pass comes first, Sound::MarkUnused last: wired when they exist.
+        Cached<Texture>::MarkUnused();
         Cached<SpriteTexture>::MarkUnused();
         Cached<Font>::MarkUnused();
         Cached<Effect>::MarkUnused();
-        // The mark passes of the model-data and texture caches (before these, in that order) and
-        // Sound::MarkUnused: wired when they exist.
     }
 
     void Engine::PurgeUnusedResources()
     {
+        Cached<Texture>::PurgeMarked();
         Cached<SpriteTexture>::PurgeMarked();
         Cached<Font>::PurgeMarked();
         Cached<Effect>::PurgeMarked();

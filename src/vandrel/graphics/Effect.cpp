@@ -1,6 +1,7 @@
 #include "graphics/Effect.h"
 
 #include "core/Check.h"
+#include "graphics/ResourceNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +15,6 @@ namespace Vandrel
 
     namespace
     {
-        bool HasExtension(const String& name)
-        {
-            const int dot = name.ReverseFind('.');
-            const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
-            return dot > slash;
-        }
-
         // The text of the library's error buffer, which it then releases.
         std::string TakeText(ID3DXBuffer* buffer)
         {

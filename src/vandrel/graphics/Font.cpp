@@ -1,6 +1,7 @@
 #include "graphics/Font.h"
 
 #include "core/Check.h"
+#include "graphics/ResourceNames.h"
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 #include "graphics/Graphics.h"
@@ -30,12 +31,6 @@ namespace Vandrel
         uint32_t ReadU32(const unsigned char* bytes)
         {
             return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-        }
-
-        bool HasExtension(const String& name)
-        {
-            const int dot = name.ReverseFind('.');
-            return dot >= 0 && dot > name.ReverseFind('/');
         }
     }
 

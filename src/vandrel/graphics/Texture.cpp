@@ -1,6 +1,7 @@
 #include "graphics/Texture.h"
 
 #include "core/Check.h"
+#include "graphics/ResourceNames.h"
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 #include "graphics/Graphics.h"
@@ -29,20 +30,6 @@ namespace Vandrel
             uint32_t value;
         };
         static_assert(sizeof(WalHeader) == 100, "WAL header is 100 bytes");
-
-        bool HasExtension(const String& name)
-        {
-            const int dot = name.ReverseFind('.');
-            const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
-            return dot > slash;
-        }
-
-        String ExtensionOf(const String& name)
-        {
-            const int dot = name.ReverseFind('.');
-            const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
-            return dot > slash ? name.Mid(dot) : String();
-        }
 
         // Largest side a WAL texture may declare; the file must also hold every row.
         const uint32_t kMaxWalSide = 4096;
