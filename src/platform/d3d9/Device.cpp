@@ -157,6 +157,21 @@ namespace d3d9
             m_renderer->DeleteTexture(name);
     }
 
+    void Device::ForgetGLProgram(unsigned name)
+    {
+        if (m_renderer)
+            m_renderer->DeleteProgram(name);
+    }
+
+    Program* Device::CurrentProgram() const
+    {
+        if (m_state.vertexShader)
+            return static_cast<Program*>(m_state.vertexShader);
+        if (m_state.pixelShader)
+            return static_cast<Program::PixelFace*>(m_state.pixelShader)->GetOwner();
+        return nullptr;
+    }
+
     bool Device::Drawable() const { return loss == Loss::None; }
 
     // Lifetime and presentation
@@ -808,6 +823,9 @@ namespace d3d9
     HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
     {
         Log("SetVertexShader", static_cast<const void*>(shader));
+        // Every shader object is a program of this layer; one of another device is refused.
+        if (shader && static_cast<Program*>(shader)->device != this)
+            return D3DERR_INVALIDCALL;
         if (m_recordingBlock)
             m_recordingBlock->SetVertexShader(shader);
         else
@@ -828,6 +846,8 @@ namespace d3d9
     HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
     {
         Log("SetPixelShader", static_cast<const void*>(shader));
+        if (shader && static_cast<Program::PixelFace*>(shader)->GetOwner()->device != this)
+            return D3DERR_INVALIDCALL;
         if (m_recordingBlock)
             m_recordingBlock->SetPixelShader(shader);
         else
@@ -955,7 +975,7 @@ namespace d3d9
         if (call.vertexCount < count)
             return D3DERR_INVALIDCALL;
         if (m_renderer && Drawable())
-            m_renderer->Draw(m_state, call, 0);
+            m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;
     }
 
@@ -994,7 +1014,7 @@ namespace d3d9
             return D3DERR_INVALIDCALL;
         call.vertexCount = maxIndex + 1;
         if (m_renderer && Drawable())
-            m_renderer->Draw(m_state, call, 0);
+            m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;
     }
 
@@ -1020,7 +1040,7 @@ namespace d3d9
         Hold(m_state.streams[0].buffer, static_cast<VertexBuffer*>(nullptr));
         m_state.streams[0].offset = m_state.streams[0].stride = 0;
         if (m_renderer && Drawable())
-            m_renderer->Draw(m_state, call, 0);
+            m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;
     }
 
@@ -1048,7 +1068,7 @@ namespace d3d9
         Hold(m_state.indices, static_cast<IndexBuffer*>(nullptr));
         m_state.streams[0].offset = m_state.streams[0].stride = 0;
         if (m_renderer && Drawable())
-            m_renderer->Draw(m_state, call, 0);
+            m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;
     }
 }

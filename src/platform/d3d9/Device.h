@@ -162,6 +162,42 @@ namespace d3d9
     // layer cannot draw.
     bool FvfToElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements, UINT& size);
 
+    // A uniform of a linked program that reads constant registers.
+    struct UniformBinding
+    {
+        int location;
+        unsigned type;      // the GL type
+        int elements;       // array elements it may take from the registers
+        UINT startRegister;
+    };
+
+    // A GLSL program made through D3D9GLCreateProgram: the vertex shader object, with the pixel
+    // shader object as a second face that shares its count.
+    class Program final : public ComObject<IDirect3DVertexShader9>
+    {
+    public:
+        class PixelFace final : public IDirect3DPixelShader9
+        {
+        public:
+            explicit PixelFace(Program* owner) : m_owner(owner) {}
+            HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+            ULONG AddRef() override { return m_owner->AddRef(); }
+            ULONG Release() override { return m_owner->Release(); }
+            Program* GetOwner() const { return m_owner; }
+
+        private:
+            Program* m_owner;
+        };
+
+        explicit Program(Device* device);
+        ~Program() override;
+
+        Device* device;
+        unsigned glName = 0;                  // 0 on the recording backend
+        std::vector<UniformBinding> uniforms;
+        PixelFace pixelFace{this};
+    };
+
     struct Light
     {
         D3DLIGHT9 light;
@@ -340,6 +376,9 @@ namespace d3d9
         void AddResource(Resource* resource);
         void RemoveResource(Resource* resource);
         void ForgetGLTexture(unsigned name);
+        void ForgetGLProgram(unsigned name);
+        // The program draws use: the current vertex shader's, else the current pixel shader's.
+        Program* CurrentProgram() const;
         GLRenderer* GetRenderer() { return m_renderer.get(); }
         const State& GetState() const { return m_state; }
         const D3DPRESENT_PARAMETERS& GetParameters() const { return m_params; }

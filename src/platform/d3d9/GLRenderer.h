@@ -4,6 +4,8 @@
 
 #include "Device.h"
 
+#include "platform/d3d9gl.h"
+
 #include <epoxy/gl.h>
 
 namespace d3d9
@@ -36,7 +38,14 @@ namespace d3d9
 
         void Clear(const State& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                    DWORD stencil);
-        void Draw(const State& state, const DrawCall& call, unsigned program);
+        // Draws with a program (its uniforms read from the state's constant registers), or with
+        // the fixed-function pipeline when program is null.
+        void Draw(const State& state, const DrawCall& call, const Program* program);
+        // Compiles and links a program and binds its uniforms; false with the log.
+        bool CreateProgram(const char* vertexSource, const char* pixelSource, const D3D9GLRegisters* registers,
+                           UINT registerCount, const D3D9GLSampler* samplers, UINT samplerCount, Program& program,
+                           std::string& log);
+        void DeleteProgram(unsigned name);
         void Present(const D3DGAMMARAMP& ramp);
         // The back buffer as 0xAARRGGBB pixels, top row first.
         void ReadBack(std::vector<uint32_t>& pixels);
@@ -59,6 +68,7 @@ namespace d3d9
         void BindArrays(const DrawCall& call, bool pretransformed, const State& state, unsigned program,
                         std::vector<float>& scratch);
         void UnbindArrays();
+        void UploadUniforms(const State& state, const Program& program);
         GLuint PresentProgram();
 
         SDL_Window* m_window;

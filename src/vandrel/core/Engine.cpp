@@ -8,6 +8,7 @@
 
 #include "ConsoleCommand.h"
 #include "console/Console.h"
+#include "graphics/Effect.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
@@ -110,6 +111,10 @@ namespace Vandrel
         m_fpsFont = nullptr;
         Cached<SpriteTexture>::Clear();
         Cached<Font>::Clear();
+        // Effects, their pool and the state manager hold the device and its programs.
+        Cached<Effect>::Clear();
+        Effect::SetEffectPool(nullptr);
+        Effect::SetStateManager(nullptr);
         delete g_Graphics;
         g_Graphics = nullptr;
 
@@ -373,7 +378,8 @@ namespace Vandrel
     {
         Cached<SpriteTexture>::MarkUnused();
         Cached<Font>::MarkUnused();
-        // The mark passes of the caches (model data, textures, sprite pictures, fonts, effects) and
+        Cached<Effect>::MarkUnused();
+        // The mark passes of the model-data and texture caches (before these, in that order) and
         // Sound::MarkUnused: wired when they exist.
     }
 
@@ -381,6 +387,7 @@ namespace Vandrel
     {
         Cached<SpriteTexture>::PurgeMarked();
         Cached<Font>::PurgeMarked();
+        Cached<Effect>::PurgeMarked();
         // The purge passes in the same order, then Sound::PurgeUnused: wired when they exist.
     }
 }

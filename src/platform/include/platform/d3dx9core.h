@@ -39,3 +39,12 @@ struct ID3DXSprite : IUnknown
 };
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
+
+// A block of bytes handed out by the library (the error text of an effect, for one).
+struct ID3DXBuffer : IUnknown
+{
+    virtual void* GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+
+HRESULT D3DXCreateBuffer(DWORD bytes, ID3DXBuffer** buffer);
