@@ -67,6 +67,7 @@ TEST(DebugDraw, GameAddsPrimitivesThatShowWhereItPutThem)
     // Shots until the first frames are drawn (a loaded machine draws them slowly).
     for (int attempt = 0; attempt < 30 && !shown; ++attempt)
     {
+        RunCommand("xdotool windowfocus " + window);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         image = TestSupport::ShootWindow(window, shot);
         ASSERT_EQ(image.width, 640);

@@ -3,13 +3,10 @@
 // shots of a window read back as RGB pixels.
 #pragma once
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -66,26 +63,30 @@ namespace TestSupport
     class OwnDisplay
     {
     public:
+        // Xvfb picks a free display number itself and writes it to the pipe, so that tests
+        // starting at the same moment never share a display.
         OwnDisplay()
         {
-            for (int n = 150; n < 250 && !m_pid; ++n)
+            int fds[2];
+            if (pipe(fds) != 0)
+                return;
+            const std::string fd = std::to_string(fds[1]);
+            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                  nullptr};
+            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                m_pid = 0;
+            close(fds[1]);
+            std::string number;
+            char c;
+            while (m_pid && read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            close(fds[0]);
+            if (number.empty())
             {
-                if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                    continue;
-                const std::string display = ":" + std::to_string(n);
-                const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-                if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-                    return;
-                const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-                for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (!std::filesystem::exists(socket))
-                {
-                    Stop();
-                    continue;
-                }
-                setenv("DISPLAY", display.c_str(), 1);
+                Stop();
+                return;
             }
+            setenv("DISPLAY", (":" + number).c_str(), 1);
         }
         ~OwnDisplay() { Stop(); }
         OwnDisplay(const OwnDisplay&) = delete;
