@@ -1,5 +1,6 @@
 // Effects compiled to GLSL programs and drawn in a real window, read back from the back buffer.
 #include "platform/d3d9.h"
+#include "platform/d3d9test.h"
 #include "platform/d3dx9effect.h"
 
 #include <SDL2/SDL.h>
@@ -93,6 +94,20 @@ technique Textured
 }
 )";
 
+    D3DPRESENT_PARAMETERS Windowed()
+    {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return pp;
+    }
+
     class EffectWindow : public ::testing::Test
     {
     protected:
@@ -105,15 +120,7 @@ technique Textured
             ASSERT_NE(window, nullptr) << SDL_GetError();
             d3d = Direct3DCreate9(31);
             ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = kWidth;
-            pp.BackBufferHeight = kHeight;
-            pp.BackBufferCount = 1;
-            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
-            pp.EnableAutoDepthStencil = TRUE;
-            pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-            pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+            D3DPRESENT_PARAMETERS pp = Windowed();
             ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                       D3D_OK);
@@ -296,4 +303,24 @@ TEST_F(EffectWindow, ShadersThatDoNotCompileInvalidateTheirTechniqueWithTheCompi
     EXPECT_EQ(broken->FindNextValidTechnique(nullptr, &next), D3D_OK);
     EXPECT_EQ(next, broken->GetTechnique(1));
     broken->Release();
+}
+
+TEST_F(EffectWindow, ProgramsSurviveAReset)
+{
+    D3D9TestLoseDevice(device);
+    ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS pp = Windowed();
+    ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
+
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXVECTOR4 blue(0, 0, 1, 1);
+    effect->SetMatrix(effect->GetParameterBySemantic(nullptr, "WORLD"), &identity);
+    effect->SetVector(effect->GetParameterBySemantic(nullptr, "DIFFUSE"), &blue);
+    Begin("Flat");
+    DrawQuad(-1, -1, 1, 1);
+    End();
+    EXPECT_EQ(At(ReadBack(), 400, 300), 0xFF0000FFu);
 }

@@ -1,6 +1,8 @@
 // Inside the Direct3D 9 layer: the device, its state and its resources.
 #pragma once
 
+#include "ComObject.h"
+
 #include "platform/d3d9.h"
 
 #include <cstdint>
@@ -16,28 +18,6 @@ namespace d3d9
 {
     class Device;
     class GLRenderer;
-
-    // A COM object with a plain reference count; Release at zero deletes it.
-    template <typename Interface>
-    class ComObject : public Interface
-    {
-    public:
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ++m_refs; }
-        ULONG Release() override
-        {
-            const ULONG refs = --m_refs;
-            if (refs == 0)
-                delete this;
-            return refs;
-        }
-
-    protected:
-        virtual ~ComObject() = default;
-
-    private:
-        ULONG m_refs = 1;
-    };
 
     // Bytes per pixel of the formats textures and surfaces can hold; 0 for the rest.
     UINT FormatSize(D3DFORMAT format);

@@ -1,4 +1,6 @@
 // A plain block of bytes with a reference count.
+#include "../d3d9/ComObject.h"
+
 #include "platform/d3dx9core.h"
 
 #include <new>
@@ -6,26 +8,16 @@
 
 namespace
 {
-    class Buffer final : public ID3DXBuffer
+    class Buffer final : public d3d9::ComObject<ID3DXBuffer>
     {
     public:
         explicit Buffer(DWORD bytes) : m_bytes(bytes) {}
 
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ++m_refs; }
-        ULONG Release() override
-        {
-            const ULONG refs = --m_refs;
-            if (refs == 0)
-                delete this;
-            return refs;
-        }
         void* GetBufferPointer() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
         DWORD GetBufferSize() override { return DWORD(m_bytes.size()); }
 
     private:
         std::vector<unsigned char> m_bytes;
-        ULONG m_refs = 1;
     };
 }
 

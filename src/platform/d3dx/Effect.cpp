@@ -77,7 +77,7 @@ namespace d3dx
             return p.value->declaration.cls == ParamClass::Scalar || p.value->declaration.cls == ParamClass::Vector;
         }
 
-        class Effect final : public ID3DXEffect
+        class Effect final : public d3d9::ComObject<ID3DXEffect>
         {
         public:
             Effect(IDirect3DDevice9* device, EffectPool* pool) : m_device(device), m_pool(pool)
@@ -92,15 +92,6 @@ namespace d3dx
             bool Build(const EffectSource::File& file, const std::string& fileName, std::string& error,
                        std::string& log);
 
-            HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-            ULONG AddRef() override { return ++m_refs; }
-            ULONG Release() override
-            {
-                const ULONG refs = --m_refs;
-                if (refs == 0)
-                    delete this;
-                return refs;
-            }
 
             HRESULT GetDevice(IDirect3DDevice9** device) override
             {
@@ -504,7 +495,7 @@ namespace d3dx
             }
 
         private:
-            ~Effect()
+            ~Effect() override
             {
                 ReleaseSaved();
                 for (auto& t : m_techniques)
@@ -664,6 +655,9 @@ namespace d3dx
                     for (const Op& s : m_saved)
                         if (s.target == op.target && s.index == op.index && s.number == op.number)
                             return true;
+                    for (const auto& entry : m_savedTextures)
+                        if (op.target == Target::Texture && entry.first == op.index)
+                            return true;
                     return false;
                 };
                 for (const PassRecord& pass : m_technique->passes)
@@ -750,7 +744,6 @@ namespace d3dx
             bool m_saveVertexShader = false, m_savePixelShader = false;
             IDirect3DVertexShader9* m_savedVertexShader = nullptr;
             IDirect3DPixelShader9* m_savedPixelShader = nullptr;
-            ULONG m_refs = 1;
         };
 
         std::string At(const std::string& fileName, int line)

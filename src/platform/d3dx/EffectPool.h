@@ -1,6 +1,7 @@
 // Inside the effect framework: the values of parameters, and the pool that shares them.
 #pragma once
 
+#include "../d3d9/ComObject.h"
 #include "EffectSource.h"
 
 #include "platform/d3dx9effect.h"
@@ -31,18 +32,9 @@ namespace d3dx
         unsigned version = 1;                       // changes with every set
     };
 
-    class EffectPool final : public ID3DXEffectPool
+    class EffectPool final : public d3d9::ComObject<ID3DXEffectPool>
     {
     public:
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ++m_refs; }
-        ULONG Release() override
-        {
-            const ULONG refs = --m_refs;
-            if (refs == 0)
-                delete this;
-            return refs;
-        }
 
         // The pool's value for a shared parameter, made on first use; null when the pool holds
         // one of that name with another type.
@@ -59,10 +51,7 @@ namespace d3dx
         }
 
     private:
-        ~EffectPool() = default;
-
         std::map<std::string, std::shared_ptr<ParamValue>> m_shared;
         std::map<D3DXHANDLE, ParamValue*> m_handles;
-        ULONG m_refs = 1;
     };
 }
