@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CerrCapture.h"
+#include "FontWriter.h"
 #include "ResourceFixture.h"
 
 #include <cstdint>
@@ -12,37 +13,8 @@
 
 namespace FontTest
 {
-    // Glyph widths of the written fonts: 3 for the space, else 2 + code % 4.
-    inline int Width(unsigned char c) { return c == ' ' ? 3 : 2 + c % 4; }
-
-    struct FontFile
-    {
-        std::string id = std::string("QJVFONT", 8);   // with its zero
-        std::string name = "Test Mono";                 // padded with zeros to 32 bytes
-        uint32_t size = 6, lineHeight = 10, cxTex = 16, cyTex = 8, flags = 1;
-
-        std::string Bytes() const
-        {
-            std::string out;
-            auto u32 = [&out](uint32_t v) {
-                for (int i = 0; i < 4; ++i)
-                    out += char((v >> (8 * i)) & 0xFF);
-            };
-            out += id.substr(0, 8);
-            out.resize(8, '\0');
-            out += name.substr(0, 32);
-            out.resize(40, '\0');
-            u32(size), u32(lineHeight), u32(cxTex), u32(cyTex), u32(flags);
-            for (int c = 32; c < 127; ++c)
-            {
-                const int left = c % 8;
-                u32(uint32_t(left)), u32(0), u32(uint32_t(left + Width(static_cast<unsigned char>(c)))), u32(lineHeight);
-            }
-            for (uint32_t i = 0; i < cxTex * cyTex; ++i)
-                u32(0xFFFFFFFFu);
-            return out;
-        }
-    };
+    using TestSupport::FontFile;
+    inline int Width(unsigned char c) { return TestSupport::GlyphWidth(c); }
 
     // The top-left corner and the size of a quad the sprite drew.
     struct Quad

@@ -3,6 +3,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9test.h"
 
+#include "BackBufferReadback.h"
 #include "RecordingDevice.h"
 
 #include <SDL2/SDL.h>
@@ -63,26 +64,7 @@ namespace
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
 
-        // The back buffer as 0xAARRGGBB, top row first.
-        std::vector<DWORD> ReadBack(UINT width, UINT height)
-        {
-            IDirect3DSurface9* back = nullptr;
-            IDirect3DSurface9* copy = nullptr;
-            EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-            EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                          nullptr),
-                      D3D_OK);
-            EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-            D3DLOCKED_RECT locked;
-            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            std::vector<DWORD> pixels(size_t(width) * height);
-            for (UINT y = 0; y < height; ++y)
-                std::memcpy(&pixels[size_t(y) * width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, width * 4);
-            copy->UnlockRect();
-            copy->Release();
-            back->Release();
-            return pixels;
-        }
+        std::vector<DWORD> ReadBack(UINT width, UINT height) { return TestSupport::ReadBackBuffer(device, width, height); }
 
         void DrawScreenQuad(float x1, float y1, float x2, float y2, float z, D3DCOLOR colour)
         {

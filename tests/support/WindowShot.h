@@ -1,0 +1,108 @@
+// Pictures of a real program's window for integration tests: a virtual display of the test's
+// own, so that windows of tests running beside it neither cover nor deactivate the window, and
+// shots of a window read back as RGB pixels.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace TestSupport
+{
+    struct Image
+    {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+
+        const unsigned char* At(int x, int y) const { return &rgb[3 * (size_t(y) * width + x)]; }
+        bool Bright(int x, int y) const
+        {
+            const unsigned char* p = At(x, y);
+            return p[0] > 160 && p[1] > 160 && p[2] > 160;
+        }
+    };
+
+    // Reads a binary PPM with a maximum value of 255; empty unless the whole picture was read.
+    inline Image ReadPpm(const std::string& path)
+    {
+        Image image;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return image;
+        int maximum = 0;
+        if (std::fscanf(file, "P6 %d %d %d", &image.width, &image.height, &maximum) == 3 && maximum == 255)
+        {
+            std::fgetc(file);
+            image.rgb.resize(size_t(image.width) * image.height * 3);
+            if (std::fread(image.rgb.data(), 1, image.rgb.size(), file) != image.rgb.size())
+                image = Image();
+        }
+        else
+            image = Image();
+        std::fclose(file);
+        return image;
+    }
+
+    // A shot of the X window (its id as xdotool prints it) through a PPM file at path.
+    inline Image ShootWindow(const std::string& window, const std::string& path)
+    {
+        if (std::system(("import -window " + window + " -depth 8 " + path).c_str()) != 0)
+            return Image();
+        return ReadPpm(path);
+    }
+
+    // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime.
+    class OwnDisplay
+    {
+    public:
+        // Xvfb picks a free display number itself and writes it to the pipe, so that tests
+        // starting at the same moment never share a display.
+        OwnDisplay()
+        {
+            int fds[2];
+            if (pipe(fds) != 0)
+                return;
+            const std::string fd = std::to_string(fds[1]);
+            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                  nullptr};
+            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                m_pid = 0;
+            close(fds[1]);
+            std::string number;
+            char c;
+            while (m_pid && read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            close(fds[0]);
+            if (number.empty())
+            {
+                Stop();
+                return;
+            }
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+        }
+        ~OwnDisplay() { Stop(); }
+        OwnDisplay(const OwnDisplay&) = delete;
+        OwnDisplay& operator=(const OwnDisplay&) = delete;
+        bool Ready() const { return m_pid != 0; }
+
+    private:
+        void Stop()
+        {
+            if (m_pid)
+            {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, nullptr, 0);
+            }
+            m_pid = 0;
+        }
+        pid_t m_pid = 0;
+    };
+}
