@@ -2,6 +2,8 @@
 // server, SDL, the message pump, the input devices and the message hook.
 #include "input/Input.h"
 
+#include "WindowShot.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -23,60 +25,6 @@ namespace
         return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
     }
 
-    // An X server for this test alone, so no other test's window takes the focus.
-    class OwnDisplay
-    {
-    public:
-        OwnDisplay()
-        {
-            // The server picks a free display itself and writes its number to the pipe.
-            int fds[2];
-            if (pipe(fds) != 0)
-                return;
-            const pid_t pid = fork();
-            if (pid == 0)
-            {
-                close(fds[0]);
-                const std::string fd = std::to_string(fds[1]);
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            close(fds[1]);
-            char number[16] = {};
-            size_t length = 0;
-            ssize_t n;
-            while (length + 1 < sizeof number && (n = read(fds[0], number + length, sizeof number - 1 - length)) > 0)
-            {
-                length += static_cast<size_t>(n);
-                if (number[length - 1] == '\n')
-                    break;
-            }
-            close(fds[0]);
-            if (pid > 0 && length > 1)
-            {
-                m_pid = pid;
-                m_display = std::string(":").append(number, length - 1);
-            }
-            else if (pid > 0)
-                waitpid(pid, nullptr, 0);
-        }
-        ~OwnDisplay()
-        {
-            if (m_pid > 0)
-            {
-                kill(m_pid, SIGTERM);
-                waitpid(m_pid, nullptr, 0);
-            }
-        }
-        bool Ok() const { return m_pid > 0; }
-        const std::string& Name() const { return m_display; }
-
-    private:
-        pid_t m_pid = -1;
-        std::string m_display;
-    };
-
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -89,9 +37,9 @@ namespace
         {
             if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
                 GTEST_SKIP() << "Xvfb and xdotool are needed";
-            display = std::make_unique<OwnDisplay>();
-            ASSERT_TRUE(display->Ok());
-            setenv("DISPLAY", display->Name().c_str(), 1);
+            // An X server for this test alone, so no other test's window takes the focus.
+            display = std::make_unique<TestSupport::OwnDisplay>();
+            ASSERT_TRUE(display->Ready());
             unsetenv("SDL_VIDEODRIVER");
             ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 
@@ -133,7 +81,7 @@ namespace
 
         int Xdotool(const std::string& arguments)
         {
-            return std::system(("DISPLAY=" + display->Name() + " xdotool " + arguments + " >/dev/null 2>&1").c_str());
+            return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
         }
 
         void PumpFor(int milliseconds)
@@ -181,7 +129,7 @@ namespace
             return wanted;
         }
 
-        std::unique_ptr<OwnDisplay> display;
+        std::unique_ptr<TestSupport::OwnDisplay> display;
         std::string title;
         HWND window = nullptr;
         std::unique_ptr<Input> input;

@@ -3,6 +3,9 @@
 #include "platform/d3d9test.h"
 #include "platform/d3dx9effect.h"
 
+#include "BackBufferReadback.h"
+#include "RecordingDevice.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -94,20 +97,6 @@ technique Textured
 }
 )";
 
-    D3DPRESENT_PARAMETERS Windowed()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return pp;
-    }
-
     class EffectWindow : public ::testing::Test
     {
     protected:
@@ -120,7 +109,7 @@ technique Textured
             ASSERT_NE(window, nullptr) << SDL_GetError();
             d3d = Direct3DCreate9(31);
             ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp = Windowed();
+            D3DPRESENT_PARAMETERS pp = TestSupport::WindowedParams(kWidth, kHeight);
             ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                       D3D_OK);
@@ -149,7 +138,9 @@ technique Textured
             if (declaration)
                 declaration->Release();
             if (device)
+            {
                 EXPECT_EQ(device->Release(), 0u);
+            }
             if (d3d)
                 d3d->Release();
             if (window)
@@ -157,26 +148,7 @@ technique Textured
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
 
-        // The back buffer as 0xAARRGGBB, top row first.
-        std::vector<DWORD> ReadBack()
-        {
-            IDirect3DSurface9* back = nullptr;
-            IDirect3DSurface9* copy = nullptr;
-            EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-            EXPECT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                          nullptr),
-                      D3D_OK);
-            EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-            D3DLOCKED_RECT locked;
-            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            std::vector<DWORD> pixels(size_t(kWidth) * kHeight);
-            for (UINT y = 0; y < kHeight; ++y)
-                std::memcpy(&pixels[size_t(y) * kWidth], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
-            copy->UnlockRect();
-            copy->Release();
-            back->Release();
-            return pixels;
-        }
+        std::vector<DWORD> ReadBack() { return TestSupport::ReadBackBuffer(device, kWidth, kHeight); }
 
         // A quad in clip space from (x1, y1) to (x2, y2), texture coordinates 0 to 1.
         void DrawQuad(float x1, float y1, float x2, float y2)
@@ -309,7 +281,7 @@ TEST_F(EffectWindow, ProgramsSurviveAReset)
 {
     D3D9TestLoseDevice(device);
     ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
-    D3DPRESENT_PARAMETERS pp = Windowed();
+    D3DPRESENT_PARAMETERS pp = TestSupport::WindowedParams(kWidth, kHeight);
     ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     ASSERT_EQ(device->Reset(&pp), D3D_OK);
     ASSERT_EQ(effect->OnResetDevice(), D3D_OK);

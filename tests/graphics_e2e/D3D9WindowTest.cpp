@@ -56,7 +56,9 @@ namespace
         void TearDown() override
         {
             if (device)
+            {
                 EXPECT_EQ(device->Release(), 0u);
+            }
             if (d3d)
                 d3d->Release();
             if (window)

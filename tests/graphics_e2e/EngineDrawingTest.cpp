@@ -163,7 +163,9 @@ TEST_F(EngineDrawing, TextPictureAndDebugPrimitivesWhereTheyBelong)
                 const DWORD p = At(pixels, x, y);
                 count += p == e.colour;
                 if (e.filled.Contains(x, y))
+                {
                     EXPECT_EQ(p, e.colour) << x << ", " << y;
+                }
             }
         EXPECT_GE(count, e.atLeast);
     }

@@ -2,6 +2,8 @@
 // at Begin and given back at End.
 #include "platform/d3dx9core.h"
 
+#include "../d3d9/ComObject.h"
+
 #include <cstring>
 
 namespace
@@ -14,23 +16,13 @@ namespace
     };
     const DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-    class Sprite final : public ID3DXSprite
+    class Sprite final : public d3d9::ComObject<ID3DXSprite>
     {
     public:
         explicit Sprite(IDirect3DDevice9* device) : m_device(device)
         {
             m_device->AddRef();
             D3DXMatrixIdentity(&m_transform);
-        }
-
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return ++m_refs; }
-        ULONG Release() override
-        {
-            const ULONG refs = --m_refs;
-            if (refs == 0)
-                delete this;
-            return refs;
         }
 
         HRESULT GetDevice(IDirect3DDevice9** device) override
@@ -124,7 +116,7 @@ namespace
         HRESULT OnResetDevice() override { return D3D_OK; }
 
     private:
-        ~Sprite()
+        ~Sprite() override
         {
             if (m_saved)
                 m_saved->Release();
@@ -188,7 +180,6 @@ namespace
         }
 
         IDirect3DDevice9* m_device;
-        ULONG m_refs = 1;
         D3DXMATRIX m_transform;
         IDirect3DStateBlock9* m_saved = nullptr;
         DWORD m_flags = 0;

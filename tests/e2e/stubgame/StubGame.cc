@@ -17,7 +17,7 @@ namespace
     // when the nine numbers are read as three axes one after the other. All lie at depth 0, the
     // nearest, so that they pass the depth test whatever the depth buffer holds: nothing clears
     // it before a level shows.
-    void AddDebugPrimitives()
+    [[maybe_unused]] void AddDebugPrimitives()
     {
         const D3DXVECTOR3 from(-0.5f, -0.5f, 0.0f), to(0.5f, -0.5f, 0.0f), point(0.5f, 0.5f, 0.0f);
         g_engine->AddDebugLine(&from, &to, 0xFFFF0000, 1e6f);
