@@ -213,19 +213,25 @@ void main()
 }
 )";
 
-        GLuint Compile(GLenum type, const char* source)
+        // Compiles one stage; on failure its log, headed by the stage, is added to log.
+        GLuint CompileStage(GLenum type, const char* source, const char* stage, std::string& log)
         {
             GLuint shader = glCreateShader(type);
             glShaderSource(shader, 1, &source, nullptr);
             glCompileShader(shader);
-            GLint ok = 0;
+            GLint ok = 0, length = 0;
             glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-            if (!ok)
-            {
-                glDeleteShader(shader);
-                return 0;
-            }
-            return shader;
+            if (ok)
+                return shader;
+            glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+            std::string text(size_t(std::max(length, 1)), '\0');
+            glGetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
+            text.resize(std::strlen(text.c_str()));
+            log += std::string(stage) + " shader: " + text;
+            if (!text.empty() && text.back() != '\n')
+                log += '\n';
+            glDeleteShader(shader);
+            return 0;
         }
 
         // The fixed-function combiner of one stage for colour or alpha.
@@ -541,9 +547,17 @@ void main()
     {
         if (m_presentProgram)
             return m_presentProgram;
-        GLuint vs = Compile(GL_VERTEX_SHADER, kPresentVertex), fs = Compile(GL_FRAGMENT_SHADER, kPresentFragment);
+        std::string log;
+        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, "vertex", log);
+        GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment, "pixel", log);
         if (!vs || !fs)
+        {
+            if (vs)
+                glDeleteShader(vs);
+            if (fs)
+                glDeleteShader(fs);
             return 0;
+        }
         GLuint program = glCreateProgram();
         glAttachShader(program, vs);
         glAttachShader(program, fs);
@@ -731,25 +745,6 @@ void main()
             }
         }
 
-        GLuint CompileStage(GLenum type, const char* source, const char* stage, std::string& log)
-        {
-            GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            GLint ok = 0, length = 0;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-            if (ok)
-                return shader;
-            glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-            std::string text(size_t(std::max(length, 1)), '\0');
-            glGetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
-            text.resize(std::strlen(text.c_str()));
-            log += std::string(stage) + " shader: " + text;
-            if (!text.empty() && text.back() != '\n')
-                log += '\n';
-            glDeleteShader(shader);
-            return 0;
-        }
     }
 
     bool GLRenderer::CreateProgram(const char* vertexSource, const char* pixelSource, const D3D9GLRegisters* registers,
