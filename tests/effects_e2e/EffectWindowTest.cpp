@@ -3,8 +3,7 @@
 #include "platform/d3d9test.h"
 #include "platform/d3dx9effect.h"
 
-#include "BackBufferReadback.h"
-#include "RecordingDevice.h"
+#include "WindowDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -97,22 +96,16 @@ technique Textured
 }
 )";
 
-    class EffectWindow : public ::testing::Test
+    class EffectWindow : public TestSupport::WindowDeviceTest
     {
     protected:
+        EffectWindow() : WindowDeviceTest(kWidth, kHeight) {}
+
         void SetUp() override
         {
-            if (!std::getenv("DISPLAY"))
-                GTEST_SKIP() << "no display";
-            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-            window = SDL_CreateWindow("effect test", 0, 0, int(kWidth), int(kHeight), SDL_WINDOW_OPENGL);
-            ASSERT_NE(window, nullptr) << SDL_GetError();
-            d3d = Direct3DCreate9(31);
-            ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp = TestSupport::WindowedParams(kWidth, kHeight);
-            ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                      D3D_OK);
+            WindowDeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
             const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                                   {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                                   D3DDECL_END()};
@@ -137,18 +130,8 @@ technique Textured
             }
             if (declaration)
                 declaration->Release();
-            if (device)
-            {
-                EXPECT_EQ(device->Release(), 0u);
-            }
-            if (d3d)
-                d3d->Release();
-            if (window)
-                SDL_DestroyWindow(window);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            WindowDeviceTest::TearDown();
         }
-
-        std::vector<DWORD> ReadBack() { return TestSupport::ReadBackBuffer(device, kWidth, kHeight); }
 
         // A quad in clip space from (x1, y1) to (x2, y2), texture coordinates 0 to 1.
         void DrawQuad(float x1, float y1, float x2, float y2)
@@ -178,9 +161,6 @@ technique Textured
 
         static DWORD At(const std::vector<DWORD>& pixels, UINT x, UINT y) { return pixels[size_t(y) * kWidth + x]; }
 
-        SDL_Window* window = nullptr;
-        IDirect3D9* d3d = nullptr;
-        IDirect3DDevice9* device = nullptr;
         IDirect3DVertexDeclaration9* declaration = nullptr;
         ID3DXEffect* effect = nullptr;
     };

@@ -5,6 +5,7 @@
 
 #include "BackBufferReadback.h"
 #include "RecordingDevice.h"
+#include "WindowDevice.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -35,37 +36,9 @@ namespace
 
     using TestSupport::WindowedParams;
 
-    class WindowDevice : public ::testing::Test
+    class WindowDevice : public TestSupport::WindowDeviceTest
     {
     protected:
-        void SetUp() override
-        {
-            if (!std::getenv("DISPLAY"))
-                GTEST_SKIP() << "no display";
-            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-            window = SDL_CreateWindow("graphics test", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-            ASSERT_NE(window, nullptr) << SDL_GetError();
-            d3d = Direct3DCreate9(31);
-            ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
-            ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(window),
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                      D3D_OK);
-        }
-
-        void TearDown() override
-        {
-            if (device)
-            {
-                EXPECT_EQ(device->Release(), 0u);
-            }
-            if (d3d)
-                d3d->Release();
-            if (window)
-                SDL_DestroyWindow(window);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-
         std::vector<DWORD> ReadBack(UINT width, UINT height) { return TestSupport::ReadBackBuffer(device, width, height); }
 
         void DrawScreenQuad(float x1, float y1, float x2, float y2, float z, D3DCOLOR colour)
@@ -76,9 +49,6 @@ namespace
             ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
         }
 
-        SDL_Window* window = nullptr;
-        IDirect3D9* d3d = nullptr;
-        IDirect3DDevice9* device = nullptr;
     };
 
     DWORD At(const std::vector<DWORD>& pixels, UINT width, UINT x, UINT y) { return pixels[size_t(y) * width + x]; }
