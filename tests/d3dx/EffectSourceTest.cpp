@@ -86,6 +86,10 @@ TEST(EffectSource, MalformedTextNamesFileLineAndProblem)
         {"technique t { pass { ZEnable = ; } }", "bad.fx(1): expected a number, found ';'"},
         {"/* open\n\ntechnique t { pass { } }", "bad.fx(1): comment not closed"},
         {"texture t = 1;\ntechnique q { pass { } }", "bad.fx(1): texture 't' cannot have an initial value"},
+        {"float4x4 m[4000000000];\ntechnique t { pass { } }", "bad.fx(1): number '4000000000' is too large"},
+        {"float4 m[65537];\ntechnique t { pass { } }", "bad.fx(1): number '65537' is too large"},
+        {"technique t { pass { Texture[99999999999999999999] = x; } }",
+         "bad.fx(1): number '99999999999999999999' is too large"},
     };
     for (const Case& c : cases)
     {

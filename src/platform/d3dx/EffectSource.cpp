@@ -1,6 +1,7 @@
 #include "EffectSource.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 
@@ -8,6 +9,9 @@ namespace EffectSource
 {
     namespace
     {
+        // The largest array size or state index an effect file may write.
+        const long long kMaxWhole = 65536;
+
         enum class Tok
         {
             End,
@@ -112,9 +116,13 @@ namespace EffectSource
             {
                 if (m_token.kind != Tok::Number || m_token.text.find_first_of(".eE") != std::string::npos)
                     Unexpected("a whole number");
-                const int value = std::atoi(m_token.text.c_str());
+                // Whole numbers are sizes and indices: anything past kMaxWhole is refused.
+                errno = 0;
+                const long long value = std::strtoll(m_token.text.c_str(), nullptr, 10);
+                if (errno == ERANGE || value > kMaxWhole)
+                    Fail(m_token.line, "number '" + m_token.text + "' is too large");
                 Advance();
-                return value;
+                return int(value);
             }
 
             double ExpectNumber()
