@@ -399,6 +399,18 @@ TEST_F(PrimitiveToolTest, StateBlocksReleasedOnLossAndRecordedAgainOnReset)
     EXPECT_EQ(DeviceReferences(), without);
 }
 
+TEST_F(PrimitiveToolTest, DrawsNothingWhileTheDeviceWaitsForItsReset)
+{
+    const D3DXVECTOR3 from(0, 0, 0), to(1, 0, 0);
+    tool->AddLine(from, to, 0xFFFF0000, 1.0f);
+    tool->OnLostDevice();
+    D3D9TestClearCalls(Device());
+    tool->Draw();
+    EXPECT_TRUE(Calls().empty());
+    tool->OnResetDevice();
+    EXPECT_EQ(Draw().size(), 1u);
+}
+
 TEST_F(PrimitiveToolTest, FailedRecordingRaisesAndKeepsNothing)
 {
     tool.reset();

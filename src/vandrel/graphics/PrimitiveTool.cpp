@@ -87,6 +87,9 @@ namespace Vandrel
 
     void PrimitiveTool::Draw()
     {
+        // A lost device that has not been reset yet has no state blocks to draw with.
+        if (!m_drawStates || !m_savedStates)
+            return;
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         m_device->SetTransform(D3DTS_WORLD, &identity);
