@@ -21,14 +21,6 @@ namespace
         ~ConsoleGlobal() { g_Console = nullptr; }
     };
 
-    std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     TEST(ConsoleLog, HeldBackTextReachesTheConsoleInOrder)
     {
         ScratchDir dir;
@@ -58,6 +50,6 @@ namespace
         console.reset();
         out << "after the console" << std::endl;
         EXPECT_STREQ(log.GetHeld(), "");
-        EXPECT_EQ(ReadFile(logPath), "first line\nsecond part\nthird\nfourth\nafter the console\n");
+        EXPECT_EQ(ReadFileBytes(logPath), "first line\nsecond part\nthird\nfourth\nafter the console\n");
     }
 }

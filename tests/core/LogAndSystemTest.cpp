@@ -25,17 +25,6 @@ extern "C" const char* __asan_default_options()
 }
 #endif
 
-namespace
-{
-    std::string ReadAll(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-}
-
 TEST(DebugStreamBuf, EachFlushIsAChunkInTheFileAndHeldForTheConsole)
 {
     ScratchDir dir;
@@ -44,13 +33,13 @@ TEST(DebugStreamBuf, EachFlushIsAChunkInTheFileAndHeldForTheConsole)
     std::ostream out(&buffer);
     std::ostream err(&buffer);
     err.setf(std::ios::unitbuf);
-    EXPECT_EQ(ReadAll(log), "");   // emptied at the start
+    EXPECT_EQ(ReadFileBytes(log), "");   // emptied at the start
     out << "no line end yet";
-    EXPECT_EQ(ReadAll(log), "");
+    EXPECT_EQ(ReadFileBytes(log), "");
     err << "warning";              // the error stream flushes every insertion
-    EXPECT_EQ(ReadAll(log), "no line end yetwarning");
+    EXPECT_EQ(ReadFileBytes(log), "no line end yetwarning");
     out << " and a line" << std::endl;
-    EXPECT_EQ(ReadAll(log), "no line end yetwarning and a line\n");
+    EXPECT_EQ(ReadFileBytes(log), "no line end yetwarning and a line\n");
     EXPECT_STREQ(buffer.GetHeld(), "no line end yetwarning and a line\n");
 }
 

@@ -13,13 +13,6 @@ using namespace Vandrel;
 
 namespace
 {
-    std::string ReadAll(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
 
     std::string Get(const std::string& file, const char* section, const char* key, const char* def, DWORD size = 260)
     {
@@ -79,17 +72,17 @@ TEST(ProfileFunctions, WritingKeepsTheRestOfTheFile)
     EXPECT_TRUE(WritePrivateProfileStringA("A", "w", "4", file.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("C", "k", "v", file.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("B", "z", nullptr, file.c_str()));
-    EXPECT_EQ(ReadAll(file), "; keep me\n[A]\nx=1\nY=20\nw=4\n\n[B]\n[C]\nk=v\n");
+    EXPECT_EQ(ReadFileBytes(file), "; keep me\n[A]\nx=1\nY=20\nw=4\n\n[B]\n[C]\nk=v\n");
     EXPECT_TRUE(WritePrivateProfileStringA("A", nullptr, nullptr, file.c_str()));
-    EXPECT_EQ(ReadAll(file), "; keep me\n[B]\n[C]\nk=v\n");
+    EXPECT_EQ(ReadFileBytes(file), "; keep me\n[B]\n[C]\nk=v\n");
     // A missing file is made; a file in a missing directory cannot be.
     EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", (dir / "new.ini").c_str()));
-    EXPECT_EQ(ReadAll(dir / "new.ini"), "[S]\nk=v\n");
+    EXPECT_EQ(ReadFileBytes(dir / "new.ini"), "[S]\nk=v\n");
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", (dir / "no/such/dir.ini").c_str()));
     // CR LF files stay CR LF.
     const std::string crlf = dir.Write("c.ini", "[S]\r\na=1\r\n");
     EXPECT_TRUE(WritePrivateProfileStringA("S", "b", "2", crlf.c_str()));
-    EXPECT_EQ(ReadAll(crlf), "[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ(ReadFileBytes(crlf), "[S]\r\na=1\r\nb=2\r\n");
 }
 
 TEST(IniFile, BareNamesGetTheWorkingDirectory)
@@ -149,7 +142,7 @@ TEST(IniFile, WritesBooleansAsDigitsAndFloatsWithSixDigits)
     EXPECT_TRUE(ini.Write(800u, "Width"));
     EXPECT_TRUE(ini.Write(-1, "Int"));
     EXPECT_TRUE(ini.Write(7ul, "AAQuality"));
-    EXPECT_EQ(ReadAll(dir / "w.ini"), "[Startup]\nShowFPS=1\n[Graphics]\nGamma=0.123457\nWidth=800\nInt=-1\nAAQuality=7\n");
+    EXPECT_EQ(ReadFileBytes(dir / "w.ini"), "[Startup]\nShowFPS=1\n[Graphics]\nGamma=0.123457\nWidth=800\nInt=-1\nAAQuality=7\n");
     bool show = false;
     ini.SetSection("Startup");
     ini.Read(show, "ShowFPS", false);

@@ -4,6 +4,7 @@
 #include "platform/d3d9test.h"
 #include "platform/d3dx9effect.h"
 
+#include "RecordingDevice.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -106,26 +107,16 @@ namespace
         return m;
     }
 
-    class EffectTest : public ::testing::Test
+    class EffectTest : public TestSupport::RecordingDeviceTest
     {
     protected:
+        EffectTest() : RecordingDeviceTest(640, 480) {}
+
         void SetUp() override
         {
-            D3D9TestUseRecording(true);
-            D3D9TestResetAdapter();
-            m_d3d = Direct3DCreate9(31);
-            ASSERT_NE(m_d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = 640;
-            pp.BackBufferHeight = 480;
-            pp.BackBufferCount = 1;
-            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
-            pp.EnableAutoDepthStencil = TRUE;
-            pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-            ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                          &m_device),
-                      D3D_OK);
+            RecordingDeviceTest::SetUp();
+            if (HasFatalFailure())
+                return;
             ASSERT_EQ(D3DXCreateEffectPool(&m_pool), D3D_OK);
         }
 
@@ -136,12 +127,10 @@ namespace
             for (IDirect3DTexture9* t : m_textures)
                 t->Release();
             if (m_pool)
+            {
                 EXPECT_EQ(m_pool->Release(), 0u);
-            if (m_device)
-                EXPECT_EQ(m_device->Release(), 0u);
-            if (m_d3d)
-                m_d3d->Release();
-            D3D9TestUseRecording(false);
+            }
+            RecordingDeviceTest::TearDown();
         }
 
         // The effect of a source (null on failure), with the error text.
@@ -150,7 +139,7 @@ namespace
         {
             ID3DXEffect* effect = nullptr;
             ID3DXBuffer* buffer = nullptr;
-            const HRESULT hr = D3DXCreateEffect(m_device, source.data(), UINT(source.size()), nullptr, nullptr, 0,
+            const HRESULT hr = D3DXCreateEffect(device, source.data(), UINT(source.size()), nullptr, nullptr, 0,
                                                 pool, &effect, &buffer);
             if (result)
                 *result = hr;
@@ -165,13 +154,11 @@ namespace
         IDirect3DTexture9* MakeTexture()
         {
             IDirect3DTexture9* texture = nullptr;
-            EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+            EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
             m_textures.push_back(texture);
             return texture;
         }
 
-        IDirect3D9* m_d3d = nullptr;
-        IDirect3DDevice9* m_device = nullptr;
         ID3DXEffectPool* m_pool = nullptr;
         std::vector<ID3DXEffect*> m_effects;
         std::vector<IDirect3DTexture9*> m_textures;
@@ -394,7 +381,7 @@ TEST_F(EffectTest, PassStatesReachTheStateManagerInOrder)
     RecordingManager manager;
     ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
     EXPECT_EQ(manager.refs, 2u);
-    D3D9TestClearCalls(m_device);
+    D3D9TestClearCalls(device);
 
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
@@ -413,7 +400,7 @@ TEST_F(EffectTest, PassStatesReachTheStateManagerInOrder)
     ASSERT_EQ(manager.constants.size(), 2u);
     EXPECT_EQ(manager.constants[1], (std::vector<float>{1, 0, 0, 1}));
     // Nothing went to the device itself.
-    EXPECT_TRUE(D3D9TestCalls(m_device).empty());
+    EXPECT_TRUE(D3D9TestCalls(device).empty());
     ASSERT_EQ(effect->SetStateManager(nullptr), D3D_OK);
     EXPECT_EQ(manager.refs, 1u);
 }
@@ -430,10 +417,10 @@ TEST_F(EffectTest, EndGivesBackWhatThePassesChangedUnlessToldNotTo)
     for (DWORD flags : {DWORD(0), DWORD(D3DXFX_DONOTSAVESTATE)})
     {
         SCOPED_TRACE(flags);
-        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        m_device->SetTexture(2, before);
-        m_device->SetVertexShader(nullptr);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetTexture(2, before);
+        device->SetVertexShader(nullptr);
         UINT passes = 0;
         ASSERT_EQ(effect->Begin(&passes, flags), D3D_OK);
         ASSERT_EQ(passes, 2u);
@@ -443,17 +430,17 @@ TEST_F(EffectTest, EndGivesBackWhatThePassesChangedUnlessToldNotTo)
             ASSERT_EQ(effect->EndPass(), D3D_OK);
         }
         DWORD cull = 0, blend = 0;
-        m_device->GetRenderState(D3DRS_CULLMODE, &cull);
+        device->GetRenderState(D3DRS_CULLMODE, &cull);
         EXPECT_EQ(cull, DWORD(D3DCULL_CW));
         ASSERT_EQ(effect->End(), D3D_OK);
 
         const bool restored = flags == 0;
         IDirect3DBaseTexture9* stage = nullptr;
         IDirect3DVertexShader9* shader = nullptr;
-        m_device->GetRenderState(D3DRS_CULLMODE, &cull);
-        m_device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
-        m_device->GetTexture(2, &stage);
-        m_device->GetVertexShader(&shader);
+        device->GetRenderState(D3DRS_CULLMODE, &cull);
+        device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+        device->GetTexture(2, &stage);
+        device->GetVertexShader(&shader);
         EXPECT_EQ(cull, DWORD(restored ? D3DCULL_CCW : D3DCULL_CW));
         EXPECT_EQ(blend, DWORD(restored ? FALSE : TRUE));
         EXPECT_EQ(stage, restored ? static_cast<IDirect3DBaseTexture9*>(before) : map);
@@ -463,8 +450,8 @@ TEST_F(EffectTest, EndGivesBackWhatThePassesChangedUnlessToldNotTo)
         if (shader)
             shader->Release();
     }
-    m_device->SetVertexShader(nullptr);
-    m_device->SetTexture(2, nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetTexture(2, nullptr);
 }
 
 TEST_F(EffectTest, CommitChangesPushesWhatChangedBetweenDraws)
@@ -509,16 +496,16 @@ TEST_F(EffectTest, ConstantsReachTheDeviceWithoutAStateManager)
 {
     ID3DXEffect* effect = Make(Source(""));
     ASSERT_NE(effect, nullptr);
-    D3D9TestClearCalls(m_device);
+    D3D9TestClearCalls(device);
     ASSERT_EQ(effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE), D3D_OK);
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
     effect->EndPass();
     effect->End();
     const std::vector<std::string> expected = {"SetVertexShader(object)", "SetPixelShader(object)",
                                                "SetVertexShaderConstantF(0, 4)", "SetVertexShaderConstantF(4, 1)"};
-    EXPECT_EQ(D3D9TestCalls(m_device), expected);
-    m_device->SetVertexShader(nullptr);
-    m_device->SetPixelShader(nullptr);
+    EXPECT_EQ(D3D9TestCalls(device), expected);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
 }
 
 TEST_F(EffectTest, BeginAndPassesRefuseMisuse)
@@ -538,8 +525,8 @@ TEST_F(EffectTest, BeginAndPassesRefuseMisuse)
     EXPECT_EQ(effect->BeginPass(0), D3DERR_INVALIDCALL);
     ASSERT_EQ(effect->End(), D3D_OK);   // ends the pass too
     EXPECT_EQ(effect->EndPass(), D3DERR_INVALIDCALL);
-    m_device->SetVertexShader(nullptr);
-    m_device->SetPixelShader(nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
 }
 
 TEST_F(EffectTest, ALostDeviceEndsTheEffectAndAResetKeepsItsPrograms)
@@ -548,25 +535,25 @@ TEST_F(EffectTest, ALostDeviceEndsTheEffectAndAResetKeepsItsPrograms)
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
-    D3D9TestLoseDevice(m_device);
+    D3D9TestLoseDevice(device);
     ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
-    EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = 800;
     pp.BackBufferHeight = 600;
     pp.Windowed = TRUE;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
     ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
     // Begun again from the start: every constant goes to the device once more.
-    D3D9TestClearCalls(m_device);
+    D3D9TestClearCalls(device);
     ASSERT_EQ(effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE), D3D_OK);
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
-    const auto& calls = D3D9TestCalls(m_device);
+    const auto& calls = D3D9TestCalls(device);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetVertexShaderConstantF(4, 1)"), calls.end());
     effect->End();
-    m_device->SetVertexShader(nullptr);
-    m_device->SetPixelShader(nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
 }
 
 TEST_F(EffectTest, FilesAreFoundWithoutRegardToCase)
@@ -576,7 +563,7 @@ TEST_F(EffectTest, FilesAreFoundWithoutRegardToCase)
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* errors = nullptr;
     const std::string path = dir / "data/shaders/plain.fx";
-    ASSERT_EQ(D3DXCreateEffectFromFileA(m_device, path.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors), D3D_OK);
+    ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors), D3D_OK);
     EXPECT_EQ(errors, nullptr);
     ASSERT_NE(effect, nullptr);
     ID3DXEffectPool* pool = nullptr;
@@ -586,14 +573,14 @@ TEST_F(EffectTest, FilesAreFoundWithoutRegardToCase)
     effect->Release();
 
     const std::string missing = dir / "data/shaders/none.fx";
-    EXPECT_EQ(D3DXCreateEffectFromFileA(m_device, missing.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors),
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, missing.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors),
               D3DERR_NOTFOUND);
     EXPECT_EQ(Text(errors), missing + ": cannot open the effect file\n");
 
     // A parse error names the file as given.
     dir.Write("Data/Shaders/Bad.fx", "technique T {\n pass { Nothing = 1; } }");
     const std::string bad = dir / "data/shaders/bad.fx";
-    EXPECT_EQ(D3DXCreateEffectFromFileA(m_device, bad.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors),
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, bad.c_str(), nullptr, nullptr, 0, m_pool, &effect, &errors),
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(Text(errors), bad + "(2): unknown state 'Nothing'\n");
 }
@@ -603,13 +590,13 @@ TEST_F(EffectTest, ProgramsBelongToTheirDeviceAndStateBlocksKeepThem)
     IDirect3DVertexShader9* vs = nullptr;
     IDirect3DPixelShader9* ps = nullptr;
     std::string log;
-    ASSERT_EQ(D3D9GLCreateProgram(m_device, "void main() {}", nullptr, nullptr, 0, nullptr, 0, &vs, &ps, &log), D3D_OK);
-    ASSERT_EQ(D3D9GLCreateProgram(m_device, nullptr, nullptr, nullptr, 0, nullptr, 0, &vs, &ps, &log),
+    ASSERT_EQ(D3D9GLCreateProgram(device, "void main() {}", nullptr, nullptr, 0, nullptr, 0, &vs, &ps, &log), D3D_OK);
+    ASSERT_EQ(D3D9GLCreateProgram(device, nullptr, nullptr, nullptr, 0, nullptr, 0, &vs, &ps, &log),
               D3DERR_INVALIDCALL);
     const D3D9GLRegisters tooFar{"World", 250, 8};
     IDirect3DVertexShader9* unused = nullptr;
     IDirect3DPixelShader9* unusedPs = nullptr;
-    EXPECT_EQ(D3D9GLCreateProgram(m_device, "void main() {}", nullptr, &tooFar, 1, nullptr, 0, &unused, &unusedPs, &log),
+    EXPECT_EQ(D3D9GLCreateProgram(device, "void main() {}", nullptr, &tooFar, 1, nullptr, 0, &unused, &unusedPs, &log),
               D3DERR_INVALIDCALL);
 
     // A second device refuses the first one's program.
@@ -619,23 +606,23 @@ TEST_F(EffectTest, ProgramsBelongToTheirDeviceAndStateBlocksKeepThem)
     pp.BackBufferHeight = 240;
     pp.Windowed = TRUE;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
     EXPECT_EQ(other->SetVertexShader(vs), D3DERR_INVALIDCALL);
     EXPECT_EQ(other->SetPixelShader(ps), D3DERR_INVALIDCALL);
     other->Release();
 
     IDirect3DStateBlock9* block = nullptr;
-    ASSERT_EQ(m_device->BeginStateBlock(), D3D_OK);
-    ASSERT_EQ(m_device->SetVertexShader(vs), D3D_OK);
-    ASSERT_EQ(m_device->EndStateBlock(&block), D3D_OK);
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    ASSERT_EQ(device->SetVertexShader(vs), D3D_OK);
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
     IDirect3DVertexShader9* current = nullptr;
-    m_device->GetVertexShader(&current);
+    device->GetVertexShader(&current);
     EXPECT_EQ(current, nullptr);
     ASSERT_EQ(block->Apply(), D3D_OK);
-    m_device->GetVertexShader(&current);
+    device->GetVertexShader(&current);
     EXPECT_EQ(current, vs);
     current->Release();
-    m_device->SetVertexShader(nullptr);
+    device->SetVertexShader(nullptr);
     block->Release();
     vs->Release();
     ps->Release();

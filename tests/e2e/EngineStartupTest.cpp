@@ -36,7 +36,7 @@ TEST(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
     EXPECT_EQ(box.Ini(),
               "[Startup]\nShowFPS=0\n[Graphics]\nWidth=800\nHeight=600\nRefreshRate=60\nBpp=16\nAAQuality=0\n"
               "Windowed=0\nVSync=0\nAnisotropy=0\nGamma=1\n[Sound]\nSfxVolume=255\nMusicVolume=255\n");
-    EXPECT_TRUE(ProgramSandbox::ReadFile(box.Elsewhere() + "/vandrel.log").empty());
+    EXPECT_TRUE(ReadFileBytes(box.Elsewhere() + "/vandrel.log").empty());
 }
 
 TEST(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)

@@ -17,12 +17,6 @@ using namespace Vandrel;
 
 namespace
 {
-    std::string Slurp(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     uint32_t Crc(const std::string& data)
     {
         return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -31,7 +25,7 @@ namespace
     // Overwrites the first occurrence of 'signature' at or after 'from'.
     void Spoil(const std::string& path, const std::string& signature, size_t from = 0)
     {
-        std::string bytes = Slurp(path);
+        std::string bytes = ReadFileBytes(path);
         const size_t at = bytes.find(signature, from);
         ASSERT_NE(at, std::string::npos);
         bytes.replace(at, signature.size(), "XXXX");
@@ -96,8 +90,8 @@ TEST(ZipArchive, RefusesArchivesItCannotList)
     // self-extracting stub would stand) the same empty zip opens and is refused for having no files.
     const std::string bare = dir / "bare.zip";
     ZipWriter(bare).Close();
-    EXPECT_EQ(Slurp(bare).size(), 22u);
-    const std::string empty = dir.Write("empty.zip", Slurp(bare).insert(0, 1, '#'));
+    EXPECT_EQ(ReadFileBytes(bare).size(), 22u);
+    const std::string empty = dir.Write("empty.zip", ReadFileBytes(bare).insert(0, 1, '#'));
 
     const std::string onlyDirectories = dir / "dirs.zip";
     {
@@ -121,7 +115,7 @@ TEST(ZipArchive, RefusesArchivesItCannotList)
         zip.Add("b.txt", "b");
     }
     const std::string central = "PK\x01\x02";
-    Spoil(badCentral, central, Slurp(badCentral).find(central) + 1);
+    Spoil(badCentral, central, ReadFileBytes(badCentral).find(central) + 1);
 
     EXPECT_EQ(Head(ErrorOf([&] { ZipArchive zip(empty.c_str()); })), empty + " has no files.");
     EXPECT_EQ(Head(ErrorOf([&] { ZipArchive zip(bare.c_str()); })), "Could not open " + bare + ".");

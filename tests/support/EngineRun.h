@@ -53,17 +53,9 @@ public:
     const std::string& Bin() const { return m_bin; }
     const std::string& Elsewhere() const { return m_elsewhere; }
     const std::string& Session() const { return m_runtime; }
-    std::string Log() const { return ReadFile(m_bin + "/vandrel.log"); }
-    std::string Ini() const { return ReadFile(m_bin + "/vandrel.ini"); }
+    std::string Log() const { return ReadFileBytes(m_bin + "/vandrel.log"); }
+    std::string Ini() const { return ReadFileBytes(m_bin + "/vandrel.ini"); }
     void WriteIni(const std::string& text) const { m_dir.Write("bin/vandrel.ini", text); }
-
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
 
 private:
     ScratchDir m_dir;
@@ -116,7 +108,7 @@ public:
 
     pid_t Pid() const { return m_pid; }
     // What the program wrote to its real output and error descriptors (outside the log).
-    std::string Output() const { return ProgramSandbox::ReadFile(m_output); }
+    std::string Output() const { return ReadFileBytes(m_output); }
 
     // True once the log holds text; false after the timeout or when the program ended without it.
     bool WaitForLog(const std::string& text, double seconds = 20.0)

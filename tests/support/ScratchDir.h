@@ -52,6 +52,13 @@ private:
     std::string m_path;
 };
 
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Bytes 0, 1, 2, ... each taken modulo 251, so that every offset of a file is recognisable.
 inline std::string PatternBytes(size_t count, size_t first = 0)
 {

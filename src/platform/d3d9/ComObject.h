@@ -1,4 +1,4 @@
-// Inside the platform layer: the plain reference count of its COM-style objects.
+// Inside the platform layer: the plain reference count of its COM-style objects, and holding one.
 #pragma once
 
 #include "platform/win32_types.h"
@@ -26,4 +26,15 @@ namespace d3d9
     private:
         ULONG m_refs = 1;
     };
+
+    // Makes slot hold value: a reference taken on the new object, the old one's released.
+    template <typename T>
+    void Hold(T*& slot, T* value)
+    {
+        if (value)
+            value->AddRef();
+        if (slot)
+            slot->Release();
+        slot = value;
+    }
 }

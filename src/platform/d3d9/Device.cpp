@@ -28,16 +28,6 @@ namespace d3d9
 
     namespace
     {
-        template <typename T>
-        void Hold(T*& slot, T* value)
-        {
-            if (value)
-                value->AddRef();
-            if (slot)
-                slot->Release();
-            slot = value;
-        }
-
         UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives, bool& ok)
         {
             ok = primitives > 0 && primitives <= 0x00ffffff;

@@ -184,19 +184,6 @@ namespace d3d9
         device->Release();
     }
 
-    namespace
-    {
-        template <typename T>
-        void Hold(T*& slot, T* value)
-        {
-            if (value)
-                value->AddRef();
-            if (slot)
-                slot->Release();
-            slot = value;
-        }
-    }
-
     void StateBlock::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     {
         IDirect3DBaseTexture9*& slot = textures[stage];

@@ -348,11 +348,7 @@ namespace d3dx
 
             HRESULT SetStateManager(ID3DXEffectStateManager* manager) override
             {
-                if (manager)
-                    manager->AddRef();
-                if (m_manager)
-                    m_manager->Release();
-                m_manager = manager;
+                d3d9::Hold(m_manager, manager);
                 return D3D_OK;
             }
 

@@ -28,11 +28,7 @@ namespace d3dx
 
     void ParamValue::SetTexture(IDirect3DBaseTexture9* value)
     {
-        if (value)
-            value->AddRef();
-        if (texture)
-            texture->Release();
-        texture = value;
+        d3d9::Hold(texture, value);
         ++version;
     }
 

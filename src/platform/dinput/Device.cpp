@@ -130,19 +130,21 @@ namespace dinput
         return DI_OK;
     }
 
-    bool Device::HeaderValid(LPCDIPROPHEADER header, size_t size) const
-    {
-        return header && header->dwHeaderSize == sizeof(DIPROPHEADER) && header->dwSize == size &&
-               header->dwHow <= DIPH_BYID && (header->dwHow != DIPH_DEVICE || header->dwObj == 0);
-    }
-
-    HRESULT Device::GetProperty(REFGUID property, LPDIPROPHEADER header)
+    HRESULT Device::CheckProperty(REFGUID property, LPCDIPROPHEADER header) const
     {
         const bool isDword = property == DIPROP_BUFFERSIZE || property == DIPROP_AXISMODE || property == DIPROP_DEADZONE;
         if (!isDword && property != DIPROP_RANGE)
             return DIERR_UNSUPPORTED;
-        if (!HeaderValid(header, isDword ? sizeof(DIPROPDWORD) : sizeof(DIPROPRANGE)))
-            return DIERR_INVALIDPARAM;
+        const size_t size = isDword ? sizeof(DIPROPDWORD) : sizeof(DIPROPRANGE);
+        const bool valid = header && header->dwHeaderSize == sizeof(DIPROPHEADER) && header->dwSize == size &&
+                           header->dwHow <= DIPH_BYID && (header->dwHow != DIPH_DEVICE || header->dwObj == 0);
+        return valid ? DI_OK : DIERR_INVALIDPARAM;
+    }
+
+    HRESULT Device::GetProperty(REFGUID property, LPDIPROPHEADER header)
+    {
+        if (const HRESULT checked = CheckProperty(property, header); FAILED(checked))
+            return checked;
 
         if (property == DIPROP_BUFFERSIZE || property == DIPROP_AXISMODE)
         {
@@ -182,11 +184,8 @@ namespace dinput
 
     HRESULT Device::SetProperty(REFGUID property, LPCDIPROPHEADER header)
     {
-        const bool isDword = property == DIPROP_BUFFERSIZE || property == DIPROP_AXISMODE || property == DIPROP_DEADZONE;
-        if (!isDword && property != DIPROP_RANGE)
-            return DIERR_UNSUPPORTED;
-        if (!HeaderValid(header, isDword ? sizeof(DIPROPDWORD) : sizeof(DIPROPRANGE)))
-            return DIERR_INVALIDPARAM;
+        if (const HRESULT checked = CheckProperty(property, header); FAILED(checked))
+            return checked;
 
         if (property == DIPROP_BUFFERSIZE || property == DIPROP_AXISMODE)
         {

@@ -75,7 +75,9 @@ namespace dinput
         void Record(Object& object, DWORD data, DWORD time);
         LONG Scale(const Object& object) const;
         Object* FindObject(DWORD object, DWORD how);
-        bool HeaderValid(LPCDIPROPHEADER header, size_t size) const;
+        // DIERR_UNSUPPORTED for a property the devices lack, DIERR_INVALIDPARAM for a header that
+        // does not fit it.
+        HRESULT CheckProperty(REFGUID property, LPCDIPROPHEADER header) const;
         bool IsForegroundActive() const;
 
         ULONG m_refs = 1;
