@@ -3,6 +3,8 @@
 
 #include "console/ConsoleBase.h"
 
+#include "StreamCapture.h"
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -10,18 +12,7 @@
 
 namespace ConsoleTest
 {
-    // Sends the error stream into a string for the life of the object.
-    class CaptureErr
-    {
-    public:
-        CaptureErr() : m_old(std::cerr.rdbuf(m_text.rdbuf())) {}
-        ~CaptureErr() { std::cerr.rdbuf(m_old); }
-        std::string Text() const { return m_text.str(); }
-
-    private:
-        std::ostringstream m_text;
-        std::streambuf* m_old;
-    };
+    using CaptureErr = TestSupport::CerrCapture;
 
     inline std::string TrimRight(std::string text)
     {

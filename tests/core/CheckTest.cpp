@@ -2,7 +2,7 @@
 #include "core/Exceptions.h"
 #include "platform/win32_error.h"
 
-#include "CerrCapture.h"
+#include "StreamCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // writer of font files and a reader of the quads the sprite drew.
 #pragma once
 
-#include "CerrCapture.h"
+#include "StreamCapture.h"
 #include "FontWriter.h"
 #include "ResourceFixture.h"
 

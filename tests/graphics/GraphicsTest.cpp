@@ -9,6 +9,8 @@
 #include "core/Exceptions.h"
 #include "platform/d3d9test.h"
 
+#include "StreamCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +27,7 @@ namespace
     // Captures what goes to the output and error streams.
     struct Streams
     {
-        Streams() : out(std::cout.rdbuf(outText.rdbuf())), err(std::cerr.rdbuf(errText.rdbuf())) {}
-        ~Streams()
-        {
-            std::cout.rdbuf(out);
-            std::cerr.rdbuf(err);
-        }
-        std::ostringstream outText, errText;
-        std::streambuf* out;
-        std::streambuf* err;
+        TestSupport::StreamCapture out{std::cout}, err{std::cerr};
     };
 
     DisplaySettings Settings(uint32_t w, uint32_t h, uint32_t rate, uint32_t bpp)
@@ -113,7 +107,7 @@ TEST_F(GraphicsTest, ModeListTakesUsableModes16BitFirst)
     EXPECT_EQ(graphics->GetMode(1), (DisplayMode{800, 600, 60, 16}));
     EXPECT_EQ(graphics->GetMode(2), (DisplayMode{800, 600, 60, 32}));
     EXPECT_EQ(graphics->GetAALevels(), 4u);
-    EXPECT_NE(streams.outText.str().find("Created graphics device with hardware vertex processing."), std::string::npos);
+    EXPECT_NE(streams.out.Text().find("Created graphics device with hardware vertex processing."), std::string::npos);
 }
 
 TEST_F(GraphicsTest, ValidationTable)
@@ -140,8 +134,8 @@ TEST_F(GraphicsTest, ValidationTable)
         EXPECT_EQ(requested.width, c.expectedMode.width);  // written back into the caller's record
         EXPECT_EQ(s.aaQuality, c.expectedQuality);
         EXPECT_EQ(s.anisotropy, c.expectedAnisotropy);
-        EXPECT_NE(streams.outText.str().find(c.out), std::string::npos) << streams.outText.str();
-        EXPECT_EQ(streams.errText.str(), c.err);
+        EXPECT_NE(streams.out.Text().find(c.out), std::string::npos) << streams.out.Text();
+        EXPECT_EQ(streams.err.Text(), c.err);
         graphics.reset();
     }
 }
@@ -151,7 +145,7 @@ TEST_F(GraphicsTest, ModeWithoutMultisamplingIsNoted)
     D3D9TestGetAdapter().windowedLevels = {{D3DFMT_R5G6B5, 0}, {D3DFMT_X8R8G8B8, 4}};
     Streams streams;
     Create(With(Settings(800, 600, 60, 16), 3, 1));
-    EXPECT_NE(streams.outText.str().find("Device does not support antialiasing in this mode.\n"), std::string::npos);
+    EXPECT_NE(streams.out.Text().find("Device does not support antialiasing in this mode.\n"), std::string::npos);
     EXPECT_EQ(graphics->GetSettings().aaQuality, 3u);
 }
 
@@ -212,7 +206,7 @@ TEST_F(GraphicsTest, GammaIsClampedAndGivesTheRamp)
     EXPECT_EQ(graphics->GetGamma(), 0.5f);
     graphics->SetGamma(4.0f);
     EXPECT_EQ(graphics->GetGamma(), 3.5f);
-    EXPECT_EQ(streams.errText.str(), "Gamma clamped to 0.5\nGamma clamped to 3.5\n");
+    EXPECT_EQ(streams.err.Text(), "Gamma clamped to 0.5\nGamma clamped to 3.5\n");
     graphics->GetDevice()->GetGammaRamp(0, &ramp);
     EXPECT_GT(ramp.red[0], 256 * 10);  // a brighter curve
     EXPECT_EQ(ramp.red[255], 65535);
@@ -234,9 +228,9 @@ TEST_F(GraphicsTest, PendingSettingsTakeEffectAtTheNextReset)
     EXPECT_EQ(graphics->GetWidth(), 1024u);
     EXPECT_EQ(graphics->GetBpp(), 32u);
     EXPECT_EQ(Count("Reset(1024x768)"), 1u);
-    EXPECT_NE(streams.outText.str().find("Applying changes to the graphics device...\nMode changed to 1024x768x32x60\n"),
+    EXPECT_NE(streams.out.Text().find("Applying changes to the graphics device...\nMode changed to 1024x768x32x60\n"),
               std::string::npos);
-    EXPECT_NE(streams.outText.str().find("Done.\n"), std::string::npos);
+    EXPECT_NE(streams.out.Text().find("Done.\n"), std::string::npos);
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "graphics/PrimitiveTool.h"
 
 #include "ResourceFixture.h"
+#include "StreamCapture.h"
 #include "core/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -380,11 +381,11 @@ TEST_F(PrimitiveToolTest, StateBlocksReleasedOnLossAndRecordedAgainOnReset)
     EXPECT_EQ(DeviceReferences(), without + 3);
 
     // Through the device owner's reset: both blocks recorded again after the device's reset.
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     D3D9TestClearCalls(Device());
-    m_graphics->ApplyChanges();
-    std::cout.rdbuf(old);
+    {
+        TestSupport::StreamCapture out(std::cout);
+        m_graphics->ApplyChanges();
+    }
     const auto& calls = Calls();
     const auto reset = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Reset(", 0) == 0; });
     ASSERT_NE(reset, calls.end());
@@ -417,13 +418,15 @@ TEST_F(PrimitiveToolTest, FailedRecordingRaisesAndKeepsNothing)
     const ULONG without = DeviceReferences();
     // A block already being recorded makes the tool's own recording fail.
     ASSERT_EQ(Device()->BeginStateBlock(), D3D_OK);
-    std::ostringstream err;
-    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
-    EXPECT_THROW(tool = std::make_unique<PrimitiveTool>(), DirectXException);
-    std::cerr.rdbuf(old);
+    std::string errors;
+    {
+        TestSupport::CerrCapture err;
+        EXPECT_THROW(tool = std::make_unique<PrimitiveTool>(), DirectXException);
+        errors = err.Text();
+    }
     IDirect3DStateBlock9* block = nullptr;
     ASSERT_EQ(Device()->EndStateBlock(&block), D3D_OK);
     block->Release();
     EXPECT_EQ(DeviceReferences(), without);
-    EXPECT_NE(err.str().find("DirectX method failed in "), std::string::npos) << err.str();
+    EXPECT_NE(errors.find("DirectX method failed in "), std::string::npos) << errors;
 }

@@ -1,4 +1,5 @@
 #include "InputTestSupport.h"
+#include "StreamCapture.h"
 
 #include "input/Input.h"
 #include "Exception.h"
@@ -16,19 +17,7 @@ using Vandrel::Input;
 
 namespace
 {
-    // Captures what goes to a standard stream while it lives.
-    class StreamCapture
-    {
-    public:
-        explicit StreamCapture(std::ostream& stream) : m_stream(stream), m_old(stream.rdbuf(m_text.rdbuf())) {}
-        ~StreamCapture() { m_stream.rdbuf(m_old); }
-        std::string Text() const { return m_text.str(); }
-
-    private:
-        std::ostream& m_stream;
-        std::ostringstream m_text;
-        std::streambuf* m_old;
-    };
+    using TestSupport::StreamCapture;
 
     LRESULT TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {

@@ -2,7 +2,7 @@
 // the state manager they share, and their part in device resets.
 #include "graphics/Effect.h"
 
-#include "CerrCapture.h"
+#include "StreamCapture.h"
 #include "ResourceFixture.h"
 #include "core/Exceptions.h"
 #include "graphics/EffectStateManager.h"

@@ -1,4 +1,4 @@
-#include "CerrCapture.h"
+#include "StreamCapture.h"
 #include "graphics/Texture.h"
 
 #include "BmpWriter.h"
