@@ -855,12 +855,19 @@ namespace d3d9
         return D3D_OK;
     }
 
+    uint64_t NextConstantsVersion()
+    {
+        static uint64_t last = 0;
+        return ++last;
+    }
+
     HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
     {
         Log("SetVertexShaderConstantF", start, count);
         if (!data || start > kVsConstants || count > kVsConstants - start)
             return D3DERR_INVALIDCALL;
         std::memcpy(m_state.vsConstants[start], data, count * 4 * sizeof(float));
+        m_state.vsConstantsVersion = NextConstantsVersion();
         return D3D_OK;
     }
 

@@ -143,6 +143,9 @@ namespace d3d9
     bool FvfToElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements, UINT& size);
 
     // A uniform of a linked program that reads constant registers.
+    // A number for changed vertex shader constants that was never handed out before.
+    uint64_t NextConstantsVersion();
+
     struct UniformBinding
     {
         int location;
@@ -175,6 +178,8 @@ namespace d3d9
         Device* device;
         unsigned glName = 0;                  // 0 on the recording backend
         std::vector<UniformBinding> uniforms;
+        // The vsConstantsVersion its uniforms hold (none at first); kept up to date by the drawing.
+        mutable uint64_t uploadedConstants = ~uint64_t(0);
         PixelFace pixelFace{this};
     };
 
@@ -211,6 +216,9 @@ namespace d3d9
         IDirect3DVertexShader9* vertexShader = nullptr;
         IDirect3DPixelShader9* pixelShader = nullptr;
         float vsConstants[kVsConstants][4];
+        // Which contents of vsConstants these are: every change takes a number never used before,
+        // so a program that has uploaded this number holds these values.
+        uint64_t vsConstantsVersion = 0;
         float psConstants[kPsConstants][4];
         float nPatchSegments = 0.0f;
     };

@@ -1466,7 +1466,11 @@ void main()
         ApplyState(state, call, pretransformed, name == 0);
         if (name)
         {
-            UploadUniforms(state, *program);
+            if (program->uploadedConstants != state.vsConstantsVersion)
+            {
+                UploadUniforms(state, *program);
+                program->uploadedConstants = state.vsConstantsVersion;
+            }
             // Pixel centres on whole coordinates, as for fixed-function geometry.
             if (epoxy_gl_version() >= 41)
             {

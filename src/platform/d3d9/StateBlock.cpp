@@ -162,6 +162,7 @@ namespace d3d9
         s.vertexShader = nullptr;
         s.pixelShader = nullptr;
         std::memset(s.vsConstants, 0, sizeof s.vsConstants);
+        s.vsConstantsVersion = NextConstantsVersion();
         std::memset(s.psConstants, 0, sizeof s.psConstants);
         s.nPatchSegments = 0.0f;
     }
