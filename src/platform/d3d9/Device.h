@@ -180,6 +180,9 @@ namespace d3d9
         std::vector<UniformBinding> uniforms;
         // The vsConstantsVersion its uniforms hold (none at first); kept up to date by the drawing.
         mutable uint64_t uploadedConstants = ~uint64_t(0);
+        // The attribute location of each usage (usage << 8 | usage index; -1 when it reads none),
+        // filled as draws ask.
+        mutable std::map<unsigned, int> attributes;
         PixelFace pixelFace{this};
     };
 

@@ -1357,7 +1357,7 @@ void main()
         ApplyStages(state);
     }
 
-    void GLRenderer::BindArrays(const DrawCall& call, bool pretransformed, const State& state, unsigned program,
+    void GLRenderer::BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
                                 std::vector<float>& scratch)
     {
         for (const D3DVERTEXELEMENT9& e : *call.elements)
@@ -1367,10 +1367,16 @@ void main()
             const AttributeFormat f = FormatOf(e.Type);
             if (program)
             {
-                std::string name = UsageName(e.Usage);
-                if (e.UsageIndex != 0 || e.Usage == D3DDECLUSAGE_TEXCOORD || e.Usage == D3DDECLUSAGE_COLOR)
-                    name += std::to_string(e.UsageIndex);
-                const GLint location = glGetAttribLocation(program, name.c_str());
+                const unsigned key = unsigned(e.Usage) << 8 | e.UsageIndex;
+                auto known = program->attributes.find(key);
+                if (known == program->attributes.end())
+                {
+                    std::string name = UsageName(e.Usage);
+                    if (e.UsageIndex != 0 || e.Usage == D3DDECLUSAGE_TEXCOORD || e.Usage == D3DDECLUSAGE_COLOR)
+                        name += std::to_string(e.UsageIndex);
+                    known = program->attributes.emplace(key, glGetAttribLocation(program->glName, name.c_str())).first;
+                }
+                const GLint location = known->second;
                 if (location < 0)
                     continue;
                 glEnableVertexAttribArray(GLuint(location));
@@ -1484,7 +1490,7 @@ void main()
         DrawCall local = call;
         if (!call.indices)
             local.vertexCount = std::min(call.vertexCount, call.count);
-        BindArrays(local, pretransformed, state, name, scratch);
+        BindArrays(local, pretransformed, state, name ? program : nullptr, scratch);
         const GLenum mode = PrimitiveMode(call.type);
         if (call.indices)
             glDrawElements(mode, GLsizei(call.count),

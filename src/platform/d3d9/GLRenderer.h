@@ -65,7 +65,7 @@ namespace d3d9
         void ApplyLights(const State& state);
         void BindTexture(IDirect3DBaseTexture9* texture, GLenum unit);
         void Upload(Texture& texture);
-        void BindArrays(const DrawCall& call, bool pretransformed, const State& state, unsigned program,
+        void BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
                         std::vector<float>& scratch);
         void UnbindArrays();
         void UploadUniforms(const State& state, const Program& program);
