@@ -1,7 +1,7 @@
 // Inside the Direct3D 9 layer: the device, its state and its resources.
 #pragma once
 
-#include "ComObject.h"
+#include "../core/ComObject.h"
 
 #include "platform/d3d9.h"
 
@@ -16,6 +16,9 @@ struct SDL_Window;
 
 namespace d3d9
 {
+    using platform::ComObject;
+    using platform::Hold;
+
     class Device;
     class GLRenderer;
 

@@ -1,5 +1,5 @@
 // A plain block of bytes with a reference count.
-#include "../d3d9/ComObject.h"
+#include "../core/ComObject.h"
 
 #include "platform/d3dx9core.h"
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-    class Buffer final : public d3d9::ComObject<ID3DXBuffer>
+    class Buffer final : public platform::ComObject<ID3DXBuffer>
     {
     public:
         explicit Buffer(DWORD bytes) : m_bytes(bytes) {}

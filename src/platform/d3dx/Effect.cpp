@@ -77,7 +77,7 @@ namespace d3dx
             return p.value->declaration.cls == ParamClass::Scalar || p.value->declaration.cls == ParamClass::Vector;
         }
 
-        class Effect final : public d3d9::ComObject<ID3DXEffect>
+        class Effect final : public platform::ComObject<ID3DXEffect>
         {
         public:
             Effect(IDirect3DDevice9* device, EffectPool* pool) : m_device(device), m_pool(pool)
@@ -348,7 +348,7 @@ namespace d3dx
 
             HRESULT SetStateManager(ID3DXEffectStateManager* manager) override
             {
-                d3d9::Hold(m_manager, manager);
+                platform::Hold(m_manager, manager);
                 return D3D_OK;
             }
 

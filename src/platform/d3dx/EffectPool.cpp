@@ -28,7 +28,7 @@ namespace d3dx
 
     void ParamValue::SetTexture(IDirect3DBaseTexture9* value)
     {
-        d3d9::Hold(texture, value);
+        platform::Hold(texture, value);
         ++version;
     }
 

@@ -1,7 +1,7 @@
 // Inside the effect framework: the values of parameters, and the pool that shares them.
 #pragma once
 
-#include "../d3d9/ComObject.h"
+#include "../core/ComObject.h"
 #include "EffectSource.h"
 
 #include "platform/d3dx9effect.h"
@@ -32,7 +32,7 @@ namespace d3dx
         unsigned version = 1;                       // changes with every set
     };
 
-    class EffectPool final : public d3d9::ComObject<ID3DXEffectPool>
+    class EffectPool final : public platform::ComObject<ID3DXEffectPool>
     {
     public:
 

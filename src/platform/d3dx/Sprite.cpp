@@ -2,7 +2,7 @@
 // at Begin and given back at End.
 #include "platform/d3dx9core.h"
 
-#include "../d3d9/ComObject.h"
+#include "../core/ComObject.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ namespace
     };
     const DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-    class Sprite final : public d3d9::ComObject<ID3DXSprite>
+    class Sprite final : public platform::ComObject<ID3DXSprite>
     {
     public:
         explicit Sprite(IDirect3DDevice9* device) : m_device(device)

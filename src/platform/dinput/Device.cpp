@@ -54,16 +54,6 @@ namespace dinput
         return E_NOINTERFACE;
     }
 
-    ULONG Device::AddRef() { return ++m_refs; }
-
-    ULONG Device::Release()
-    {
-        const ULONG refs = --m_refs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-
     HRESULT Device::GetDeviceInfo(LPDIDEVICEINSTANCEA info)
     {
         if (!info || info->dwSize != sizeof(DIDEVICEINSTANCEA))

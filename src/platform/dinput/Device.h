@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/dinput.h"
+
+#include "../core/ComObject.h"
 #include "platform/sdl_events.h"
 
 #include <deque>
@@ -22,7 +24,7 @@ namespace dinput
     // The next sequence number of the one counter every device draws from.
     DWORD NextSequence();
 
-    class Device : public IDirectInputDevice8A
+    class Device : public platform::ComObject<IDirectInputDevice8A>
     {
     public:
         Device(const GUID& instance, const GUID& product, DWORD devType, std::string name, std::vector<ObjectDesc> objects,
@@ -31,8 +33,6 @@ namespace dinput
         Device& operator=(const Device&) = delete;
 
         HRESULT QueryInterface(REFIID iid, void** object) override;
-        ULONG AddRef() override;
-        ULONG Release() override;
 
         HRESULT GetDeviceInfo(LPDIDEVICEINSTANCEA info) override;
         HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, LPVOID ref, DWORD flags) override;
@@ -80,7 +80,6 @@ namespace dinput
         HRESULT CheckProperty(REFGUID property, LPCDIPROPHEADER header) const;
         bool IsForegroundActive() const;
 
-        ULONG m_refs = 1;
         GUID m_instance;
         GUID m_product;
         DWORD m_devType;

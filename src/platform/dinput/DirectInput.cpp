@@ -40,7 +40,7 @@ namespace dinput
             return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
         }
 
-        class DirectInput final : public IDirectInput8A
+        class DirectInput final : public platform::ComObject<IDirectInput8A>
         {
         public:
             DirectInput() : m_controllers(InitControllers()) {}
@@ -59,15 +59,6 @@ namespace dinput
                 return S_OK;
             }
 
-            ULONG AddRef() override { return ++m_refs; }
-
-            ULONG Release() override
-            {
-                const ULONG refs = --m_refs;
-                if (refs == 0)
-                    delete this;
-                return refs;
-            }
 
             HRESULT CreateDevice(REFGUID instance, LPDIRECTINPUTDEVICE8A* device, IUnknown* outer) override
             {
@@ -127,7 +118,6 @@ namespace dinput
                 return devices;
             }
 
-            ULONG m_refs = 1;
             bool m_controllers;
         };
     }

@@ -3,7 +3,7 @@
 
 #include "platform/win32_types.h"
 
-namespace d3d9
+namespace platform
 {
     // A COM object with a plain reference count; Release at zero deletes it.
     template <typename Interface>
