@@ -14,6 +14,7 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "scene/BspSceneManager.h"
 
 #include "platform/win32_system.h"
 
@@ -64,7 +65,7 @@ namespace Vandrel
 
             g_Console = new Console(&settings.console);
 
-            // Scene manager: wired when it exists (g_SceneManager).
+            g_SceneManager = new BspSceneManager();
 
             g_PrimitiveTool = new PrimitiveTool();
 
@@ -100,10 +101,12 @@ namespace Vandrel
         // Particle systems likewise: wired when ParticleSystem exists
         // ("WARNING: Particle system was never deleted!!!").
 
-        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager (wired when it
-        // exists), g_Console, g_Input, g_Graphics, g_Sound (wired when it exists), g_FileSystem.
+        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager, g_Console,
+        // g_Input, g_Graphics, g_Sound (wired when it exists), g_FileSystem.
         delete g_PrimitiveTool;
         g_PrimitiveTool = nullptr;
+        delete g_SceneManager;
+        g_SceneManager = nullptr;
         delete g_Console;
         g_Console = nullptr;
         delete g_Input;
@@ -221,7 +224,6 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // "drawbbox" is wired with the scene manager.
         g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
         g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
         g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
@@ -240,6 +242,8 @@ namespace Vandrel
                                CreateConsoleVar<Graphics, unsigned>(g, &Graphics::GetMaxAnisotropy, nullptr));
         g_Console->AddVariable("g_gamma", CreateConsoleVar(g, &Graphics::GetGamma, &Graphics::SetGamma));
         g_Console->AddFunction("g_modelist", CreateConsoleFunc(this, &Engine::PrintModeList));
+        g_Console->AddVariable("drawbbox", CreateConsoleVar(g_SceneManager, &BspSceneManager::GetDrawBBox,
+                                                             &BspSceneManager::SetDrawBBox));
         g_Console->AddVariable("c_frac",
                                CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
@@ -311,8 +315,8 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the level (m_level.LinkObjects over their
-        // live lists): wired when models and particle systems exist.
+        // Relinking every model and particle system into the scene manager's level (LinkObjects over
+        // their live lists): wired when models and particle systems exist.
         g_Game->Update(kFixedStep);
     }
 
@@ -325,8 +329,8 @@ namespace Vandrel
     void Engine::Render()
     {
         g_Graphics->BeginScene();
-        // The scene manager's Render (m_projection, m_view) and every trail are wired when they
-        // exist.
+        g_SceneManager->Render(m_projection, m_view);
+        // Every live trail is drawn here once trails exist.
         g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();
@@ -368,9 +372,8 @@ namespace Vandrel
     void Engine::LoadLevel(String name)
     {
         MarkResourcesUnused();
-        // BspSceneManager::LoadLevel (name): wired when the scene manager exists; its level's entity
-        // text goes to the game.
-        const char* entities = "";
+        g_SceneManager->LoadLevel(name);
+        const String entities = g_SceneManager->GetLevel().GetEntities();
         g_Game->OnLevelLoaded(entities);
         g_Game->SetLevelName(name);
         PurgeUnusedResources();

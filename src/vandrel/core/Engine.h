@@ -9,7 +9,6 @@
 #include "Settings.h"
 #include "interface/IEngine.h"
 #include "interface/IGame.h"
-#include "world/BspLevel.h"
 
 namespace Vandrel
 {
@@ -138,7 +137,5 @@ namespace Vandrel
         // sound system, which hold the values in force, are wired in.
         DisplaySettings m_displayRead;
         SoundSettings m_soundRead;
-        // The level traces run through; it moves into the scene manager when that exists.
-        BspLevel m_level;
     };
 }

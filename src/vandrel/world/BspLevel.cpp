@@ -312,6 +312,12 @@ namespace Vandrel
         }
     }
 
+    void BspLevel::Unload()
+    {
+        m_records = Records();
+        m_loaded = false;
+    }
+
     void BspLevel::LoadFromMemory(const String& name, const void* data, size_t size)
     {
         m_loaded = false;
