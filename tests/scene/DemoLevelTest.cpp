@@ -21,6 +21,8 @@ namespace
     protected:
         void SetUp() override
         {
+            if (!VANDREL_CONTENT_BUILT)
+                GTEST_SKIP() << "this build makes no demo content";
             ResourceFixture::SetUp();
             m_oldErr = std::cerr.rdbuf(m_err.rdbuf());
             m_oldDir = std::filesystem::current_path();
@@ -35,6 +37,8 @@ namespace
 
         void TearDown() override
         {
+            if (!VANDREL_CONTENT_BUILT)
+                return;
             scene.reset();
             Cached<Texture>::Clear();
             Cached<Effect>::Clear();
