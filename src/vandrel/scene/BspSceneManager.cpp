@@ -38,6 +38,13 @@ namespace Vandrel
     {
         ReleaseLevelResources();
         m_device->EvictManagedResources();
+        // The device holds what the frames bound: the buffers, the declaration and the textures.
+        m_device->SetStreamSource(0, nullptr, 0, 0);
+        m_device->SetVertexDeclaration(nullptr);
+        m_device->SetVertexShader(nullptr);
+        m_device->SetPixelShader(nullptr);
+        for (DWORD stage = 0; stage < D3D9_STAGE_COUNT; ++stage)
+            m_device->SetTexture(stage, nullptr);
     }
 
     void BspSceneManager::OnLostDevice()
