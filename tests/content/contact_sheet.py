@@ -26,7 +26,7 @@ def view(yaw_degrees=35.0, pitch_degrees=-12.0):
     return rx @ ry
 
 
-def render_pose(model, texture, set_name, seconds, size=CELL):
+def render_pose(model, textures, set_name, seconds, size=CELL):
     """An RGB image of one pose; the model stands on the cell's floor line, centred."""
     img = Image.new("RGB", (size, size), (44, 48, 56))
     draw = ImageDraw.Draw(img)
@@ -39,7 +39,6 @@ def render_pose(model, texture, set_name, seconds, size=CELL):
                  fill=(70, 74, 82))
     light = np.array([0.4, 0.8, -0.45])
     light /= np.linalg.norm(light)
-    th, tw = texture.shape[:2]
     for mesh in model.meshes:
         pos = model.skinned_positions(mesh, world) if mesh.skin else mesh.positions
         cam = pos @ rot.T
@@ -50,9 +49,18 @@ def render_pose(model, texture, set_name, seconds, size=CELL):
         facing = (n @ rot.T)[:, 2] < 0       # the camera looks along +z after the view rotation
         shade = 0.35 + 0.65 * np.clip(n @ light, 0, 1)
         uv = mesh.uvs[tris].mean(axis=1)
-        tx = np.clip((uv[:, 0] % 1.0) * tw, 0, tw - 1).astype(int)
-        ty = np.clip((uv[:, 1] % 1.0) * th, 0, th - 1).astype(int)
-        colour = texture[ty, tx].astype(float)
+        colour = np.zeros((len(tris), 3))
+        for index, material in enumerate(mesh.materials):
+            chosen = np.asarray(mesh.face_materials) == index
+            diffuse = np.asarray(material["diffuse"][:3], float)
+            texture = textures.get(material["texture"])
+            if texture is None:
+                colour[chosen] = diffuse * 255.0
+                continue
+            th, tw = texture.shape[:2]
+            tx = np.clip((uv[chosen, 0] % 1.0) * tw, 0, tw - 1).astype(int)
+            ty = np.clip((uv[chosen, 1] % 1.0) * th, 0, th - 1).astype(int)
+            colour[chosen] = texture[ty, tx] * diffuse
         depth = cam[tris].mean(axis=1)[:, 2]
         for i in np.argsort(-depth):
             if not facing[i]:
@@ -64,11 +72,16 @@ def render_pose(model, texture, set_name, seconds, size=CELL):
 
 
 def load(data_dir, name):
+    """The model and the colour maps its materials name."""
     with open(os.path.join(data_dir, "models", name + ".x")) as f:
         model = xtext.Model(f.read())
-    tex = model.meshes[0].materials[0]["texture"]
-    texture = np.asarray(Image.open(os.path.join(data_dir, "models", tex)).convert("RGB"))
-    return model, texture
+    textures = {}
+    for mesh in model.meshes:
+        for material in mesh.materials:
+            if material["texture"]:
+                path = os.path.join(data_dir, "models", material["texture"])
+                textures[material["texture"]] = np.asarray(Image.open(path).convert("RGB"), float)
+    return model, textures
 
 
 def sheet(data_dir, characters=CHARACTERS, poses=POSES):

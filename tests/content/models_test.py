@@ -134,6 +134,29 @@ class CharacterModels(unittest.TestCase):
             standing = box_centre(m, m.world("death", 0.0), "head")[1]
             self.assertGreater(standing, 45.0)
 
+    def test_loops_close_and_the_guard_breathes(self):
+        loops = ["idle", "run", "walk", "walkleft", "walkright", "block"]
+        for name in CHARACTERS:
+            m = model(name)
+            for set_name in loops:
+                with self.subTest(name=name, set=set_name):
+                    first, last = m.world(set_name, 0.0), m.world(set_name, m.length(set_name))
+                    for frame in m.frames:
+                        self.assertTrue(np.allclose(first[frame], last[frame], atol=1e-3), frame)
+            with self.subTest(name=name, set="idle breathing"):
+                heights = [box_centre(m, m.world("idle", t), "chest")[1] for t in m.key_times("idle")]
+                self.assertTrue(0.3 < max(heights) - min(heights) < 3.0, heights)
+
+    def test_jump_holds_a_tucked_pose(self):
+        # The game holds "jump" 0.08 s in while the character is in the air.
+        for name in CHARACTERS:
+            with self.subTest(name):
+                m = model(name)
+                world = m.world("jump", 0.08)
+                rest = m.world()
+                for bone in ("l_foot", "r_foot"):
+                    self.assertGreater(box_centre(m, world, bone)[1] - box_centre(m, rest, bone)[1], 8.0, bone)
+
     def test_attacks_strike_inside_their_hit_windows(self):
         for name in CHARACTERS:
             m = model(name)

@@ -117,6 +117,10 @@ def lathe(centre, half, profile, rings=9, around=12):
     if profile == "round":
         theta = v * math.pi
         ys, rs = np.cos(theta), np.sin(theta)
+    elif profile == "straight":
+        # A cylinder closed by flat discs.
+        ys = np.concatenate([[1.0], np.linspace(1.0, -1.0, rings - 1), [-1.0]])
+        rs = np.concatenate([[0.0], np.ones(rings - 1), [0.0]])
     else:
         ys = 1.0 - 2.0 * v
         rs = np.sqrt(np.clip(1.0 - np.abs(ys) ** 6, 0.0, 1.0)) * (1.0 - 0.12 * v)
@@ -291,9 +295,14 @@ def slerp(a, b, t):
     return quat_matrix(q / np.linalg.norm(q))
 
 
+def cross(a, b):
+    """Cross product of two 3-vectors (numpy's is slow for single vectors)."""
+    return np.array([a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]])
+
+
 def unit(v):
     v = np.asarray(v, float)
-    return v / max(np.linalg.norm(v), 1e-9)
+    return v / max(math.sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1e-9)
 
 
 def bone_frame(direction, bend_axis):
@@ -301,7 +310,7 @@ def bone_frame(direction, bend_axis):
     y = -unit(direction)
     x = bend_axis - np.dot(bend_axis, y) * y
     x = unit(x)
-    return np.stack([x, y, np.cross(x, y)], axis=1)
+    return np.stack([x, y, cross(x, y)], axis=1)
 
 
 def reach(root, target, l1, l2, pole, knee):
@@ -314,7 +323,7 @@ def reach(root, target, l1, l2, pole, knee):
     cos_a = (l1 * l1 + dist * dist - l2 * l2) / (2 * l1 * dist)
     a = math.acos(max(-1.0, min(1.0, cos_a)))
     mid = root + l1 * (math.cos(a) * e + math.sin(a) * p)
-    axis = unit(np.cross(e, p)) * (1.0 if knee else -1.0)
+    axis = unit(cross(e, p)) * (1.0 if knee else -1.0)
     end = root + e * dist
     return bone_frame(mid - root, axis), bone_frame(end - mid, axis)
 

@@ -125,7 +125,7 @@ def statue_mesh():
 
 def column_mesh():
     """A stone shaft between a metal foot and head; the metal has no texture."""
-    shaft_pos, shaft_uv, shaft_faces = figure.lathe((0, 64, 0), (7, 56, 7), "limb", rings=12, around=16)
+    shaft_pos, shaft_uv, shaft_faces = figure.lathe((0, 64, 0), (7, 55, 7), "straight", rings=12, around=16)
     shaft_uv = shaft_uv * (2.0, 4.0)
     shaft = (shaft_pos, figure.smooth_normals(shaft_pos, shaft_faces), shaft_uv, shaft_faces)
     metal = xfile.Material((0.78, 0.62, 0.22, 1), power=40.0, specular=(0.9, 0.8, 0.5))

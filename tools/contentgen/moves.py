@@ -116,7 +116,7 @@ def _run_extra(phase, p):
     return {"pos": (0, p["pos"][1] + bob, 0), "pelvis": (0, 10 * s, 0), "chest": (-4, -14 * s, 0),
             "l_arm": (-8.5, 40 + 3 * s, -9 * s - 3), "r_arm": (8.5, 40 - 3 * s, 9 * s - 3),
             "l_arm_pole": (-0.3, -0.3, 1), "r_arm_pole": (0.3, -0.3, 1), "head": (4, -4 * s, 0),
-            "l_hand": (-20, 0, 0), "r_hand": (-20, 0, 0), "spine": (-12, 0, 0), "neck": (10, 0, 0)}
+            "l_hand": (-20, 0, 0), "r_hand": (-20, 0, 0), "spine": (-15, 0, 0), "neck": (12, 0, 0)}
 
 
 def _walk_extra(phase, p):
@@ -148,14 +148,14 @@ def sets():
                    "head": (4, 21, 0)}
     out = [Keyed("idle", 2.0, [(0.0, {}), (0.5, breathe_in), (1.0, {}), (1.5, breathe_out)], loop=True)]
 
-    out.append(Gait("run", 0.7, RUN_BASE, (0, -1), 11.0, 8.0, 0.38, _run_extra))
+    out.append(Gait("run", 0.7, RUN_BASE, (0, -1), 13.0, 9.0, 0.36, _run_extra))
     out.append(Gait("walk", 1.0, WALK_BASE, (0, -1), 7.0, 3.5, 0.6, _walk_extra))
     right = Gait("walkright", 0.8, g, (1, 0), 4.5, 5.0, 0.55, _shuffle_extra, toe=10.0)
     out.append(Reversed("walkleft", Gait("walkleft", 0.8, g, (-1, 0), 4.5, 5.0, 0.55, _shuffle_extra, toe=10.0)))
     out.append(right)
 
     tuck = {"pos": (0, 3.0, 0), "pelvis": (-10, -15, 0), "spine": (-8, -4, 0), "l_leg": (-4.5, 18, -9),
-            "r_leg": (5, 14, 3), "l_flat": 0.3, "r_flat": 0.3, "l_foot": (-30, 0, 0), "r_foot": (-40, 0, 0),
+            "r_leg": (5, 17, 4), "l_flat": 0.3, "r_flat": 0.3, "l_foot": (-30, 0, 0), "r_foot": (-40, 0, 0),
             "l_arm": (-5, 51, -17), "r_arm": (3, 53, -10)}
     takeoff = {"pos": (0, 0.5, 0), "l_leg": (-4.5, 1.5, -5), "r_leg": (5.5, 1, 4), "l_flat": 0.4, "r_flat": 0.4,
                "l_foot": (-40, 0, 0), "r_foot": (-40, 0, 0), "l_arm": (-5, 52, -17), "r_arm": (3, 54, -10)}
@@ -248,15 +248,15 @@ def attacks():
                                     (0.8, {})]))
     # Roundhouse (rear right leg): pivot on the lead foot, hips turn over, the shin swings across
     # at body height; hits 43 %..54 %.
-    pivot = {"pos": (0, -2.5, 0), "pelvis": (0, 20, 0), "spine": (0, 10, 8), "chest": (-2, -10, 0), "neck": (0, -10, 0),
-             "head": (0, -5, 0), "r_leg": (12, 22, -3), "r_leg_pole": (1, 0.6, -0.6), "r_flat": 0.0,
+    pivot = {"pos": (0, -2.5, 0), "pelvis": (5, 30, 5), "spine": (0, 0, 6), "chest": (-2, -20, 0), "neck": (0, -10, 0),
+             "head": (0, -5, 0), "r_leg": (13, 25, -5), "r_leg_pole": (1, 0.8, -0.3), "r_flat": 0.0,
              "r_foot": (-30, 0, 0), "l_yaw": 30, "r_arm": (10, 44, 0), "r_arm_pole": (1, -1, 0)}
-    strike = {"pos": (0, -2.0, 0.5), "pelvis": (-5, 75, -10), "spine": (2, 10, 14), "chest": (-4, -30, 6),
-              "neck": (0, -30, 0), "head": (-4, -25, 0), "r_leg": (3, 40, -27.5), "r_leg_pole": (-0.3, 1, 0.2),
-              "r_flat": 0.0, "r_foot": (-60, 0, 0), "l_yaw": 70, "r_arm": (14, 40, 6), "r_arm_pole": (1, -0.5, 0.5),
+    strike = {"pos": (0, -2.0, 0.5), "pelvis": (18, 75, 8), "spine": (-4, 0, 6), "chest": (-8, -40, 0),
+              "neck": (0, -25, 0), "head": (-8, -15, 0), "r_leg": (2, 42, -27.5), "r_leg_pole": (-1, 0.4, 0),
+              "r_flat": 0.0, "r_foot": (-60, 0, 0), "l_yaw": 70, "r_arm": (14, 40, 8), "r_arm_pole": (1, -0.5, 0.5),
               "l_arm": (-4, 50, -16)}
-    through = dict(strike, pelvis=(-5, 95, -12), r_leg=(-10, 36, -22), l_yaw=80)
-    recoil = dict(pivot, r_leg=(9, 24, 1), pelvis=(0, 30, 0), l_yaw=40)
+    through = dict(strike, pelvis=(18, 95, 8), r_leg=(-12, 38, -21), l_yaw=80)
+    recoil = dict(pivot, r_leg=(10, 26, 1), pelvis=(5, 40, 5), l_yaw=40)
     out.append(Keyed("kick3", 0.9, [(0.0, {}), (0.22, pivot), (0.4, strike), (0.46, strike), (0.56, through),
                                     (0.7, recoil), (0.9, {})]))
     # Side kick (lead left leg): turn side on, chamber, thrust the heel out; hits 21 %..39 %.

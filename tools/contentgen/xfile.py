@@ -52,8 +52,11 @@ def num(v):
     return "0" if s in ("-0", "") else s
 
 
+_MATRIX = ",".join(["%.4f"] * 16) + ";;"
+
+
 def matrix_text(m):
-    return ",".join(num(v) for v in np.asarray(m, float).T.reshape(-1)) + ";;"
+    return _MATRIX % tuple(np.asarray(m, float).T.reshape(-1).tolist())
 
 
 class Frame:
