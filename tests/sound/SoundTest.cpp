@@ -115,7 +115,8 @@ TEST_F(SoundSystem, AFollowedModelPlacesTheSoundUntilItIsDetached)
     EXPECT_TRUE(Channel(atPoint).looping);
     EXPECT_FALSE(Channel(atPoint).paused);
 
-    TestSupport::FakeModel model(D3DXVECTOR3(60, 5, 10));
+    FakeModel model("walker", 1);
+    model.SetPosition(D3DXVECTOR3(60, 5, 10));
     m_sound->PlaySound(loop, 255, &model);
     const int followed = Sample(loop).channel;
     ASSERT_NE(followed, atPoint);
@@ -132,15 +133,19 @@ TEST_F(SoundSystem, AFollowedModelPlacesTheSoundUntilItIsDetached)
         EXPECT_FLOAT_EQ(c.velocity[i], velocity[i]) << i;
     }
 
+    // Detached, the model's moves no longer reach the sound: it plays on at the fixed point.
     m_sound->DetachModel(&model);
-    const int reads = model.positionReads;
+    model.SetPosition(D3DXVECTOR3(-500, -500, 90));
     Frame(0.01f);
     Frame(0.01f);
-    EXPECT_EQ(model.positionReads, reads);
     c = Channel(followed);
     const float fixed[3] = {10, 30, 20};
     for (int i = 0; i < 3; ++i)
+    {
         EXPECT_FLOAT_EQ(c.position[i], fixed[i]) << i;
+        EXPECT_FLOAT_EQ(c.velocity[i], 0.0f) << i;
+    }
+    EXPECT_EQ(Sample(loop).model, nullptr);
     EXPECT_TRUE(c.playing);
 }
 

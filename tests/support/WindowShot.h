@@ -59,7 +59,8 @@ namespace TestSupport
         return ReadPpm(path);
     }
 
-    // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime.
+    // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime (the
+    // previous DISPLAY comes back afterwards).
     class OwnDisplay
     {
     public:
@@ -67,6 +68,8 @@ namespace TestSupport
         // starting at the same moment never share a display.
         OwnDisplay()
         {
+            if (const char* previous = std::getenv("DISPLAY"))
+                m_previous = previous, m_hadPrevious = true;
             int fds[2];
             if (pipe(fds) != 0)
                 return;
@@ -88,7 +91,14 @@ namespace TestSupport
             }
             setenv("DISPLAY", (":" + number).c_str(), 1);
         }
-        ~OwnDisplay() { Stop(); }
+        ~OwnDisplay()
+        {
+            Stop();
+            if (m_hadPrevious)
+                setenv("DISPLAY", m_previous.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
         OwnDisplay(const OwnDisplay&) = delete;
         OwnDisplay& operator=(const OwnDisplay&) = delete;
         bool Ready() const { return m_pid != 0; }
@@ -104,5 +114,7 @@ namespace TestSupport
             m_pid = 0;
         }
         pid_t m_pid = 0;
+        std::string m_previous;
+        bool m_hadPrevious = false;
     };
 }
