@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -111,11 +112,20 @@ namespace LevelCompiler
 
             double Number(const char* what)
             {
-                Token t = Expect(what);
                 double v = 0;
-                if (t.quoted || !ParseNumber(t.text, v))
-                    throw CompileError(m_map.Where(t.line) + "expected " + what + " but found '" + t.text + "'");
+                NumberToken(what, v);
                 return v;
+            }
+
+            // A number kept as a 32-bit integer (a signed value, or the bits of an unsigned one),
+            // its fraction dropped.
+            int Integer(const char* what)
+            {
+                double v = 0;
+                const Token t = NumberToken(what, v);
+                if (!(v > -2147483649.0 && v < 4294967296.0))
+                    throw CompileError(m_map.Where(t.line) + what + " " + t.text + " lies outside the 32-bit range");
+                return static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v)));
             }
 
             static bool ParseNumber(const std::string& s, double& v)
@@ -128,6 +138,14 @@ namespace LevelCompiler
             }
 
         private:
+            Token NumberToken(const char* what, double& v)
+            {
+                Token t = Expect(what);
+                if (t.quoted || !ParseNumber(t.text, v))
+                    throw CompileError(m_map.Where(t.line) + "expected " + what + " but found '" + t.text + "'");
+                return t;
+            }
+
             TextFormat::Lexer m_lexer;
             const MapFile& m_map;
         };
@@ -182,9 +200,9 @@ namespace LevelCompiler
                 if (tok.Peek(extra) && extra.line == side.line && !extra.quoted &&
                     Tokenizer::ParseNumber(extra.text, v))
                 {
-                    side.contents = static_cast<int>(tok.Number("the contents"));
-                    side.flags = static_cast<int>(tok.Number("the surface flags"));
-                    side.value = static_cast<int>(tok.Number("the surface value"));
+                    side.contents = tok.Integer("the contents");
+                    side.flags = tok.Integer("the surface flags");
+                    side.value = tok.Integer("the surface value");
                 }
                 brush.sides.push_back(side);
             }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -149,22 +150,32 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 {
     if (!device || !data || !texture)
         return D3DERR_INVALIDCALL;
-    ImageDecode::Image image;
+    ImageDecode::Info header;
     std::string error;
-    if (!ImageDecode::Decode(data, size, image, error))
+    if (!ImageDecode::ReadInfo(data, size, header, error))
         return D3DXERR_INVALIDDATA;
-    const UINT fileWidth = static_cast<UINT>(image.info.width), fileHeight = static_cast<UINT>(image.info.height);
     // The device takes any size, so the default keeps the picture's own.
     if (width == 0 || width == D3DX_DEFAULT || width == D3DX_DEFAULT_NONPOW2 || width == D3DX_FROM_FILE)
-        width = fileWidth;
+        width = static_cast<UINT>(header.width);
     if (height == 0 || height == D3DX_DEFAULT || height == D3DX_DEFAULT_NONPOW2 || height == D3DX_FROM_FILE)
-        height = fileHeight;
+        height = static_cast<UINT>(header.height);
+    // A texture the device cannot make is refused before the picture is decoded.
+    D3DCAPS9 caps;
+    HRESULT hr = device->GetDeviceCaps(&caps);
+    if (FAILED(hr))
+        return hr;
+    if (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
+
+    ImageDecode::Image image;
+    if (!ImageDecode::Decode(data, size, image, error))
+        return D3DXERR_INVALIDDATA;
     if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_FROM_FILE))
         format = image.info.hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (mipLevels == D3DX_FROM_FILE)
         mipLevels = static_cast<UINT>(image.info.mipLevels);
 
-    std::vector<uint32_t> pixels = ImageDecode::Resample(image.pixels, image.info.width, image.info.height,
+    std::vector<uint32_t> pixels = ImageDecode::Resample(std::move(image.pixels), image.info.width, image.info.height,
                                                           static_cast<int>(width), static_cast<int>(height));
     if (colorKey)
         for (uint32_t& p : pixels)
@@ -172,7 +183,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                 p = 0;
 
     IDirect3DTexture9* created = nullptr;
-    HRESULT hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, &created);
+    hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, &created);
     if (FAILED(hr))
         return hr;
     hr = WriteLevel(created, 0, pixels, width, height);
@@ -248,12 +259,19 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const PALETT
         dest = *destRect;
     }
     const int srcWidth = src.right - src.left, srcHeight = src.bottom - src.top;
-    std::vector<uint32_t> part(static_cast<size_t>(srcWidth) * srcHeight);
-    for (int y = 0; y < srcHeight; ++y)
-        std::memcpy(&part[static_cast<size_t>(y) * srcWidth],
-                    &image.pixels[static_cast<size_t>(y + src.top) * image.info.width + src.left], srcWidth * 4u);
+    std::vector<uint32_t> part;
+    if (srcWidth == image.info.width && srcHeight == image.info.height)
+        part = std::move(image.pixels);
+    else
+    {
+        part.resize(static_cast<size_t>(srcWidth) * srcHeight);
+        for (int y = 0; y < srcHeight; ++y)
+            std::memcpy(&part[static_cast<size_t>(y) * srcWidth],
+                        &image.pixels[static_cast<size_t>(y + src.top) * image.info.width + src.left], srcWidth * 4u);
+    }
     const UINT width = static_cast<UINT>(dest.right - dest.left), height = static_cast<UINT>(dest.bottom - dest.top);
-    std::vector<uint32_t> pixels = ImageDecode::Resample(part, srcWidth, srcHeight, static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint32_t> pixels =
+        ImageDecode::Resample(std::move(part), srcWidth, srcHeight, static_cast<int>(width), static_cast<int>(height));
     if (colorKey)
         for (uint32_t& p : pixels)
             if (p == colorKey)
@@ -320,7 +338,7 @@ HRESULT D3DXComputeNormalMap(IDirect3DTexture9* texture, IDirect3DTexture9* sour
     hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr))
         return hr;
-    std::vector<uint32_t> top = ImageDecode::Resample(normals, static_cast<int>(width), static_cast<int>(height),
+    std::vector<uint32_t> top = ImageDecode::Resample(std::move(normals), static_cast<int>(width), static_cast<int>(height),
                                                       static_cast<int>(desc.Width), static_cast<int>(desc.Height));
     hr = WriteLevel(texture, 0, top, desc.Width, desc.Height);
     if (FAILED(hr))
