@@ -28,7 +28,6 @@ enum FMOD_ERRORS
 };
 
 int FSOUND_GetError();
-void FSOUND_SetLastError(int code);   // for the sound library's own use
 const char* FMOD_ErrorString(int code);
 
 #pragma GCC visibility pop
