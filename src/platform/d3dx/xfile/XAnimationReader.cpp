@@ -19,7 +19,7 @@ namespace platform::xfile
             case kMatrix: values = 16; break;
             default: r.Fail("has unknown key type " + std::to_string(type));
             }
-            const DWORD count = r.ReadCount("the key count", values + 2);
+            const DWORD count = r.ReadCount("the key count", 2);
             double last = -1.0;
             for (DWORD k = 0; k < count; ++k)
             {

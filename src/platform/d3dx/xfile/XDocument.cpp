@@ -394,7 +394,8 @@ template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD AnimT
                 for (uint64_t i = 0; i < items; ++i)
                     if (!packType(member.type, member.name))
                         return false;
-                if (member.dims.empty() && PrimitiveSize(member.type) && !member.name.empty() && next == before + 1 &&
+                if (member.dims.empty() && PrimitiveSize(member.type) && member.type != "FLOAT" && member.type != "DOUBLE" &&
+                    !member.name.empty() && next == before + 1 &&
                     !values[before].isString)
                     counts[member.name] = integer(values[before], member.name);
             }

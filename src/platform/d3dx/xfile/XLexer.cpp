@@ -97,7 +97,7 @@ namespace platform::xfile
         else if (IsDigit(c) || c == '-' || c == '+' || c == '.')
         {
             ++m_pos;
-            while (m_pos < n && IsNumberChar(m_text[m_pos]))
+            while (m_pos < n && (IsNumberChar(m_text[m_pos]) || IsNameChar(m_text[m_pos])))
                 ++m_pos;
             token.kind = TokenKind::Number;
             token.text = m_text.substr(start, m_pos - start);
