@@ -11,6 +11,8 @@ namespace platform::anim
     namespace
     {
         constexpr UINT kBlendTrack = UINT_MAX;
+        // Times closer than this count as equal, so that steps adding up to an event's time reach it.
+        constexpr double kTimeEpsilon = 1e-9;
 
         std::atomic<D3DXEVENTHANDLE> g_nextHandle{1};
     }
@@ -141,7 +143,7 @@ namespace platform::anim
 
     double AnimationController::ValueAt(const Event& e, double time) const
     {
-        if (e.duration <= 0.0 || time >= e.start + e.duration)
+        if (e.duration <= 0.0 || time + kTimeEpsilon >= e.start + e.duration)
             return e.target;
         double f = std::clamp((time - e.start) / e.duration, 0.0, 1.0);
         if (e.transition == D3DXTRANSITION_EASEINEASEOUT)
@@ -157,7 +159,7 @@ namespace platform::anim
         for (size_t i = 0; i < m_events.size(); ++i)
         {
             const Event& e = m_events[i];
-            if (e.start > time)
+            if (e.start > time + kTimeEpsilon)
                 continue;
             auto same = std::find_if(governing.begin(), governing.end(), [&](size_t g) {
                 return m_events[g].track == e.track && m_events[g].type == e.type;
@@ -178,12 +180,12 @@ namespace platform::anim
                 e.from = CurrentValue(e);
             }
             SetValue(e, ValueAt(e, time));
-            if (time >= e.start + e.duration)
+            if (time + kTimeEpsilon >= e.start + e.duration)
                 finished.push_back(e.handle);
         }
         // Events displaced by a later one are finished as well.
         std::erase_if(m_events, [&](const Event& e) {
-            if (e.start > time)
+            if (e.start > time + kTimeEpsilon)
                 return false;
             if (std::find(finished.begin(), finished.end(), e.handle) != finished.end())
                 return true;
@@ -215,9 +217,9 @@ namespace platform::anim
             double next = end;
             for (const Event& e : m_events)
             {
-                if (e.start > at && e.start < next)
+                if (e.start > at + kTimeEpsilon && e.start < next)
                     next = e.start;
-                if (e.started && e.start + e.duration > at && e.start + e.duration < next)
+                if (e.started && e.start + e.duration > at + kTimeEpsilon && e.start + e.duration < next)
                     next = e.start + e.duration;
             }
             for (UINT t = 0; t < m_tracks.size(); ++t)

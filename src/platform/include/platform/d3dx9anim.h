@@ -142,7 +142,8 @@ protected:
 // (0 included) the step is split at every event start and end inside (time, time + dt]; on each
 // piece the enabled tracks' positions advance by the piece's length times their speed (a speed
 // ramp is integrated exactly), then the global time is time + dt and the outputs are rewritten.
-// The callback handler is accepted and never called (the sets carry no callback keys).
+// Times within 1e-9 s of each other count as equal, so steps that add up to an event's time reach
+// it. The callback handler is accepted and never called (the sets carry no callback keys).
 // ResetTime sets the global time to 0 and moves every pending or running event by minus the old
 // time, so it keeps its place relative to now; track positions stay as they are.
 //
