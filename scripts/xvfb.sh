@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Runs a command with a virtual X display of its own: scripts/xvfb.sh COMMAND...
+# Xvfb chooses a free display number itself (-displayfd), so runs started at the same moment by
+# different people never take the same display.
 set -euo pipefail
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
-export DISPLAY="$display"
+# The number arrives once the display accepts connections; nothing arrives when Xvfb failed.
+number=
+read -r number <"$work/display" || true
+if [ -z "$number" ]; then
+  echo "xvfb.sh: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
 export LIBGL_ALWAYS_SOFTWARE=1
 "$@"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace Vandrel;
 
@@ -62,6 +64,33 @@ TEST(ProfileFunctions, CutToTheBufferAndListing)
     n = GetPrivateProfileStringA("S", nullptr, "", list, 5, file.c_str());
     EXPECT_EQ(n, 3u);
     EXPECT_EQ(std::string(list, 5), std::string("lon\0\0", 5));
+}
+
+TEST(ProfileFunctions, ListsAreCutInsideEveryBufferSize)
+{
+    ScratchDir dir;
+    const std::string file = dir.Write("a.ini", "[Display]\nWidth=1\nHz=2\nDepth=3\n[Sound]\n");
+    struct Listing { const char* section; std::string full; } listings[] = {
+        {nullptr, std::string("Display\0Sound\0\0", 15)},
+        {"Display", std::string("Width\0Hz\0Depth\0\0", 16)},
+    };
+    for (const Listing& l : listings)
+    {
+        // Every size up to past the whole list, the sizes where the names before fill all but one
+        // byte among them.
+        for (DWORD size = 1; size <= l.full.size() + 2; ++size)
+        {
+            std::vector<char> buffer(size + 8, 'X');
+            const DWORD n = GetPrivateProfileStringA(l.section, nullptr, "", buffer.data(), size, file.c_str());
+            // What fits, then two zeros inside the buffer; a size of one holds one zero.
+            const bool whole = size >= l.full.size();
+            const std::string expected =
+                whole ? l.full : size == 1 ? std::string(1, '\0') : l.full.substr(0, size - 2) + std::string(2, '\0');
+            EXPECT_EQ(n, whole ? l.full.size() - 1 : size == 1 ? 0 : size - 2) << size;
+            EXPECT_EQ(std::string(buffer.data(), expected.size()), expected) << size;
+            EXPECT_EQ(std::string(buffer.data() + size, 8), std::string(8, 'X')) << size;   // nothing past it
+        }
+    }
 }
 
 TEST(ProfileFunctions, WritingKeepsTheRestOfTheFile)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -73,6 +74,45 @@ TEST_F(D3DXTexture, BadDataMakesNoTexture)
     EXPECT_EQ(texture, nullptr);
     D3DXIMAGE_INFO info;
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(junk, sizeof junk, &info), D3DXERR_INVALIDDATA);
+}
+
+TEST_F(D3DXTexture, PicturesBeyondTheLargestTextureAreRefusedFirst)
+{
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    const UINT max = caps.MaxTextureWidth;
+    struct Case
+    {
+        UINT fileWidth, fileHeight, width, height;
+    } cases[] = {
+        {max + 1, 1, D3DX_DEFAULT, D3DX_DEFAULT},   // the picture's own size
+        {1, max + 1, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, 4, max + 1, 4},                           // a size asked for
+        {4, 4, 4, max + 1},
+    };
+    for (const Case& c : cases)
+    {
+        const auto bmp = TestSupport::MakeBmp(int(c.fileWidth), int(c.fileHeight), [](int, int) { return 0x102030u; });
+        D3D9TestClearCalls(device);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), static_cast<UINT>(bmp.size()), c.width, c.height, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                      nullptr, &texture),
+                  D3DERR_INVALIDCALL)
+            << c.fileWidth << " x " << c.fileHeight;
+        EXPECT_EQ(texture, nullptr);
+        for (const std::string& call : D3D9TestCalls(device))
+            EXPECT_EQ(call.find("CreateTexture"), std::string::npos) << call;
+    }
+    // The largest size itself is made, and the log shows it.
+    const auto bmp = TestSupport::MakeBmp(int(max), 1, [](int, int) { return 0x102030u; });
+    D3D9TestClearCalls(device);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device, bmp.data(), static_cast<UINT>(bmp.size()), &texture), D3D_OK);
+    const auto& calls = D3D9TestCalls(device);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.find("CreateTexture") == 0; }));
+    EXPECT_EQ(Pixel(texture, 0, int(max) - 1, 0) & 0xFFFFFF, 0x102030u);
+    texture->Release();
 }
 
 TEST_F(D3DXTexture, NormalMapFromHeights)

@@ -105,6 +105,93 @@ TEST(ImageDecode, BadFilesAreRefusedWithAReason)
     }
 }
 
+namespace
+{
+    // A run-length TGA header of 24-bit pixels.
+    std::vector<uint8_t> RunLengthTga(uint16_t width, uint16_t height)
+    {
+        std::vector<uint8_t> v = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Put16(v, width);
+        Put16(v, height);
+        v.push_back(24);
+        v.push_back(0x20);   // rows top to bottom
+        return v;
+    }
+}
+
+TEST(ImageDecode, RunLengthTgaMustHoldEveryPixel)
+{
+    // 4 x 2: a run of five red pixels, then three literal ones.
+    auto tga = RunLengthTga(4, 2);
+    const std::vector<uint8_t> packets = {0x84, 0, 0, 255, 0x02, 255, 0, 0, 0, 255, 0, 1, 2, 3};
+    tga.insert(tga.end(), packets.begin(), packets.end());
+    Image image;
+    std::string error;
+    ASSERT_TRUE(Decode(tga.data(), tga.size(), image, error)) << error;
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u,
+                                                   0xFF0000FFu, 0xFF00FF00u, 0xFF030201u}));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        // 23 bytes that would decode to 4096 x 4096 pixels.
+        {"one run for a huge picture", [] { auto v = RunLengthTga(4096, 4096); v.insert(v.end(), {0xFF, 1, 2, 3, 0}); return v; }()},
+        {"the last literal pixel missing", std::vector<uint8_t>(tga.begin(), tga.end() - 3)},
+        {"the last packet missing", std::vector<uint8_t>(tga.begin(), tga.end() - 10)},
+        {"a run's pixel cut", std::vector<uint8_t>(tga.begin(), tga.begin() + 19)},
+    };
+    for (const Case& c : cases)
+    {
+        Info info;
+        EXPECT_FALSE(ReadInfo(c.bytes.data(), c.bytes.size(), info, error)) << c.what;
+        EXPECT_EQ(error, "TGA file is truncated") << c.what;
+        EXPECT_FALSE(Decode(c.bytes.data(), c.bytes.size(), image, error)) << c.what;
+        EXPECT_TRUE(image.pixels.empty()) << c.what;
+    }
+}
+
+TEST(ImageDecode, DdsSizesAreCheckedAgainstTheFileFirst)
+{
+    // Headers alone, promising 16384 x 16384 pixels in each format.
+    const uint32_t dxt1 = 'D' | 'X' << 8 | 'T' << 16 | '1' << 24, dxt5 = 'D' | 'X' << 8 | 'T' << 16 | '5' << 24;
+    const std::vector<uint8_t> headers[] = {
+        DdsHeader(16384, 16384, 0x4, dxt1, 0, 0, 0, 0, 0),
+        DdsHeader(16384, 16384, 0x4, dxt5, 0, 0, 0, 0, 0),
+        DdsHeader(16384, 16384, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+        DdsHeader(16384, 16384, 0x20000, 0, 8, 0xFF, 0, 0, 0),
+    };
+    for (const auto& header : headers)
+    {
+        Info info;
+        Image image;
+        std::string error;
+        EXPECT_FALSE(ReadInfo(header.data(), header.size(), info, error));
+        EXPECT_EQ(error, "DDS file is truncated");
+        EXPECT_FALSE(Decode(header.data(), header.size(), image, error));
+        EXPECT_EQ(error, "DDS file is truncated");
+        EXPECT_TRUE(image.pixels.empty());
+    }
+    // One block short of a 8 x 4 DXT1 picture.
+    auto dds = DdsHeader(8, 4, 0x4, dxt1, 0, 0, 0, 0, 0);
+    dds.resize(dds.size() + 8);
+    Info info;
+    std::string error;
+    EXPECT_FALSE(ReadInfo(dds.data(), dds.size(), info, error));
+    dds.resize(dds.size() + 8);
+    EXPECT_TRUE(ReadInfo(dds.data(), dds.size(), info, error)) << error;
+}
+
+TEST(ImageDecode, ResampleToTheSameSizeHandsThePixelsBack)
+{
+    std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6};
+    const uint32_t* storage = pixels.data();
+    const std::vector<uint32_t> same = Resample(std::move(pixels), 3, 2, 3, 2);
+    EXPECT_EQ(same.data(), storage);
+    EXPECT_EQ(same, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST(ImageDecode, HalfSizeAveragesAndResampleKeepsFlatColour)
 {
     const std::vector<uint32_t> pixels = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};

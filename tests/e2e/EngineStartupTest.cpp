@@ -1,5 +1,6 @@
-// The real program, started from another directory under the virtual display.
+// The real program, started from another directory, each test on a virtual display of its own.
 #include "EngineRun.h"
+#include "WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,17 @@ namespace
     }
 }
 
-TEST(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
+class EngineStartup : public ::testing::Test
 {
-    REQUIRE_DISPLAY();
+protected:
+    void SetUp() override { ASSERT_TRUE(m_display.Ready()) << "Xvfb did not start"; }
+
+private:
+    TestSupport::OwnDisplay m_display;
+};
+
+TEST_F(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
+{
     ProgramSandbox box;
     ProgramRun run(box);
     ASSERT_TRUE(run.WaitForLog("game loaded")) << box.Log() << run.Output();
@@ -39,22 +48,16 @@ TEST(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
     EXPECT_TRUE(ReadFileBytes(box.Elsewhere() + "/vandrel.log").empty());
 }
 
-TEST(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
+TEST_F(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
 {
-    REQUIRE_DISPLAY();
     ProgramSandbox box(Stub("normal"));
     box.WriteIni("[Startup]\nShowFPS=1\n; the user's note\n[Graphics]\nWidth=1024abc\nWindowed=yes\nGamma=1.5\n");
     ProgramRun run(box, {"a", "/map", "x"});
     const std::string window = FindWindowOf(run.Pid(), "Vandrel");
     ASSERT_FALSE(window.empty()) << box.Log();
-    // Other tests' windows on the same display may take the focus, which pauses the frames.
-    bool ran = false;
-    for (int i = 0; i < 20 && !ran; ++i)
-    {
-        RunCommand("xdotool windowfocus " + window);
-        ran = run.WaitForLog("stub: update 100 dt 0.01", 1.0);
-    }
-    ASSERT_TRUE(ran) << box.Log() << run.Output();
+    // The display is the test's own: once focused, nothing else takes the focus away.
+    RunCommand("xdotool windowfocus " + window);
+    ASSERT_TRUE(run.WaitForLog("stub: update 100 dt 0.01")) << box.Log() << run.Output();
     run.Signal(SIGINT);
     EXPECT_EQ(run.WaitExit(), 0);
     const std::string log = box.Log();
@@ -69,9 +72,8 @@ TEST(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
     EXPECT_NE(ini.find("Gamma=1.5\n"), std::string::npos) << ini;
 }
 
-TEST(EngineStartup, TheLogIsEmptiedAtEachStart)
+TEST_F(EngineStartup, TheLogIsEmptiedAtEachStart)
 {
-    REQUIRE_DISPLAY();
     ProgramSandbox box(Stub("normal"));
     for (const char* mark : {"run0", "run1"})
     {
@@ -86,9 +88,8 @@ TEST(EngineStartup, TheLogIsEmptiedAtEachStart)
     EXPECT_EQ(log.find("game loaded"), log.rfind("game loaded")) << log;
 }
 
-TEST(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
+TEST_F(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
 {
-    REQUIRE_DISPLAY();
     ProgramSandbox box(Stub("normal"));
     ProgramRun first(box);
     ASSERT_TRUE(first.WaitForLog("MainWindow activated")) << box.Log();
@@ -138,9 +139,8 @@ TEST(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
     EXPECT_EQ(log.find("game loaded"), log.rfind("game loaded"));
 }
 
-TEST(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
+TEST_F(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
 {
-    REQUIRE_DISPLAY();
     struct Case { std::string library; const char* expression; bool shutdown; };
     const Case cases[] = {
         {"", "m_gameLib", false},
@@ -161,9 +161,8 @@ TEST(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
     }
 }
 
-TEST(EngineStartup, AGameWhoseInitFailsStillGetsItsShutdown)
+TEST_F(EngineStartup, AGameWhoseInitFailsStillGetsItsShutdown)
 {
-    REQUIRE_DISPLAY();
     ProgramSandbox box(Stub("initthrows"));
     ProgramRun run(box);
     EXPECT_EQ(run.WaitExit(), 1);
@@ -171,4 +170,26 @@ TEST(EngineStartup, AGameWhoseInitFailsStillGetsItsShutdown)
     EXPECT_NE(log.find("stub: init argc 1"), std::string::npos) << log;
     EXPECT_NE(log.find("stub: shutdown after 0 updates"), std::string::npos) << log;
     EXPECT_EQ(log.find("game loaded"), std::string::npos);
+}
+
+TEST_F(EngineStartup, ACopyOnAnotherDisplayOfTheSameSessionStarts)
+{
+    ProgramSandbox box(Stub("normal"));
+    ProgramRun first(box);
+    ASSERT_TRUE(first.WaitForLog("MainWindow activated")) << box.Log();
+    {
+        TestSupport::OwnDisplay other;
+        ASSERT_TRUE(other.Ready());
+        ProgramSandbox beside(Stub("normal"));
+        beside.ShareSessionWith(box);
+        ProgramRun second(beside);
+        ASSERT_TRUE(second.WaitForLog("MainWindow activated")) << beside.Log() << second.Output();
+        EXPECT_FALSE(FindWindowOf(second.Pid(), "Vandrel").empty());
+        EXPECT_FALSE(second.Exited());
+        second.Signal(SIGTERM);
+        EXPECT_EQ(second.WaitExit(), 0);
+    }
+    EXPECT_FALSE(first.Exited());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitExit(), 0);
 }

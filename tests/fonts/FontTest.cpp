@@ -3,6 +3,8 @@
 
 #include "Exception.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 using namespace Vandrel;
@@ -48,7 +50,7 @@ TEST_F(Fonts, HeaderFieldsAndTexture)
     EXPECT_STREQ(font->GetName(), "Test Mono");
     bool created = false;
     for (const std::string& call : D3D9TestCalls(Device()))
-        created = created || call == "CreateTexture(16, 8, 1, 0, 21, 1)";
+        created = created || call == "CreateTexture(16, 16, 1, 0, 21, 1)";
     EXPECT_TRUE(created);
 }
 
@@ -122,6 +124,44 @@ TEST_F(Fonts, BadFilesRefused)
     }
     // Nothing half-built stays on the device.
     EXPECT_EQ(D3D9TestDefaultPoolResources(Device()), 0);
+}
+
+TEST_F(Fonts, GlyphRectanglesMustLieInThePicture)
+{
+    struct Case
+    {
+        int code;
+        std::array<int32_t, 4> rect;
+    } cases[] = {
+        {'A', {-1, 0, 4, 10}},            // left of the picture
+        {'A', {12, 0, 17, 10}},           // right of it (16 wide)
+        {'~', {0, -1, 4, 10}},            // above it
+        {'~', {0, 0, 4, 17}},             // below it (16 high)
+        {' ', {5, 0, 4, 10}},             // reversed across
+        {'b', {0, 10, 4, 0}},             // reversed down
+        {'b', {INT32_MIN, 0, INT32_MAX, 10}},
+        {'b', {INT32_MAX, 0, INT32_MIN, 10}},
+    };
+    for (const Case& k : cases)
+    {
+        FontFile file;
+        file.glyphs[k.code] = k.rect;
+        const std::string message = Refusal(file.Bytes());
+        const std::string expected = "fonts/bad.qjvfont: the rectangle (" + std::to_string(k.rect[0]) + ", " + std::to_string(k.rect[1]) +
+                                     ", " + std::to_string(k.rect[2]) + ", " + std::to_string(k.rect[3]) + ") of glyph " +
+                                     std::to_string(k.code) + " does not lie in the 16 x 16 picture.";
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+        EXPECT_EQ(Cached<Font>::Count(), 0u);
+    }
+    EXPECT_EQ(D3D9TestDefaultPoolResources(Device()), 0);
+
+    // Rectangles on the picture's edges, and empty ones, are glyphs.
+    FontFile edges;
+    edges.glyphs['A'] = {0, 0, 16, 16};
+    edges.glyphs['B'] = {16, 16, 16, 16};
+    SIZE size{};
+    Load(edges)->Measure(&size, "AB");
+    EXPECT_EQ(size.cx, 16);
 }
 
 TEST_F(Fonts, MissingFontGivesTheDefault)

@@ -6,8 +6,8 @@
 //   ASSERT_TRUE(run.WaitForLog("game loaded"));
 //   std::string window = FindWindowOf(run.Pid(), "Vandrel");
 //   run.Signal(SIGTERM); EXPECT_EQ(run.WaitExit(), 0);
-// Each sandbox has its own session directory (XDG_RUNTIME_DIR), so tests that run in parallel are
-// not each other's "second instance"; the child runs with CI set (no blocking message boxes), the
+// Each sandbox has its own session directory (XDG_RUNTIME_DIR) and instance scope
+// (VANDREL_INSTANCE_SCOPE), so tests that run in parallel are not each other's "second instance"; the child runs with CI set (no blocking message boxes), the
 // null sound output and the dummy audio driver.
 #pragma once
 
@@ -40,6 +40,7 @@ public:
         m_bin = m_dir.MakeDir("bin");
         m_elsewhere = m_dir.MakeDir("elsewhere");
         m_runtime = m_dir.MakeDir("session");
+        m_scope = fs::path(m_dir.Path()).filename().string();
         for (const auto& entry : fs::directory_iterator(bin))
         {
             const std::string name = entry.path().filename().string();
@@ -53,13 +54,21 @@ public:
     const std::string& Bin() const { return m_bin; }
     const std::string& Elsewhere() const { return m_elsewhere; }
     const std::string& Session() const { return m_runtime; }
+    // The instance scope of the sandbox's runs: the copies of one sandbox meet, no others do.
+    const std::string& Scope() const { return m_scope; }
+    // Runs of this sandbox meet the other sandbox's runs as copies of one user session.
+    void ShareSessionWith(const ProgramSandbox& other)
+    {
+        m_runtime = other.m_runtime;
+        m_scope = other.m_scope;
+    }
     std::string Log() const { return ReadFileBytes(m_bin + "/vandrel.log"); }
     std::string Ini() const { return ReadFileBytes(m_bin + "/vandrel.ini"); }
     void WriteIni(const std::string& text) const { m_dir.Write("bin/vandrel.ini", text); }
 
 private:
     ScratchDir m_dir;
-    std::string m_bin, m_elsewhere, m_runtime;
+    std::string m_bin, m_elsewhere, m_runtime, m_scope;
 };
 
 class ProgramRun
@@ -75,6 +84,7 @@ public:
             if (chdir(box.Elsewhere().c_str()) != 0)
                 _exit(127);
             setenv("XDG_RUNTIME_DIR", box.Session().c_str(), 1);
+            setenv("VANDREL_INSTANCE_SCOPE", box.Scope().c_str(), 1);
             setenv("CI", "1", 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -2,7 +2,9 @@
 // one line high in an all-white atlas.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace TestSupport
@@ -14,7 +16,9 @@ namespace TestSupport
     {
         std::string id = std::string("QJVFONT", 8);   // with its zero
         std::string name = "Test Mono";                 // padded with zeros to 32 bytes
-        uint32_t size = 6, lineHeight = 10, cxTex = 16, cyTex = 8, flags = 1;
+        uint32_t size = 6, lineHeight = 10, cxTex = 16, cyTex = 16, flags = 1;
+        // Rectangles (left, top, right, bottom) written in place of the usual ones, by code.
+        std::map<int, std::array<int32_t, 4>> glyphs;
 
         std::string Bytes() const
         {
@@ -31,7 +35,11 @@ namespace TestSupport
             for (int c = 32; c < 127; ++c)
             {
                 const int left = c % 8;
-                u32(uint32_t(left)), u32(0), u32(uint32_t(left + GlyphWidth(static_cast<unsigned char>(c)))), u32(lineHeight);
+                std::array<int32_t, 4> rect = {left, 0, left + GlyphWidth(static_cast<unsigned char>(c)), int32_t(lineHeight)};
+                if (glyphs.count(c))
+                    rect = glyphs.at(c);
+                for (int32_t v : rect)
+                    u32(uint32_t(v));
             }
             for (uint32_t i = 0; i < cxTex * cyTex; ++i)
                 u32(0xFFFFFFFFu);

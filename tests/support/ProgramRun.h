@@ -20,7 +20,8 @@
 extern char** environ;
 
 // The program and what it needs, linked into a scratch directory that becomes its working
-// directory; its single-instance lock lives there too, so other runs do not interfere.
+// directory; its single-instance lock lives there too, in an instance scope of its own, so other
+// runs do not interfere.
 class ProgramRun
 {
 public:
@@ -48,10 +49,15 @@ public:
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
 
-        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + (m_dir / "run"), "CI=1"};
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + (m_dir / "run"), "CI=1",
+                                     "VANDREL_INSTANCE_SCOPE=" + std::filesystem::path(m_dir.Path()).filename().string()};
         for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0 && std::string(*e).rfind("CI=", 0) != 0)
-                env.push_back(*e);
+        {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("CI=", 0) != 0 &&
+                entry.rfind("VANDREL_INSTANCE_SCOPE=", 0) != 0)
+                env.push_back(entry);
+        }
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());

@@ -59,19 +59,22 @@ namespace TestSupport
         return ReadPpm(path);
     }
 
-    // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime.
+    // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime (the
+    // previous DISPLAY comes back afterwards).
     class OwnDisplay
     {
     public:
         // Xvfb picks a free display number itself and writes it to the pipe, so that tests
         // starting at the same moment never share a display.
-        OwnDisplay()
+        explicit OwnDisplay(const std::string& screen = "1280x1024x24")
         {
+            if (const char* previous = std::getenv("DISPLAY"))
+                m_previous = previous, m_hadPrevious = true;
             int fds[2];
             if (pipe(fds) != 0)
                 return;
             const std::string fd = std::to_string(fds[1]);
-            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                                   nullptr};
             if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
                 m_pid = 0;
@@ -88,7 +91,14 @@ namespace TestSupport
             }
             setenv("DISPLAY", (":" + number).c_str(), 1);
         }
-        ~OwnDisplay() { Stop(); }
+        ~OwnDisplay()
+        {
+            Stop();
+            if (m_hadPrevious)
+                setenv("DISPLAY", m_previous.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
         OwnDisplay(const OwnDisplay&) = delete;
         OwnDisplay& operator=(const OwnDisplay&) = delete;
         bool Ready() const { return m_pid != 0; }
@@ -104,5 +114,7 @@ namespace TestSupport
             m_pid = 0;
         }
         pid_t m_pid = 0;
+        std::string m_previous;
+        bool m_hadPrevious = false;
     };
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -160,9 +161,35 @@ TEST(LevelCompilerErrors, MalformedSourcesNameTheLine)
         {"{\n\"classname\" \"light\"\n}\n", "bad.map:1: the first entity must be \"worldspawn\""},
         {room, "no point entity"},
         {"{\n\"classname\" \"worldspawn\"\n}\n", "has no brushes"},
+        {"{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) base/wall 0 0 0 1 1 1e10 0 0\n}\n}\n",
+         "bad.map:4: the contents 1e10 lies outside the 32-bit range"},
+        {"{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) base/wall 0 0 0 1 1\n"
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) base/wall 0 0 0 1 1 0 -2147483649 0\n}\n}\n",
+         "bad.map:5: the surface flags -2147483649 lies outside the 32-bit range"},
+        {"{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) base/wall 0 0 0 1 1 0 0 4294967296\n}\n}\n",
+         "bad.map:4: the surface value 4294967296 lies outside the 32-bit range"},
     };
     for (const Case& c : cases)
         EXPECT_NE(ErrorOf(c.map).find(c.expect), std::string::npos) << ErrorOf(c.map) << "\nexpected: " << c.expect;
+}
+
+TEST(LevelCompilerErrors, SurfaceNumbersAtTheEdgesOfTheRangeAreKept)
+{
+    // The floor's faces carry the lowest signed and the highest unsigned 32-bit numbers.
+    std::string map = RoomWith("");
+    const std::string plain = "base/floor 0 0 0 1 1\n";
+    for (size_t at = map.find(plain); at != std::string::npos; at = map.find(plain, at + 1))
+        map.replace(at, plain.size(), "base/floor 0 0 0 1 1 0 -2147483648 4294967295\n");
+    const BspTest::Level level = Compile(map);
+    bool found = false;
+    for (const BspTest::TexInfo& t : level.texInfos)
+        if (std::string(t.texture) == "base/floor")
+        {
+            found = true;
+            EXPECT_EQ(t.flags, INT32_MIN);
+            EXPECT_EQ(t.value, -1);
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST(LevelCompilerErrors, ALeakingRoomIsRefusedAndNothingIsWritten)

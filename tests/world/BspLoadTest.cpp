@@ -337,3 +337,97 @@ TEST(BspLoad, RefusesATreeTooDeepToWalk)
     EXPECT_TRUE(level.IsLoaded());
     EXPECT_EQ(level.FindLeaf(D3DXVECTOR3(1, 0, 0)), 0);
 }
+
+namespace
+{
+    // The tiny level's node replaced by a chain of count nodes on the plane x = 0, each node's
+    // front child the next node and its back child the solid leaf, which holds one brush behind
+    // x = 0. The last node's front child is the empty leaf.
+    TestBsp::Writer Chain(int count)
+    {
+        TestBsp::Writer w = TinyLevel();
+        w.nodes.clear();
+        for (int i = 0; i < count; ++i)
+            w.nodes.push_back({0, {i + 1 < count ? i + 1 : -1, -2}, {0, 0, 0}, {0, 0, 0}, 0, 0});
+        w.brushes = {{0, 1, 1}};
+        w.brushSides = {{0, 0}};
+        w.leafBrushes = {0};
+        w.leaves[1].firstLeafBrush = 0;
+        w.leaves[1].numLeafBrushes = 1;
+        return w;
+    }
+}
+
+TEST(BspLoad, RefusesANodeReachedAlongTwoPaths)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TestBsp::Writer&)> edit;
+    } cases[] = {
+        {"node 1 is both children of node 0;", [](auto& w) { w.nodes[0].children[1] = 1; }},
+        {"node 3 lies below node 1 and node 2;", [](auto& w) { w.nodes[1].children[0] = 3; w.nodes[2].children[1] = 3; }},
+        // Every node's two children the next node: 2^40 paths to the last one.
+        {"node 1 is both children of node 0;",
+         [](auto& w) {
+             for (int i = 0; i + 1 < int(w.nodes.size()); ++i)
+                 w.nodes[i].children[0] = w.nodes[i].children[1] = i + 1;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        TestBsp::Writer w = Chain(40);
+        c.edit(w);
+        BspLevel level;
+        LoadBytes(level, RoomBytes());
+        try
+        {
+            LoadBytes(level, w.Write());
+            ADD_FAILURE() << "accepted a level where " << c.what;
+        }
+        catch (const Exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(level.IsLoaded()) << c.what;
+        EXPECT_EQ(level.GetNodeCount(), 0) << c.what;
+        TraceResult tr;
+        const D3DXVECTOR3 start(10, 0, 0), extents(0, 0, 0), move(-20, 0, 0);
+        level.Trace(&tr, &start, &extents, &move, 1, 0);
+        EXPECT_EQ(tr.fraction, 1.0f) << c.what;
+    }
+}
+
+TEST(BspLoad, ADeepTreeLoadsAndIsWalked)
+{
+    // Within the depth limit; every walk below passes each of the 4,000 nodes once.
+    BspLevel level;
+    LoadBytes(level, Chain(4000).Write());
+    ASSERT_TRUE(level.IsLoaded());
+    EXPECT_EQ(level.FindLeaf(D3DXVECTOR3(1, 0, 0)), 0);
+    EXPECT_EQ(level.FindLeaf(D3DXVECTOR3(-1, 0, 0)), 1);
+
+    // A point swept from x = 10 across the plane stops where the world's margin of 8 meets the brush.
+    TraceResult tr;
+    const D3DXVECTOR3 start(10, 0, 0), extents(0, 0, 0), move(-20, 0, 0);
+    level.Trace(&tr, &start, &extents, &move, 1, 0);
+    EXPECT_FLOAT_EQ(tr.fraction, (2 - 1.0f / 32) / 20);
+    EXPECT_EQ(tr.kind, 0);
+    EXPECT_EQ(D3DXVECTOR3(tr.normal), D3DXVECTOR3(1, 0, 0));
+    EXPECT_EQ(tr.contents, 1);
+
+    // A box over the plane touches both leaves at every node: the empty leaf's cluster once at the
+    // bottom, the solid leaf (no cluster) 4,000 times.
+    WorldTest::FakeModel box;
+    box.extents = D3DXVECTOR3(4, 4, 4);
+    FakeParticles sphere;
+    sphere.radius = 4;
+    std::vector<WorldTest::FakeModel*> models = {&box};
+    std::vector<FakeParticles*> systems = {&sphere};
+    level.LinkObjects(models.begin(), models.end(), systems.begin(), systems.end());
+    for (const int* clusters : {box.GetClusters(), sphere.GetClusters()})
+    {
+        EXPECT_EQ(clusters[0], 0);
+        EXPECT_EQ(clusters[1], -1);
+    }
+}

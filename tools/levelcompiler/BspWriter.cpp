@@ -32,24 +32,17 @@ namespace LevelCompiler
                 throw CompileError(std::string("the level has too many ") + what + ": " + std::to_string(n) +
                                    " (at most " + std::to_string(limit) + ")");
         }
-
-        template <typename T>
-        void Append(std::vector<uint8_t>& out, const T* data, size_t count)
-        {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
-            out.insert(out.end(), p, p + count * sizeof(T));
-        }
     }
 
     BspWriter::BspWriter(PlaneSet& planes, const TexInfoSet& texinfos, const std::vector<Brush>& brushes)
         : m_planes(planes), m_texinfos(texinfos), m_allBrushes(brushes)
     {
-        m_edges.push_back(FileEdge{{0, 0}});   // edge 0 cannot be used backwards
+        m_edges.push_back(BspEdge{{0, 0}});   // edge 0 cannot be used backwards
     }
 
     void BspWriter::AddModel(Tree& tree, const Vec3& mins, const Vec3& maxs)
     {
-        FileModel m{};
+        BspModel m{};
         for (int k = 0; k < 3; ++k)
         {
             m.mins[k] = static_cast<float>(mins[k]);
@@ -60,7 +53,7 @@ namespace LevelCompiler
         {
             // A model needs a node: split its single leaf by a plane far outside it.
             m.headNode = static_cast<int32_t>(m_nodes.size());
-            FileNode fn{};
+            BspNode fn{};
             fn.plane = m_planes.Find(Vec3{0, 0, 1}, -kWorldLimit);
             m_nodes.push_back(fn);
             int leaf = EmitLeaf(tree.head);
@@ -77,7 +70,7 @@ namespace LevelCompiler
     {
         if (n->IsLeaf()) return -1 - EmitLeaf(n);
         int index = static_cast<int>(m_nodes.size());
-        FileNode fn{};
+        BspNode fn{};
         fn.plane = n->plane;
         for (int k = 0; k < 3; ++k)
         {
@@ -105,7 +98,7 @@ namespace LevelCompiler
     int BspWriter::EmitLeaf(Node* n)
     {
         int index = static_cast<int>(m_leaves.size());
-        FileLeaf l{};
+        BspLeaf l{};
         l.contents = n->contents;
         l.cluster = static_cast<int16_t>(n->cluster);
         for (int k = 0; k < 3; ++k)
@@ -137,7 +130,7 @@ namespace LevelCompiler
         auto it = m_vertexIndex.find(key);
         if (it != m_vertexIndex.end()) return it->second;
         int i = static_cast<int>(m_vertices.size());
-        m_vertices.push_back(FileVertex{std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+        m_vertices.push_back(BspVertex{std::get<0>(key), std::get<1>(key), std::get<2>(key)});
         m_vertexIndex.emplace(key, i);
         return i;
     }
@@ -152,7 +145,7 @@ namespace LevelCompiler
             return -e;
         }
         int e = static_cast<int>(m_edges.size());
-        m_edges.push_back(FileEdge{{static_cast<uint16_t>(a), static_cast<uint16_t>(b)}});
+        m_edges.push_back(BspEdge{{static_cast<uint16_t>(a), static_cast<uint16_t>(b)}});
         m_edgeIndex.emplace(std::make_pair(a, b), e);
         return e;
     }
@@ -167,7 +160,7 @@ namespace LevelCompiler
         if (w.Empty()) return false;
         std::vector<int> verts;
         for (const Vec3& p : w.points) verts.push_back(Vertex(p));
-        FileFace ff{};
+        BspFace ff{};
         ff.plane = static_cast<uint16_t>(f->plane & ~1);
         ff.side = static_cast<int16_t>(f->plane & 1);
         ff.firstEdge = static_cast<int32_t>(m_surfEdges.size());
@@ -208,30 +201,31 @@ namespace LevelCompiler
                 static_cast<uint16_t>(std::min<size_t>(leafFaces.size() - m_leaves[i].firstLeafFace, 65535));
         }
 
-        std::vector<FilePlane> planes;
+        std::vector<BspPlane> planes;
         for (const Plane& p : m_planes.Planes())
-            planes.push_back(FilePlane{{static_cast<float>(p.normal.x), static_cast<float>(p.normal.y),
+            planes.push_back(BspPlane{{static_cast<float>(p.normal.x), static_cast<float>(p.normal.y),
                                         static_cast<float>(p.normal.z)},
                                        static_cast<float>(p.dist), p.type});
-        std::vector<FileTexInfo> texinfos;
+        std::vector<BspTexInfo> texinfos;
         for (const TexInfo& t : m_texinfos.List())
         {
-            FileTexInfo ft{};
-            std::memcpy(ft.vecs, t.vecs, sizeof(ft.vecs));
+            BspTexInfo ft{};
+            std::memcpy(ft.s, t.vecs[0], sizeof(ft.s));
+            std::memcpy(ft.t, t.vecs[1], sizeof(ft.t));
             ft.flags = t.flags;
             ft.value = t.value;
             std::strncpy(ft.texture, t.texture.c_str(), sizeof(ft.texture) - 1);
             ft.next = -1;
             texinfos.push_back(ft);
         }
-        std::vector<FileBrush> brushes;
-        std::vector<FileBrushSide> sides;
+        std::vector<BspBrush> brushes;
+        std::vector<BspBrushSide> sides;
         for (const Brush& b : m_allBrushes)
         {
-            brushes.push_back(FileBrush{static_cast<int32_t>(sides.size()), static_cast<int32_t>(b.sides.size()),
+            brushes.push_back(BspBrush{static_cast<int32_t>(sides.size()), static_cast<int32_t>(b.sides.size()),
                                         b.contents});
             for (const BrushSide& s : b.sides)
-                sides.push_back(FileBrushSide{static_cast<uint16_t>(s.plane), static_cast<int16_t>(s.texinfo)});
+                sides.push_back(BspBrushSide{static_cast<uint16_t>(s.plane), static_cast<int16_t>(s.texinfo)});
         }
 
         const size_t limit = 32767;
@@ -246,44 +240,40 @@ namespace LevelCompiler
         CheckCount(m_edges.size(), limit, "edges");
         CheckCount(brushes.size(), limit, "brushes");
 
-        std::vector<uint8_t> out(8 + 8 * kLumpCount, 0);
-        struct Lump { int32_t offset, length; } lumps[kLumpCount] = {};
+        Vandrel::BspHeader header{};
+        header.id = Vandrel::BSP_ID;
+        header.version = Vandrel::BSP_VERSION;
+        std::vector<uint8_t> out(sizeof(header), 0);
         auto lump = [&](int i, const void* data, size_t bytes) {
             while (out.size() % 4) out.push_back(0);
-            lumps[i].offset = static_cast<int32_t>(out.size());
-            lumps[i].length = static_cast<int32_t>(bytes);
+            header.lumps[i].offset = static_cast<int32_t>(out.size());
+            header.lumps[i].length = static_cast<int32_t>(bytes);
             const uint8_t* p = static_cast<const uint8_t*>(data);
             out.insert(out.end(), p, p + bytes);
         };
+        using namespace Vandrel;
         std::string text = entities;
         text.push_back('\0');
-        lump(0, text.data(), text.size());
-        lump(1, planes.data(), planes.size() * sizeof(FilePlane));
-        lump(2, m_vertices.data(), m_vertices.size() * sizeof(FileVertex));
-        lump(3, visibility.data(), visibility.size());
-        lump(4, m_nodes.data(), m_nodes.size() * sizeof(FileNode));
-        lump(5, texinfos.data(), texinfos.size() * sizeof(FileTexInfo));
-        lump(6, m_faces.data(), m_faces.size() * sizeof(FileFace));
-        lump(7, lighting.data(), lighting.size());
-        lump(8, m_leaves.data(), m_leaves.size() * sizeof(FileLeaf));
-        lump(9, leafFaces.data(), leafFaces.size() * sizeof(uint16_t));
-        lump(10, m_leafBrushes.data(), m_leafBrushes.size() * sizeof(uint16_t));
-        lump(11, m_edges.data(), m_edges.size() * sizeof(FileEdge));
-        lump(12, m_surfEdges.data(), m_surfEdges.size() * sizeof(int32_t));
-        lump(13, m_models.data(), m_models.size() * sizeof(FileModel));
-        lump(14, brushes.data(), brushes.size() * sizeof(FileBrush));
-        lump(15, sides.data(), sides.size() * sizeof(FileBrushSide));
-        for (int i = 16; i < kLumpCount; ++i)
-        {
-            // Lumps the engine does not read stay empty, but point inside the file.
-            lumps[i].offset = lumps[0].offset;
-            lumps[i].length = 0;
-        }
-        for (int i = 0; i < kLumpCount; ++i)
-            if (lumps[i].length == 0) lumps[i].offset = lumps[0].offset;
-        int32_t head[2] = {kBspId, kBspVersion};
-        std::memcpy(out.data(), head, sizeof(head));
-        std::memcpy(out.data() + 8, lumps, sizeof(lumps));
+        lump(LUMP_ENTITIES, text.data(), text.size());
+        lump(LUMP_PLANES, planes.data(), planes.size() * sizeof(BspPlane));
+        lump(LUMP_VERTICES, m_vertices.data(), m_vertices.size() * sizeof(BspVertex));
+        lump(LUMP_VISIBILITY, visibility.data(), visibility.size());
+        lump(LUMP_NODES, m_nodes.data(), m_nodes.size() * sizeof(BspNode));
+        lump(LUMP_TEXINFO, texinfos.data(), texinfos.size() * sizeof(BspTexInfo));
+        lump(LUMP_FACES, m_faces.data(), m_faces.size() * sizeof(BspFace));
+        lump(LUMP_LIGHTING, lighting.data(), lighting.size());
+        lump(LUMP_LEAVES, m_leaves.data(), m_leaves.size() * sizeof(BspLeaf));
+        lump(LUMP_LEAFFACES, leafFaces.data(), leafFaces.size() * sizeof(uint16_t));
+        lump(LUMP_LEAFBRUSHES, m_leafBrushes.data(), m_leafBrushes.size() * sizeof(uint16_t));
+        lump(LUMP_EDGES, m_edges.data(), m_edges.size() * sizeof(BspEdge));
+        lump(LUMP_SURFEDGES, m_surfEdges.data(), m_surfEdges.size() * sizeof(int32_t));
+        lump(LUMP_MODELS, m_models.data(), m_models.size() * sizeof(BspModel));
+        lump(LUMP_BRUSHES, brushes.data(), brushes.size() * sizeof(BspBrush));
+        lump(LUMP_BRUSHSIDES, sides.data(), sides.size() * sizeof(BspBrushSide));
+        // Lumps the engine does not read stay empty, but point inside the file.
+        for (BspLump& l : header.lumps)
+            if (l.length == 0) l.offset = header.lumps[LUMP_ENTITIES].offset;
+        std::memcpy(out.data(), &header, sizeof(header));
         return out;
     }
 }

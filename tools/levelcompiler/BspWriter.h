@@ -1,6 +1,7 @@
 // Lays the compiled models out as the records of a BSP version 38 file and writes it.
 #pragma once
 
+#include "BspFile.h"
 #include "BspTree.h"
 #include "Lighting.h"
 #include "TexInfo.h"
@@ -13,25 +14,16 @@
 
 namespace LevelCompiler
 {
-#pragma pack(push, 1)
-    struct FilePlane { float normal[3]; float dist; int32_t type; };
-    struct FileVertex { float x, y, z; };
-    struct FileNode { int32_t plane; int32_t children[2]; int16_t mins[3]; int16_t maxs[3]; uint16_t firstFace; uint16_t numFaces; };
-    struct FileTexInfo { float vecs[2][4]; int32_t flags; int32_t value; char texture[32]; int32_t next; };
-    struct FileFace { uint16_t plane; int16_t side; int32_t firstEdge; uint16_t numEdges; int16_t texInfo; uint8_t styles[4]; int32_t lightOffset; };
-    struct FileLeaf { int32_t contents; int16_t cluster; int16_t area; int16_t mins[3]; int16_t maxs[3]; uint16_t firstLeafFace; uint16_t numLeafFaces; uint16_t firstLeafBrush; uint16_t numLeafBrushes; };
-    struct FileEdge { uint16_t v[2]; };
-    struct FileModel { float mins[3]; float maxs[3]; float origin[3]; int32_t headNode; int32_t firstFace; int32_t numFaces; };
-    struct FileBrush { int32_t firstSide; int32_t numSides; int32_t contents; };
-    struct FileBrushSide { uint16_t plane; int16_t texInfo; };
-#pragma pack(pop)
-    static_assert(sizeof(FilePlane) == 20 && sizeof(FileNode) == 28 && sizeof(FileTexInfo) == 76 &&
-                  sizeof(FileFace) == 20 && sizeof(FileLeaf) == 28 && sizeof(FileModel) == 48 &&
-                  sizeof(FileBrush) == 12 && sizeof(FileBrushSide) == 4);
-
-    constexpr int32_t kBspId = 0x50534249;   // "IBSP"
-    constexpr int32_t kBspVersion = 38;
-    constexpr int kLumpCount = 19;
+    using Vandrel::BspBrush;
+    using Vandrel::BspBrushSide;
+    using Vandrel::BspEdge;
+    using Vandrel::BspFace;
+    using Vandrel::BspLeaf;
+    using Vandrel::BspModel;
+    using Vandrel::BspNode;
+    using Vandrel::BspPlane;
+    using Vandrel::BspTexInfo;
+    using Vandrel::BspVertex;
 
     class BspWriter
     {
@@ -63,17 +55,17 @@ namespace LevelCompiler
         const TexInfoSet& m_texinfos;
         const std::vector<Brush>& m_allBrushes;
 
-        std::vector<FileVertex> m_vertices;
+        std::vector<BspVertex> m_vertices;
         std::map<std::tuple<float, float, float>, int> m_vertexIndex;
-        std::vector<FileEdge> m_edges;
+        std::vector<BspEdge> m_edges;
         std::map<std::pair<int, int>, int> m_edgeIndex;   // unused reversible edges
         std::vector<int32_t> m_surfEdges;
-        std::vector<FileNode> m_nodes;
-        std::vector<FileLeaf> m_leaves;
+        std::vector<BspNode> m_nodes;
+        std::vector<BspLeaf> m_leaves;
         std::vector<std::vector<Face*>> m_leafFaceRefs;
         std::vector<uint16_t> m_leafBrushes;
-        std::vector<FileFace> m_faces;
+        std::vector<BspFace> m_faces;
         std::vector<LitFace> m_lit;
-        std::vector<FileModel> m_models;
+        std::vector<BspModel> m_models;
     };
 }

@@ -1,7 +1,10 @@
 #include "MapFile.h"
 
-#include <cctype>
+#include "text/TextLexer.h"
+
+#include <cmath>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -47,26 +50,48 @@ namespace LevelCompiler
             bool quoted = false;
         };
 
+        TextFormat::LexerOptions MapLexing()
+        {
+            TextFormat::LexerOptions options;
+            options.words = true;
+            options.wordPunctuation = "{}()";
+            return options;
+        }
+
         class Tokenizer
         {
         public:
-            Tokenizer(const std::string& text, const MapFile& map) : m_text(text), m_map(map) {}
+            Tokenizer(const std::string& text, const MapFile& map) : m_lexer(text, MapLexing()), m_map(map) {}
+
+            // Runs a lexer call, turning its complaint into a compile error at its line.
+            template <typename Call>
+            decltype(auto) Guarded(Call call)
+            {
+                try
+                {
+                    return call();
+                }
+                catch (const TextFormat::LexError& e)
+                {
+                    throw CompileError(m_map.Where(e.Line()) + e.what());
+                }
+            }
 
             bool Peek(Token& t)
             {
-                if (!m_havePeek)
-                {
-                    m_havePeek = Read(m_peek);
-                    if (!m_havePeek) return false;
-                }
-                t = m_peek;
+                const TextFormat::Token& next = Guarded([&]() -> const TextFormat::Token& { return m_lexer.Peek(); });
+                if (next.kind == TextFormat::TokenKind::End)
+                    return false;
+                t.text = next.text;
+                t.line = next.line;
+                t.quoted = next.kind == TextFormat::TokenKind::String;
                 return true;
             }
 
             bool Next(Token& t)
             {
                 if (!Peek(t)) return false;
-                m_havePeek = false;
+                m_lexer.Next();
                 return true;
             }
 
@@ -74,7 +99,7 @@ namespace LevelCompiler
             {
                 Token t;
                 if (!Next(t))
-                    throw CompileError(m_map.Where(m_line) + "unexpected end of file, expected " + what);
+                    throw CompileError(m_map.Where(m_lexer.Line()) + "unexpected end of file, expected " + what);
                 return t;
             }
 
@@ -87,11 +112,20 @@ namespace LevelCompiler
 
             double Number(const char* what)
             {
-                Token t = Expect(what);
                 double v = 0;
-                if (t.quoted || !ParseNumber(t.text, v))
-                    throw CompileError(m_map.Where(t.line) + "expected " + what + " but found '" + t.text + "'");
+                NumberToken(what, v);
                 return v;
+            }
+
+            // A number kept as a 32-bit integer (a signed value, or the bits of an unsigned one),
+            // its fraction dropped.
+            int Integer(const char* what)
+            {
+                double v = 0;
+                const Token t = NumberToken(what, v);
+                if (!(v > -2147483649.0 && v < 4294967296.0))
+                    throw CompileError(m_map.Where(t.line) + what + " " + t.text + " lies outside the 32-bit range");
+                return static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v)));
             }
 
             static bool ParseNumber(const std::string& s, double& v)
@@ -103,62 +137,17 @@ namespace LevelCompiler
                 return e == b + s.size() && std::isfinite(v);
             }
 
-            int Line() const { return m_line; }
-
         private:
-            bool Read(Token& t)
+            Token NumberToken(const char* what, double& v)
             {
-                for (;;)
-                {
-                    while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
-                    {
-                        if (m_text[m_pos] == '\n') ++m_line;
-                        ++m_pos;
-                    }
-                    if (m_pos >= m_text.size()) return false;
-                    if (m_text.compare(m_pos, 2, "//") == 0)
-                    {
-                        while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
-                        continue;
-                    }
-                    break;
-                }
-                t = Token{};
-                t.line = m_line;
-                char c = m_text[m_pos];
-                if (c == '"')
-                {
-                    size_t end = m_pos + 1;
-                    while (end < m_text.size() && m_text[end] != '"' && m_text[end] != '\n') ++end;
-                    if (end >= m_text.size() || m_text[end] != '"')
-                        throw CompileError(m_map.Where(m_line) + "unterminated quoted string");
-                    t.text = m_text.substr(m_pos + 1, end - m_pos - 1);
-                    t.quoted = true;
-                    m_pos = end + 1;
-                    return true;
-                }
-                if (c == '{' || c == '}' || c == '(' || c == ')')
-                {
-                    t.text = std::string(1, c);
-                    ++m_pos;
-                    return true;
-                }
-                size_t end = m_pos;
-                while (end < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[end])) &&
-                       m_text[end] != '(' && m_text[end] != ')' && m_text[end] != '{' && m_text[end] != '}' &&
-                       m_text[end] != '"')
-                    ++end;
-                t.text = m_text.substr(m_pos, end - m_pos);
-                m_pos = end;
-                return true;
+                Token t = Expect(what);
+                if (t.quoted || !ParseNumber(t.text, v))
+                    throw CompileError(m_map.Where(t.line) + "expected " + what + " but found '" + t.text + "'");
+                return t;
             }
 
-            const std::string& m_text;
+            TextFormat::Lexer m_lexer;
             const MapFile& m_map;
-            size_t m_pos = 0;
-            int m_line = 1;
-            Token m_peek;
-            bool m_havePeek = false;
         };
 
         Vec3 ReadPoint(Tokenizer& tok)
@@ -211,9 +200,9 @@ namespace LevelCompiler
                 if (tok.Peek(extra) && extra.line == side.line && !extra.quoted &&
                     Tokenizer::ParseNumber(extra.text, v))
                 {
-                    side.contents = static_cast<int>(tok.Number("the contents"));
-                    side.flags = static_cast<int>(tok.Number("the surface flags"));
-                    side.value = static_cast<int>(tok.Number("the surface value"));
+                    side.contents = tok.Integer("the contents");
+                    side.flags = tok.Integer("the surface flags");
+                    side.value = tok.Integer("the surface value");
                 }
                 brush.sides.push_back(side);
             }

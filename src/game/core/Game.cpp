@@ -8,6 +8,10 @@
 
 Vandrel::IEngine* g_Engine = nullptr;
 Game* g_GameInstance = nullptr;
+GameInput* g_GameInput = nullptr;
+MenuManager* g_MenuManager = nullptr;
+Hud* g_Hud = nullptr;
+Vandrel::Camera* g_Camera = nullptr;
 
 IStringManager* GetEngineStringManager()
 {

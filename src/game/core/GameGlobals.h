@@ -1,14 +1,27 @@
-// The game library's reach to the engine.
+// The game library's reach to the engine, and its singletons.
 #pragma once
 
 #include "interface/IEngine.h"
 
 class Game;
+class GameInput;
+class MenuManager;
+class Hud;
+namespace Vandrel
+{
+    class Camera;
+}
 
 // The engine's interface, set by every call of GetGameInterface.
 extern Vandrel::IEngine* g_Engine;
 // The static Game, set by every call of GetGameInterface.
 extern Game* g_GameInstance;
+
+// Made by Game::Init in this order (null before).
+extern GameInput* g_GameInput;
+extern MenuManager* g_MenuManager;
+extern Hud* g_Hud;
+extern Vandrel::Camera* g_Camera;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();

@@ -23,7 +23,7 @@ namespace
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
 {
-    std::string path = PlatformRuntimeDirectory() + "/mutex-";
+    std::string path = PlatformInstanceDirectory() + "/mutex-";
     for (const char* p = name ? name : ""; *p; ++p)
         path += (*p == '/' || *p == '\\') ? '_' : *p;
     path += ".lock";

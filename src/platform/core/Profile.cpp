@@ -168,8 +168,9 @@ namespace
         {
             if (used + name.size() + 1 > size - 1)
             {
-                // Cut: as much as fits, then the two zeros; the result is size - 2.
-                const DWORD room = size - 2 - used;
+                // Cut: as much as fits, then the two zeros; the result is size - 2. The names
+                // before may already fill all but the last byte.
+                const DWORD room = used < size - 1 ? size - 2 - used : 0;
                 std::memcpy(buffer + used, name.data(), room);
                 buffer[size - 2] = 0;
                 buffer[size - 1] = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../core/ComObject.h"
+#include "PixelFormat.h"
 
 #include "platform/d3d9.h"
 
@@ -21,12 +22,6 @@ namespace d3d9
 
     class Device;
     class GLRenderer;
-
-    // Bytes per pixel of the formats textures and surfaces can hold; 0 for the rest.
-    UINT FormatSize(D3DFORMAT format);
-    // One pixel of a format as 0xAARRGGBB, and back.
-    uint32_t ReadPixel(D3DFORMAT format, const uint8_t* p);
-    void WritePixel(D3DFORMAT format, uint8_t* p, uint32_t argb);
 
     // Pixel storage of one texture level or plain surface.
     struct Image

@@ -1,10 +1,12 @@
 #include "platform/d3dx9tex.h"
 
 #include "ImageDecode.h"
+#include "../d3d9/PixelFormat.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -35,115 +37,10 @@ namespace
         info->ImageFileFormat = FileFormatOf(in.format);
     }
 
-    UINT FullChain(UINT width, UINT height)
-    {
-        UINT levels = 1;
-        while (width > 1 || height > 1)
-        {
-            width = std::max(1u, width / 2);
-            height = std::max(1u, height / 2);
-            ++levels;
-        }
-        return levels;
-    }
+    using d3d9::ReadPixel;
+    using d3d9::WritePixel;
 
-    uint32_t Expand(uint32_t value, int bits) { return bits == 0 ? 255 : value * 255 / ((1u << bits) - 1); }
-
-    // One pixel of a surface format as 0xAARRGGBB, and back.
-    uint32_t ReadPixel(D3DFORMAT format, const uint8_t* p)
-    {
-        switch (format)
-        {
-        case D3DFMT_A8R8G8B8: return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-        case D3DFMT_X8R8G8B8: return p[0] | p[1] << 8 | p[2] << 16 | 0xFF000000u;
-        case D3DFMT_A8B8G8R8: return p[2] | p[1] << 8 | p[0] << 16 | static_cast<uint32_t>(p[3]) << 24;
-        case D3DFMT_X8B8G8R8: return p[2] | p[1] << 8 | p[0] << 16 | 0xFF000000u;
-        case D3DFMT_R8G8B8: return p[0] | p[1] << 8 | p[2] << 16 | 0xFF000000u;
-        case D3DFMT_R5G6B5:
-        {
-            const uint32_t v = p[0] | p[1] << 8;
-            return 0xFF000000u | Expand(v >> 11, 5) << 16 | Expand((v >> 5) & 63, 6) << 8 | Expand(v & 31, 5);
-        }
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        {
-            const uint32_t v = p[0] | p[1] << 8;
-            const uint32_t a = format == D3DFMT_A1R5G5B5 ? ((v >> 15) ? 255u : 0u) : 255u;
-            return a << 24 | Expand((v >> 10) & 31, 5) << 16 | Expand((v >> 5) & 31, 5) << 8 | Expand(v & 31, 5);
-        }
-        case D3DFMT_A4R4G4B4:
-        {
-            const uint32_t v = p[0] | p[1] << 8;
-            return Expand(v >> 12, 4) << 24 | Expand((v >> 8) & 15, 4) << 16 | Expand((v >> 4) & 15, 4) << 8 | Expand(v & 15, 4);
-        }
-        case D3DFMT_L8: return 0xFF000000u | p[0] << 16 | p[0] << 8 | p[0];
-        case D3DFMT_A8: return static_cast<uint32_t>(p[0]) << 24;
-        case D3DFMT_A8L8: return static_cast<uint32_t>(p[1]) << 24 | p[0] << 16 | p[0] << 8 | p[0];
-        default: return 0;
-        }
-    }
-
-    void WritePixel(D3DFORMAT format, uint8_t* p, uint32_t argb)
-    {
-        const uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-        auto put16 = [p](uint32_t v) {
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-        };
-        switch (format)
-        {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            p[0] = static_cast<uint8_t>(b);
-            p[1] = static_cast<uint8_t>(g);
-            p[2] = static_cast<uint8_t>(r);
-            p[3] = static_cast<uint8_t>(format == D3DFMT_A8R8G8B8 ? a : 255);
-            break;
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
-            p[0] = static_cast<uint8_t>(r);
-            p[1] = static_cast<uint8_t>(g);
-            p[2] = static_cast<uint8_t>(b);
-            p[3] = static_cast<uint8_t>(format == D3DFMT_A8B8G8R8 ? a : 255);
-            break;
-        case D3DFMT_R8G8B8:
-            p[0] = static_cast<uint8_t>(b);
-            p[1] = static_cast<uint8_t>(g);
-            p[2] = static_cast<uint8_t>(r);
-            break;
-        case D3DFMT_R5G6B5: put16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); break;
-        case D3DFMT_X1R5G5B5: put16(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); break;
-        case D3DFMT_A1R5G5B5: put16((a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); break;
-        case D3DFMT_A4R4G4B4: put16((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)); break;
-        case D3DFMT_L8: p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); break;
-        case D3DFMT_A8: p[0] = static_cast<uint8_t>(a); break;
-        case D3DFMT_A8L8:
-            p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8);
-            p[1] = static_cast<uint8_t>(a);
-            break;
-        default: break;
-        }
-    }
-
-    int PixelBytes(D3DFORMAT format)
-    {
-        switch (format)
-        {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8: return 4;
-        case D3DFMT_R8G8B8: return 3;
-        case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_A8L8: return 2;
-        case D3DFMT_L8:
-        case D3DFMT_A8: return 1;
-        default: return 0;
-        }
-    }
+    int PixelBytes(D3DFORMAT format) { return static_cast<int>(d3d9::FormatSize(format)); }
 
     // A level's pixels, read or written through LockRect.
     HRESULT ReadLevel(IDirect3DTexture9* texture, UINT level, std::vector<uint32_t>& pixels, UINT& width, UINT& height)
@@ -242,7 +139,7 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     if (format == D3DFMT_UNKNOWN)
         format = D3DFMT_A8R8G8B8;
     if (mipLevels == 0 || mipLevels == D3DX_DEFAULT)
-        mipLevels = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : FullChain(width, height);
+        mipLevels = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : d3d9::MipLevelCount(width, height);
     return device->CreateTexture(width, height, mipLevels, usage, format, pool, texture, nullptr);
 }
 
@@ -253,22 +150,32 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 {
     if (!device || !data || !texture)
         return D3DERR_INVALIDCALL;
-    ImageDecode::Image image;
+    ImageDecode::Info header;
     std::string error;
-    if (!ImageDecode::Decode(data, size, image, error))
+    if (!ImageDecode::ReadInfo(data, size, header, error))
         return D3DXERR_INVALIDDATA;
-    const UINT fileWidth = static_cast<UINT>(image.info.width), fileHeight = static_cast<UINT>(image.info.height);
     // The device takes any size, so the default keeps the picture's own.
     if (width == 0 || width == D3DX_DEFAULT || width == D3DX_DEFAULT_NONPOW2 || width == D3DX_FROM_FILE)
-        width = fileWidth;
+        width = static_cast<UINT>(header.width);
     if (height == 0 || height == D3DX_DEFAULT || height == D3DX_DEFAULT_NONPOW2 || height == D3DX_FROM_FILE)
-        height = fileHeight;
+        height = static_cast<UINT>(header.height);
+    // A texture the device cannot make is refused before the picture is decoded.
+    D3DCAPS9 caps;
+    HRESULT hr = device->GetDeviceCaps(&caps);
+    if (FAILED(hr))
+        return hr;
+    if (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
+
+    ImageDecode::Image image;
+    if (!ImageDecode::Decode(data, size, image, error))
+        return D3DXERR_INVALIDDATA;
     if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_FROM_FILE))
         format = image.info.hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (mipLevels == D3DX_FROM_FILE)
         mipLevels = static_cast<UINT>(image.info.mipLevels);
 
-    std::vector<uint32_t> pixels = ImageDecode::Resample(image.pixels, image.info.width, image.info.height,
+    std::vector<uint32_t> pixels = ImageDecode::Resample(std::move(image.pixels), image.info.width, image.info.height,
                                                           static_cast<int>(width), static_cast<int>(height));
     if (colorKey)
         for (uint32_t& p : pixels)
@@ -276,7 +183,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                 p = 0;
 
     IDirect3DTexture9* created = nullptr;
-    HRESULT hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, &created);
+    hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, &created);
     if (FAILED(hr))
         return hr;
     hr = WriteLevel(created, 0, pixels, width, height);
@@ -352,12 +259,19 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const PALETT
         dest = *destRect;
     }
     const int srcWidth = src.right - src.left, srcHeight = src.bottom - src.top;
-    std::vector<uint32_t> part(static_cast<size_t>(srcWidth) * srcHeight);
-    for (int y = 0; y < srcHeight; ++y)
-        std::memcpy(&part[static_cast<size_t>(y) * srcWidth],
-                    &image.pixels[static_cast<size_t>(y + src.top) * image.info.width + src.left], srcWidth * 4u);
+    std::vector<uint32_t> part;
+    if (srcWidth == image.info.width && srcHeight == image.info.height)
+        part = std::move(image.pixels);
+    else
+    {
+        part.resize(static_cast<size_t>(srcWidth) * srcHeight);
+        for (int y = 0; y < srcHeight; ++y)
+            std::memcpy(&part[static_cast<size_t>(y) * srcWidth],
+                        &image.pixels[static_cast<size_t>(y + src.top) * image.info.width + src.left], srcWidth * 4u);
+    }
     const UINT width = static_cast<UINT>(dest.right - dest.left), height = static_cast<UINT>(dest.bottom - dest.top);
-    std::vector<uint32_t> pixels = ImageDecode::Resample(part, srcWidth, srcHeight, static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint32_t> pixels =
+        ImageDecode::Resample(std::move(part), srcWidth, srcHeight, static_cast<int>(width), static_cast<int>(height));
     if (colorKey)
         for (uint32_t& p : pixels)
             if (p == colorKey)
@@ -424,7 +338,7 @@ HRESULT D3DXComputeNormalMap(IDirect3DTexture9* texture, IDirect3DTexture9* sour
     hr = texture->GetLevelDesc(0, &desc);
     if (FAILED(hr))
         return hr;
-    std::vector<uint32_t> top = ImageDecode::Resample(normals, static_cast<int>(width), static_cast<int>(height),
+    std::vector<uint32_t> top = ImageDecode::Resample(std::move(normals), static_cast<int>(width), static_cast<int>(height),
                                                       static_cast<int>(desc.Width), static_cast<int>(desc.Height));
     hr = WriteLevel(texture, 0, top, desc.Width, desc.Height);
     if (FAILED(hr))

@@ -1,6 +1,7 @@
 #include "EffectSource.h"
 
-#include <cctype>
+#include "text/TextLexer.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -12,20 +13,15 @@ namespace EffectSource
         // The largest array size or state index an effect file may write.
         const long long kMaxWhole = 65536;
 
-        enum class Tok
-        {
-            End,
-            Name,
-            Number,
-            Punct,
-        };
+        using TextFormat::Token;
+        using TextFormat::TokenKind;
 
-        struct Token
+        TextFormat::LexerOptions EffectLexing()
         {
-            Tok kind = Tok::End;
-            std::string text;
-            int line = 1;
-        };
+            TextFormat::LexerOptions options;
+            options.blockComments = true;
+            return options;
+        }
 
         struct TypeInfo
         {
@@ -57,7 +53,8 @@ namespace EffectSource
         class Parser
         {
         public:
-            Parser(const std::string& text, const std::string& fileName) : m_text(text), m_file(fileName)
+            Parser(const std::string& text, const std::string& fileName)
+                : m_lexer(text, EffectLexing()), m_file(fileName)
             {
                 Advance();
             }
@@ -65,7 +62,7 @@ namespace EffectSource
             File Run()
             {
                 File file;
-                while (m_token.kind != Tok::End)
+                while (m_token.kind != TokenKind::End)
                 {
                     if (IsName("technique"))
                         file.techniques.push_back(ParseTechnique());
@@ -87,14 +84,32 @@ namespace EffectSource
                 throw ParseError(m_file + "(" + std::to_string(line) + "): " + what);
             }
 
+            // Runs a lexer call, turning its complaint into this file's error.
+            template <typename Call>
+            auto Guarded(Call call)
+            {
+                try
+                {
+                    return call();
+                }
+                catch (const TextFormat::LexError& e)
+                {
+                    Fail(e.Line(), e.what());
+                }
+            }
+
             [[noreturn]] void Unexpected(const std::string& wanted) const
             {
-                const std::string found = m_token.kind == Tok::End ? "the end of the file" : "'" + m_token.text + "'";
+                std::string found = "'" + m_token.text + "'";
+                if (m_token.kind == TokenKind::End)
+                    found = "the end of the file";
+                else if (m_token.kind == TokenKind::String)
+                    found = "'\"" + m_token.text + "\"'";
                 Fail(m_token.line, "expected " + wanted + ", found " + found);
             }
 
-            bool IsName(const char* name) const { return m_token.kind == Tok::Name && m_token.text == name; }
-            bool IsPunct(char c) const { return m_token.kind == Tok::Punct && m_token.text[0] == c; }
+            bool IsName(const char* name) const { return m_token.IsIdentifier(name); }
+            bool IsPunct(char c) const { return m_token.IsPunct(c); }
 
             void Expect(char c)
             {
@@ -105,7 +120,7 @@ namespace EffectSource
 
             std::string ExpectName(const char* what)
             {
-                if (m_token.kind != Tok::Name)
+                if (m_token.kind != TokenKind::Identifier)
                     Unexpected(what);
                 std::string name = m_token.text;
                 Advance();
@@ -114,7 +129,7 @@ namespace EffectSource
 
             int ExpectInt()
             {
-                if (m_token.kind != Tok::Number || m_token.text.find_first_of(".eE") != std::string::npos)
+                if (m_token.kind != TokenKind::Number || m_token.text.find_first_of(".eE") != std::string::npos)
                     Unexpected("a whole number");
                 // Whole numbers are sizes and indices: anything past kMaxWhole is refused.
                 errno = 0;
@@ -139,7 +154,7 @@ namespace EffectSource
                     Advance();
                     return v;
                 }
-                if (m_token.kind != Tok::Number)
+                if (m_token.kind != TokenKind::Number)
                     Unexpected("a number");
                 const double value = std::strtod(m_token.text.c_str(), nullptr);
                 Advance();
@@ -157,7 +172,7 @@ namespace EffectSource
                 }
                 if (IsName("uniform"))
                     Advance();
-                if (m_token.kind != Tok::Name)
+                if (m_token.kind != TokenKind::Identifier)
                     Unexpected("a parameter type or 'technique'");
                 const auto type = Types().find(m_token.text);
                 if (type == Types().end())
@@ -231,7 +246,7 @@ namespace EffectSource
                 Pass p;
                 p.line = m_token.line;
                 Advance();
-                if (m_token.kind == Tok::Name)
+                if (m_token.kind == TokenKind::Identifier)
                 {
                     p.name = m_token.text;
                     Advance();
@@ -261,7 +276,7 @@ namespace EffectSource
                     s.text = ShaderBlock();
                     return s;
                 }
-                if (m_token.kind == Tok::Name && m_token.text != "true" && m_token.text != "false")
+                if (m_token.kind == TokenKind::Identifier && m_token.text != "true" && m_token.text != "false")
                 {
                     s.kind = ValueKind::Identifier;
                     s.text = m_token.text;
@@ -281,114 +296,25 @@ namespace EffectSource
             std::string ShaderBlock()
             {
                 const int line = m_token.line;
-                SkipSpace();
-                if (m_pos >= m_text.size() || m_text[m_pos] != '{')
+                std::string source;
+                const auto result = Guarded([&] { return m_lexer.ReadBlock('{', '}', source); });
+                if (result == TextFormat::Lexer::BlockResult::NoOpening)
                     Fail(line, "expected '{' after glsl");
-                ++m_pos;
-                const size_t start = m_pos;
-                int depth = 1;
-                while (m_pos < m_text.size() && depth > 0)
-                {
-                    const char c = m_text[m_pos];
-                    if (c == '{')
-                        ++depth;
-                    else if (c == '}')
-                        --depth;
-                    else if (c == '\n')
-                        ++m_line;
-                    ++m_pos;
-                }
-                if (depth != 0)
+                if (result == TextFormat::Lexer::BlockResult::NotClosed)
                     Fail(line, "shader source not closed by '}'");
-                std::string source = m_text.substr(start, m_pos - 1 - start);
                 Advance();
                 if (IsPunct(';'))
                     Advance();
                 return source;
             }
 
-            void SkipSpace()
-            {
-                while (m_pos < m_text.size())
-                {
-                    const char c = m_text[m_pos];
-                    if (c == '\n')
-                    {
-                        ++m_line;
-                        ++m_pos;
-                    }
-                    else if (std::isspace(static_cast<unsigned char>(c)))
-                        ++m_pos;
-                    else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/')
-                    {
-                        while (m_pos < m_text.size() && m_text[m_pos] != '\n')
-                            ++m_pos;
-                    }
-                    else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '*')
-                    {
-                        const int line = m_line;
-                        const size_t end = m_text.find("*/", m_pos + 2);
-                        if (end == std::string::npos)
-                            Fail(line, "comment not closed");
-                        for (size_t i = m_pos; i < end; ++i)
-                            if (m_text[i] == '\n')
-                                ++m_line;
-                        m_pos = end + 2;
-                    }
-                    else
-                        break;
-                }
-            }
-
             void Advance()
             {
-                SkipSpace();
-                m_token = Token();
-                m_token.line = m_line;
-                if (m_pos >= m_text.size())
-                    return;
-                const char c = m_text[m_pos];
-                if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
-                {
-                    const size_t start = m_pos;
-                    while (m_pos < m_text.size() &&
-                           (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-                        ++m_pos;
-                    m_token.kind = Tok::Name;
-                    m_token.text = m_text.substr(start, m_pos - start);
-                }
-                else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                         (c == '.' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1]))))
-                {
-                    const char* begin = m_text.c_str() + m_pos;
-                    char* end = nullptr;
-                    std::strtod(begin, &end);
-                    size_t length = static_cast<size_t>(end - begin);
-                    // A trailing 'f' as in 1.0f.
-                    if (m_pos + length < m_text.size() && (m_text[m_pos + length] == 'f' || m_text[m_pos + length] == 'F'))
-                    {
-                        m_token.text = m_text.substr(m_pos, length);
-                        m_pos += length + 1;
-                    }
-                    else
-                    {
-                        m_token.text = m_text.substr(m_pos, length);
-                        m_pos += length;
-                    }
-                    m_token.kind = Tok::Number;
-                }
-                else
-                {
-                    m_token.kind = Tok::Punct;
-                    m_token.text = std::string(1, c);
-                    ++m_pos;
-                }
+                m_token = Guarded([&] { return m_lexer.Next(); });
             }
 
-            const std::string& m_text;
+            TextFormat::Lexer m_lexer;
             std::string m_file;
-            size_t m_pos = 0;
-            int m_line = 1;
             Token m_token;
         };
     }

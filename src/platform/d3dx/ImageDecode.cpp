@@ -45,10 +45,39 @@ namespace ImageDecode
 
         uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-        // stb_image fills a short file's missing rows with zeros: refuse uncompressed BMP and TGA
-        // files that hold fewer pixel bytes than their headers promise.
+        // True when the run-length packets of a TGA file, read as stb_image reads them, give every
+        // pixel its header promises before the file ends.
+        bool RunLengthTgaComplete(const uint8_t* p, size_t size)
+        {
+            const bool indexed = p[1] != 0;
+            uint64_t pos = 18 + p[0];
+            if (indexed)
+                pos += Read16(p + 3) + static_cast<uint64_t>(Read16(p + 5)) * ((p[7] + 7) / 8);
+            const uint64_t pixelBytes = indexed ? (p[16] == 8 ? 1 : 2) : (p[16] + 7) / 8;
+            const uint64_t pixels = static_cast<uint64_t>(Read16(p + 12)) * Read16(p + 14);
+            for (uint64_t done = 0; done < pixels;)
+            {
+                if (pos >= size)
+                    return false;
+                const uint8_t packet = p[pos++];
+                const uint64_t count = 1 + (packet & 127);
+                pos += packet & 128 ? pixelBytes : count * pixelBytes;
+                if (pos > size)
+                    return false;
+                done += count;
+            }
+            return true;
+        }
+
+        // stb_image fills a short file's missing pixels with zeros: refuse BMP and TGA files that
+        // hold fewer pixels than their headers promise.
         bool CheckComplete(FileFormat format, const uint8_t* p, size_t size, std::string& error)
         {
+            if (format == FileFormat::Tga && p[2] >= 9 && !RunLengthTgaComplete(p, size))
+            {
+                error = "TGA file is truncated";
+                return false;
+            }
             uint64_t needed = 0;
             if (format == FileFormat::Bmp && size >= 34)
             {
@@ -86,6 +115,28 @@ namespace ImageDecode
 
         uint32_t FourCC(const char* s) { return s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24); }
 
+        int BlockBytes(const DdsHeader& h)
+        {
+            if (h.fourCC == FourCC("DXT1"))
+                return 8;
+            if (h.fourCC == FourCC("DXT3") || h.fourCC == FourCC("DXT5"))
+                return 16;
+            return 0;
+        }
+
+        bool SupportedRgb(const DdsHeader& h)
+        {
+            return (h.pfFlags & (DDPF_RGB | DDPF_LUMINANCE)) && (h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32);
+        }
+
+        // The bytes of the top level's pixels; 0 for a format this reader does not decode.
+        uint64_t TopLevelBytes(const DdsHeader& h)
+        {
+            if (h.pfFlags & DDPF_FOURCC)
+                return uint64_t((h.width + 3) / 4) * ((h.height + 3) / 4) * BlockBytes(h);
+            return SupportedRgb(h) ? uint64_t(h.width) * h.height * (h.bitCount / 8) : 0;
+        }
+
         bool ReadDdsHeader(const uint8_t* p, size_t size, DdsHeader& h, std::string& error)
         {
             if (size < 128 || Read32(p + 4) != 124)
@@ -106,6 +157,11 @@ namespace ImageDecode
             if (h.width == 0 || h.height == 0 || h.width > kMaxSide || h.height > kMaxSide)
             {
                 error = "DDS picture size out of range";
+                return false;
+            }
+            if (size - 128 < TopLevelBytes(h))
+            {
+                error = "DDS file is truncated";
                 return false;
             }
             return true;
@@ -149,28 +205,19 @@ namespace ImageDecode
             DdsHeader h;
             if (!ReadDdsHeader(p, size, h, error))
                 return false;
+            // The header reader checked that the file holds the top level.
             const uint8_t* data = p + 128;
-            const size_t available = size - 128;
             const uint32_t w = h.width, hh = h.height;
-            image.pixels.assign(static_cast<size_t>(w) * hh, 0);
             if (h.pfFlags & DDPF_FOURCC)
             {
-                int blockBytes;
-                if (h.fourCC == FourCC("DXT1"))
-                    blockBytes = 8;
-                else if (h.fourCC == FourCC("DXT3") || h.fourCC == FourCC("DXT5"))
-                    blockBytes = 16;
-                else
+                const int blockBytes = BlockBytes(h);
+                if (blockBytes == 0)
                 {
                     error = "DDS compression not supported";
                     return false;
                 }
+                image.pixels.assign(static_cast<size_t>(w) * hh, 0);
                 const uint32_t bw = (w + 3) / 4, bh = (hh + 3) / 4;
-                if (available < static_cast<size_t>(bw) * bh * blockBytes)
-                {
-                    error = "DDS file is truncated";
-                    return false;
-                }
                 for (uint32_t by = 0; by < bh; ++by)
                     for (uint32_t bx = 0; bx < bw; ++bx)
                     {
@@ -222,18 +269,14 @@ namespace ImageDecode
                 image.info.hasAlpha = blockBytes == 16;
                 return true;
             }
-            if (!(h.pfFlags & (DDPF_RGB | DDPF_LUMINANCE)) || (h.bitCount != 8 && h.bitCount != 16 && h.bitCount != 24 && h.bitCount != 32))
+            if (!SupportedRgb(h))
             {
                 error = "DDS pixel format not supported";
                 return false;
             }
+            image.pixels.assign(static_cast<size_t>(w) * hh, 0);
             const uint32_t bytes = h.bitCount / 8;
             const size_t pitch = static_cast<size_t>(w) * bytes;
-            if (available < pitch * hh)
-            {
-                error = "DDS file is truncated";
-                return false;
-            }
             auto channel = [](uint32_t value, uint32_t mask) -> uint32_t {
                 if (!mask)
                     return 0;
@@ -360,10 +403,10 @@ namespace ImageDecode
         return out;
     }
 
-    std::vector<uint32_t> Resample(const std::vector<uint32_t>& pixels, int width, int height, int newWidth, int newHeight)
+    std::vector<uint32_t> Resample(std::vector<uint32_t> pixels, int width, int height, int newWidth, int newHeight)
     {
         if (newWidth == width && newHeight == height)
-            return pixels;
+            return pixels;   // moved, not copied
         std::vector<uint32_t> out(static_cast<size_t>(newWidth) * newHeight);
         for (int y = 0; y < newHeight; ++y)
         {

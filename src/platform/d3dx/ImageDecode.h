@@ -41,6 +41,7 @@ namespace ImageDecode
 
     // Box-filtered half-size level of a picture (each side at least 1).
     std::vector<uint32_t> HalfSize(const std::vector<uint32_t>& pixels, int width, int height);
-    // Bilinear resampling to another size.
-    std::vector<uint32_t> Resample(const std::vector<uint32_t>& pixels, int width, int height, int newWidth, int newHeight);
+    // Bilinear resampling to another size; at the same size the pixels are handed back unchanged
+    // (pass them with std::move to spare the copy).
+    std::vector<uint32_t> Resample(std::vector<uint32_t> pixels, int width, int height, int newWidth, int newHeight);
 }

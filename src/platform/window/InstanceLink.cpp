@@ -1,5 +1,5 @@
-// Other processes reach this process's windows through a Unix socket in the session directory,
-// "win-<pid>.sock". A request is one line, the answer one line:
+// Other processes reach this process's windows through a Unix socket in the instance directory
+// (one per session, display and instance scope), "win-<pid>.sock". A request is one line, the answer one line:
 //   find <class>\t<title>   (each field "-" for any, else "=" and the text) -> window id or 0
 //   iconic <id> -> 0 or 1;  show <id> <command> -> 0 or 1;  foreground <id> -> 0 or 1
 #include "WindowInternal.h"
@@ -161,7 +161,7 @@ void InstanceLinkStart()
 {
     if (s_listen >= 0)
         return;
-    s_path = PlatformRuntimeDirectory() + "/win-" + std::to_string(getpid()) + ".sock";
+    s_path = PlatformInstanceDirectory() + "/win-" + std::to_string(getpid()) + ".sock";
     sockaddr_un address;
     if (!MakeAddress(s_path, address))
         return;
@@ -215,7 +215,7 @@ bool IsRemoteWindow(HWND hwnd)
 
 HWND RemoteFindWindow(const char* className, const char* title)
 {
-    const std::string dir = PlatformRuntimeDirectory();
+    const std::string dir = PlatformInstanceDirectory();
     DIR* d = opendir(dir.c_str());
     if (!d)
         return nullptr;

@@ -79,6 +79,16 @@ namespace Vandrel
         VCHECK(caps.MaxTextureWidth >= ff.cxTex && caps.MaxTextureHeight >= ff.cyTex)
             << name << ": font file texture is larger than max texture dimensions.";
 
+        // Widths and heights come from the rectangles, so each must lie in the picture, corners in order.
+        for (unsigned i = 0; i < kGlyphCount; ++i)
+        {
+            const RECT& g = m_glyphs[i];
+            VCHECK(g.left >= 0 && g.left <= g.right && g.right <= LONG(ff.cxTex) && g.top >= 0 && g.top <= g.bottom &&
+                   g.bottom <= LONG(ff.cyTex))
+                << name << ": the rectangle (" << g.left << ", " << g.top << ", " << g.right << ", " << g.bottom
+                << ") of glyph " << kFirstGlyph + i << " does not lie in the " << ff.cxTex << " x " << ff.cyTex << " picture.";
+        }
+
         IDirect3DDevice9* device = g_Graphics->GetDevice();
         VCHECK_DX(device->CreateTexture(ff.cxTex, ff.cyTex, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr))
             << name;

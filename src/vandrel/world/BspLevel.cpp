@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace Vandrel
 {
@@ -180,10 +181,25 @@ namespace Vandrel
                     << m_name << ": brush side " << i << " names plane " << r.brushSides[i].plane << " of " << planes << ".";
         }
 
-        // The node graph must be free of cycles and no deeper than the walks can recurse.
+        // The node graph must be a forest, free of cycles and no deeper than the walks can recurse.
+        // A node below two parents would be walked once per path, which doubles with every such
+        // node above it.
         void CheckTree(const Records& r)
         {
             const int nodes = Count(r.nodes);
+            std::vector<int> parent(nodes, -1);
+            for (int i = 0; i < nodes; ++i)
+                for (int child : r.nodes[i].children)
+                {
+                    if (child < 0)
+                        continue;
+                    VCHECK(parent[child] == -1)
+                        << m_name << ": node " << child
+                        << (parent[child] == i ? " is both children of node " + std::to_string(i)
+                                               : " lies below node " + std::to_string(parent[child]) + " and node " + std::to_string(i))
+                        << "; the nodes must form a tree.";
+                    parent[child] = i;
+                }
             std::vector<int> depth(nodes, 0);   // 0 unseen, -1 on the path, else the subtree's depth
             std::vector<std::pair<int, int>> path;   // node, next child to visit
             for (int root = 0; root < nodes; ++root)

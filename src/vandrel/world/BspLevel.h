@@ -4,7 +4,7 @@
 
 #include "platform/String.h"
 #include "platform/d3dx9math.h"
-#include "world/BspFile.h"
+#include "BspFile.h"
 #include "world/LevelObjects.h"
 #include "world/TraceState.h"
 

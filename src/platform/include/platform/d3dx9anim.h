@@ -64,13 +64,18 @@ protected:
 
 // Animation
 
+// Handle of a keyed track event; 0 names none.
 typedef DWORD D3DXEVENTHANDLE;
 
 typedef DWORD D3DXPRIORITY_TYPE;
 enum : D3DXPRIORITY_TYPE { D3DXPRIORITY_LOW = 0, D3DXPRIORITY_HIGH = 1 };
 
-typedef DWORD D3DXTRANSITION_TYPE;
-enum : D3DXTRANSITION_TYPE { D3DXTRANSITION_LINEAR = 0, D3DXTRANSITION_EASEINEASEOUT = 1 };
+// How a keyed track change moves from the old value to the new one.
+enum D3DXTRANSITION_TYPE
+{
+    D3DXTRANSITION_LINEAR = 0,
+    D3DXTRANSITION_EASEINEASEOUT = 1,
+};
 
 typedef DWORD D3DXEVENT_TYPE;
 enum : D3DXEVENT_TYPE

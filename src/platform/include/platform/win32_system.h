@@ -14,8 +14,9 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 
-// A named mutex is one per user session (the directory of platform/win32_window.h's session
-// objects, $XDG_RUNTIME_DIR/vandrel or /tmp/vandrel-<uid>): a lock file held by the creating
+// A named mutex is one per login session, X display and instance scope (a directory of
+// $XDG_RUNTIME_DIR/vandrel or /tmp/vandrel-<uid> named after XDG_SESSION_ID, DISPLAY and
+// VANDREL_INSTANCE_SCOPE, which tests set to keep apart): a lock file held by the creating
 // process until it ends. When another process holds it, the result is still a handle and the last
 // error is ERROR_ALREADY_EXISTS. The handle stays valid until the process ends.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);

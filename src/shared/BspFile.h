@@ -1,5 +1,6 @@
 // Records of a level file (identifier "IBSP", version 38), in the file's own little-endian layout,
-// so a lump is copied straight into an array of them.
+// so a lump is copied straight into an array of them and an array written out is a lump. The engine
+// reads them and the level compiler writes them.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,12 @@
+// The receiver of each step's game input (the player's character).
+#pragma once
+
+#include "InputFlags.h"
+
+struct GameInputHandler
+{
+    virtual void HandleInput(InputFlags flags, int mouseX, int mouseY) = 0;
+
+protected:
+    ~GameInputHandler() = default;
+};
