@@ -267,10 +267,10 @@ template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD AnimT
             case TokenKind::End:
                 throw XFileError(token.line, object.Describe() + " is not closed");
             case TokenKind::Number:
-                object.values.push_back(Value{false, token.text, token.line});
+                object.values.push_back(Value{false, std::move(token.text), token.line});
                 break;
             case TokenKind::String:
-                object.values.push_back(Value{true, token.text, token.line});
+                object.values.push_back(Value{true, std::move(token.text), token.line});
                 break;
             case TokenKind::Name:
                 object.children.push_back(Child{ParseObject(lexer, token, depth + 1), {}, token.line});
@@ -278,6 +278,8 @@ template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD AnimT
             case TokenKind::Guid:
                 throw XFileError(token.line, "unexpected GUID in " + object.Describe());
             case TokenKind::Punct:
+                if (token.Is(';') || token.Is(','))
+                    break;
                 if (token.Is('}'))
                     return &object;
                 if (token.Is('{'))
@@ -297,9 +299,9 @@ template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD AnimT
                         throw XFileError(ref.line, "bad reference in " + object.Describe());
                     object.children.push_back(std::move(child));
                 }
-                else if (token.Is('[') || token.Is(']'))
+                else
                 {
-                    throw XFileError(token.line, "unexpected '" + std::string(token.text) + "' in " + object.Describe());
+                    throw XFileError(token.line, "unexpected '" + token.text + "' in " + object.Describe());
                 }
                 break;
             }

@@ -32,7 +32,7 @@ namespace platform::xfile
     struct Value
     {
         bool isString = false;
-        std::string_view text;
+        std::string text;
         int line = 0;
     };
 

@@ -1,5 +1,7 @@
-// The tokens of a text .x file. The parser reads them through this one small interface.
+// The tokens of a text .x file, read through the shared lexer of the text formats.
 #pragma once
+
+#include "text/TextLexer.h"
 
 #include <stdexcept>
 #include <string>
@@ -28,38 +30,34 @@ namespace platform::xfile
         Number,   // text as written: 12, -0.5, 1e-3
         String,   // without its quotes
         Guid,     // without its angle brackets
-        Punct,    // one of { } ; , [ ]
+        Punct,    // any other single character
     };
 
     struct Token
     {
         TokenKind kind = TokenKind::End;
-        std::string_view text;
+        std::string text;
         int line = 0;
 
         bool Is(char punct) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == punct; }
     };
 
-    // Splits the body of a text .x file (after its 16-byte header) into tokens; comments start
-    // with // or # and run to the line end.
+    // Comments start with // or # and run to the line end; names may hold '-' and '.' after their
+    // first character; numbers may carry a sign.
     class XLexer
     {
     public:
-        XLexer(std::string_view text, int firstLine = 1) : m_text(text), m_line(firstLine) {}
+        explicit XLexer(std::string_view text, int firstLine = 1);
 
-        // The next token; End at the end of the text. Throws XFileError on a character no token
-        // starts with, an unclosed string or GUID.
+        // The next token; End at the end of the text. Throws XFileError on an unclosed string or GUID.
         Token Next();
         const Token& Peek();
-        int Line() const { return m_line; }
 
     private:
-        Token Scan();
+        static Token Convert(const TextFormat::Token& token);
 
-        std::string_view m_text;
-        size_t m_pos = 0;
-        int m_line;
-        bool m_peeked = false;
-        Token m_next;
+        TextFormat::Lexer m_lexer;
+        Token m_peeked;
+        bool m_hasPeeked = false;
     };
 }
