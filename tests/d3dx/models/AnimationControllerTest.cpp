@@ -1,6 +1,6 @@
 // The animation controller loaded from .x files: sampled poses, looping, speeds, blending by
 // weight, keyed track events and their timing, cloning.
-#include "XFixtures.h"
+#include "XFileFixtures.h"
 
 #include "RecordingDevice.h"
 

@@ -1,6 +1,6 @@
 // Meshes made by the loader: vertex layout, split vertices, polygons, attribute table and
 // subsets, cloning to another declaration, tangents and declaration updates.
-#include "XFixtures.h"
+#include "XFileFixtures.h"
 
 #include "RecordingDevice.h"
 

@@ -1,5 +1,5 @@
 // Skin information from .x files and its conversion to indexed blended meshes with a bone palette.
-#include "XFixtures.h"
+#include "XFileFixtures.h"
 
 #include "RecordingDevice.h"
 

@@ -1,6 +1,6 @@
 // The .x hierarchy loader: frame trees, meshes handed to the callbacks, custom data objects, and
 // malformed files refused with their own messages.
-#include "XFixtures.h"
+#include "XFileFixtures.h"
 
 #include "RecordingDevice.h"
 #include "StreamCapture.h"
