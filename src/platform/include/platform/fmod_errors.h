@@ -26,5 +26,4 @@ enum FMOD_ERRORS
 };
 
 int FSOUND_GetError();
-void FSOUND_SetLastError(int code);   // for the sound library's own use
 const char* FMOD_ErrorString(int code);
