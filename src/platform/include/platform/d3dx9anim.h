@@ -5,6 +5,8 @@
 #include "platform/d3dx9mesh.h"
 #include "platform/dxfile.h"
 
+#pragma GCC visibility push(default)
+
 typedef double DOUBLE;
 
 struct D3DXMESHDATA
@@ -258,3 +260,5 @@ HRESULT D3DXFrameAppendChild(D3DXFRAME* frame, const D3DXFRAME* child);
 // Registers the transformation matrix of every named frame of the tree as the output of that name.
 HRESULT D3DXFrameRegisterNamedMatrices(D3DXFRAME* root, ID3DXAnimationController* controller);
 UINT D3DXFrameNumNamedMatrices(const D3DXFRAME* root);
+
+#pragma GCC visibility pop

@@ -17,6 +17,8 @@
 #include "platform/d3dx9core.h"
 #include "platform/d3dx9math.h"
 
+#pragma GCC visibility push(default)
+
 #define MAX_FVF_DECL_SIZE (MAXD3DDECLLENGTH + 1)
 
 #define D3DXMESH_32BIT 0x001
@@ -174,3 +176,5 @@ struct ID3DXSkinInfo : IUnknown
                                                 DWORD* numBoneCombinations, ID3DXBuffer** boneCombinationTable,
                                                 ID3DXMesh** mesh_out) = 0;
 };
+
+#pragma GCC visibility pop

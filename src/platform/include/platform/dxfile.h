@@ -3,6 +3,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 struct IDirectXFileData : IUnknown
 {
     // With name null, *length gets the size the name needs, its terminating zero included. With a
@@ -14,3 +16,5 @@ struct IDirectXFileData : IUnknown
     // the whole object). The bytes live as long as the object.
     virtual HRESULT GetData(const char* member, DWORD* size, void** data) = 0;
 };
+
+#pragma GCC visibility pop
