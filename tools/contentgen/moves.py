@@ -24,12 +24,6 @@ STAND = dict(GUARD, **{
     "r_leg_pole": (0, 0, -1), "r_yaw": 0})
 
 
-def lerp(a, b, t):
-    if isinstance(a, tuple):
-        return tuple(x + (y - x) * t for x, y in zip(a, b))
-    return a + (b - a) * t
-
-
 def catmull(p0, p1, p2, p3, t):
     """Catmull-Rom between p1 and p2 (tuples or numbers)."""
     if isinstance(p1, tuple):
@@ -111,7 +105,6 @@ class Gait:
 
 def _run_extra(phase, p):
     s = math.sin(2 * math.pi * phase)
-    c = math.cos(2 * math.pi * phase)
     bob = -1.2 + 1.4 * abs(math.cos(2 * math.pi * phase))
     return {"pos": (0, p["pos"][1] + bob, 0), "pelvis": (0, 10 * s, 0), "chest": (-4, -14 * s, 0),
             "l_arm": (-8.5, 40 + 3 * s, -9 * s - 3), "r_arm": (8.5, 40 - 3 * s, 9 * s - 3),
