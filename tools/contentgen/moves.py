@@ -215,8 +215,8 @@ def attacks():
                                      (0.55, {}), (0.7, {})]))
     # Hook (lead hand), a swing in from the side.
     cock = {"pelvis": (0, -10, 0), "chest": (-4, 0, 0), "l_arm": (-15, 50, -10), "l_arm_pole": (-0.2, -0.2, 1)}
-    hook = {"pelvis": (0, -42, 0), "chest": (-4, -26, 0), "neck": (0, 30, 0), "l_arm": (0, 51, -25),
-            "l_arm_pole": (-1, 0.1, 0.3)}
+    hook = {"pelvis": (0, -42, 0), "chest": (-4, -26, 0), "neck": (0, 30, 0), "l_arm": (3, 52, -19),
+            "l_arm_pole": (-1, 0.6, 0.2)}
     out.append(Keyed("punch3", 0.7, [(0.0, {}), (0.15, cock), (0.3, hook), (0.4, hook), (0.7, {})]))
     # Reverse (rear right hand): hips wind back, then turn through; hits 44 %..50 %.
     wind = {"pos": (0, -3.5, 0.5), "pelvis": (0, -38, 0), "chest": (-4, -12, 0), "r_arm": (4, 51, -6)}
