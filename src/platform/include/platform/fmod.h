@@ -6,6 +6,8 @@
 #include "platform/fmod_errors.h"
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 struct FSOUND_SAMPLE;
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
@@ -78,3 +80,5 @@ BOOL FSOUND_Stream_SetMode(FSOUND_STREAM* stream, unsigned int mode);
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 BOOL FSOUND_Stream_Stop(FSOUND_STREAM* stream);
 BOOL FSOUND_Stream_Close(FSOUND_STREAM* stream);
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include "platform/fmod.h"
 
+#pragma GCC visibility push(default)
+
 struct FsoundTestChannel
 {
     bool playing;        // FSOUND_IsPlaying
@@ -44,3 +46,5 @@ long long FsoundTestSampleFrames(FSOUND_SAMPLE* sample);
 // Samples and streams alive in the system.
 int FsoundTestLiveSamples();
 int FsoundTestLiveStreams();
+
+#pragma GCC visibility pop
