@@ -4,6 +4,8 @@
 #include "Resources.h"
 #include "filesystem/FileSystem.h"
 #include "input/Input.h"
+#include "models/Model.h"
+#include "models/ModelData.h"
 #include "interface/InputTypes.h"
 
 #include "ConsoleCommand.h"
@@ -96,8 +98,12 @@ namespace Vandrel
         if (g_Game)
             g_Game->Shutdown();
 
-        // Models the game never deleted: wired when Model exists (delete each, then
-        // "WARNING: Model instance was never deleted!!!" on the error stream).
+        // Models the game never deleted.
+        while (AutoList<Model>::Begin() != AutoList<Model>::End())
+        {
+            delete *AutoList<Model>::Begin();
+            std::cerr << "WARNING: Model instance was never deleted!!!" << std::endl;
+        }
 
         // Particle systems likewise: wired when ParticleSystem exists
         // ("WARNING: Particle system was never deleted!!!").
@@ -116,6 +122,7 @@ namespace Vandrel
         g_Input = nullptr;
         // Fonts and pictures hold textures of the device.
         m_fpsFont = nullptr;
+        Cached<ModelData>::Clear();
         Cached<Texture>::Clear();
         Cached<SpriteTexture>::Clear();
         Cached<Font>::Clear();
@@ -320,8 +327,9 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the scene manager's level (LinkObjects over
-        // their live lists): wired when models and particle systems exist.
+        // Every model is relinked into the level clusters it touches; particle systems join when
+        // they exist.
+        g_SceneManager->GetLevel().LinkModels(AutoList<Model>::Begin(), AutoList<Model>::End());
         g_Game->Update(kFixedStep);
     }
 
@@ -386,7 +394,7 @@ namespace Vandrel
 
     void Engine::MarkResourcesUnused()
     {
-        // The model-data cache's pass comes first: wired when it exists.
+        Cached<ModelData>::MarkUnused();
         Cached<Texture>::MarkUnused();
         Cached<SpriteTexture>::MarkUnused();
         Cached<Font>::MarkUnused();
@@ -396,6 +404,7 @@ namespace Vandrel
 
     void Engine::PurgeUnusedResources()
     {
+        Cached<ModelData>::PurgeMarked();
         Cached<Texture>::PurgeMarked();
         Cached<SpriteTexture>::PurgeMarked();
         Cached<Font>::PurgeMarked();

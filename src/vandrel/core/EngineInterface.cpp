@@ -5,6 +5,8 @@
 #include "EngineMemory.h"
 #include "OutOfMemory.h"
 #include "input/Input.h"
+#include "models/Model.h"
+#include "models/ModelData.h"
 #include "sound/Sound.h"
 
 #include "console/Console.h"
@@ -178,11 +180,12 @@ namespace Vandrel
         m_view = *view;
     }
 
-    // Traces run through the world; the live models join them when models exist.
+    // Traces run through the world and the live models, in the list's order.
     void Engine::Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                        unsigned ignoreFirst, unsigned ignoreLast)
     {
-        g_SceneManager->GetLevel().Trace(result, start, extents, move, ignoreFirst, ignoreLast);
+        g_SceneManager->GetLevel().Trace(result, start, extents, move, ignoreFirst, ignoreLast, AutoList<Model>::Begin(),
+                                         AutoList<Model>::End());
     }
 
     int Engine::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
@@ -191,12 +194,35 @@ namespace Vandrel
         return g_SceneManager->GetLevel().GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
     }
 
-    // Resources and objects (60 to 66): models, particle systems and trails are wired when they
-    // exist. The screen tint does nothing while no scene manager exists.
+    // Resources and objects (60 to 66): particle systems and trails are wired when they exist. The screen tint does nothing while no scene manager exists.
     IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
-    void Engine::PreloadModel(String) {}
-    IModel* Engine::CreateModel(String, int) { return nullptr; }
+    void Engine::PreloadModel(String name) { Cached<ModelData>::Get(name, false); }
+
+    // A brush model starts where the level placed it, with an identity world matrix. A number the
+    // level does not have is refused: the model then draws and blocks nothing of the level.
+    IModel* Engine::CreateModel(String name, int id)
+    {
+        Model* model = new Model(name, id);
+        if (!model->IsBrush())
+            return model;
+        const BspLevel& level = g_SceneManager->GetLevel();
+        const int b = model->GetBrushModel();
+        if (!level.IsLoaded() || b < 0 || b >= level.GetModelCount())
+        {
+            std::cerr << "WARNING: " << name << " is not a brush model of this level." << std::endl;
+            model->SetBrushModel(-1);
+            return model;
+        }
+        const BspModel& bounds = *level.GetModel(b);
+        const D3DXVECTOR3 mins(bounds.mins[0], bounds.mins[1], bounds.mins[2]);
+        const D3DXVECTOR3 maxs(bounds.maxs[0], bounds.maxs[1], bounds.maxs[2]);
+        const D3DXVECTOR3 centre = (mins + maxs) / 2.0f;
+        model->SetCentreOffset(centre);
+        model->SetPosition(centre);
+        model->SetExtents((maxs - mins) / 2.0f);
+        return model;
+    }
     IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
     ITrail* Engine::CreateTrail() { return nullptr; }
     void Engine::SetScreenTint(D3DCOLOR colour)

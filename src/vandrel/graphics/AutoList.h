@@ -39,6 +39,12 @@ namespace Vandrel
 
         static Iterator Begin() { return Iterator(Instances().begin()); }
         static Iterator End() { return Iterator(Instances().end()); }
+        // Re-orders the list by less over T pointers; equal objects keep their order.
+        template <typename Less>
+        static void Sort(Less less)
+        {
+            Instances().sort([&](AutoList* a, AutoList* b) { return less(static_cast<T*>(a), static_cast<T*>(b)); });
+        }
 
     protected:
         AutoList() { Instances().push_back(this); }

@@ -114,6 +114,22 @@ namespace Vandrel
             m_texture->Release();
     }
 
+    void Texture::ConvertToNormalMap()
+    {
+        if (m_converted)
+            return;
+        IDirect3DTexture9* normals = nullptr;
+        VCHECK_DX(D3DXCreateTexture(g_Graphics->GetDevice(), m_width, m_height, m_texture->GetLevelCount(), 0,
+                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &normals));
+        const HRESULT hr = D3DXComputeNormalMap(normals, m_texture, nullptr, 0, D3DX_CHANNEL_RED, 10.0f);
+        if (FAILED(hr))
+            normals->Release();
+        VCHECK_DX(hr);
+        SetTexture(normals);
+        normals->Release();
+        m_converted = 1;
+    }
+
     void Texture::SetTexture(IDirect3DTexture9* texture)
     {
         if (texture)

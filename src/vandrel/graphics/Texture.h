@@ -25,6 +25,9 @@ namespace Vandrel
         // Set by the loaders that replaced a height map by its normal map.
         unsigned GetConverted() const { return m_converted; }
         void SetConverted(unsigned converted) { m_converted = converted; }
+        // Replaces the height map in the red channel by its normal map, once: a texture that
+        // carries the converted mark is left as it is.
+        void ConvertToNormalMap();
 
     private:
         IDirect3DTexture9* m_texture = nullptr;

@@ -240,18 +240,7 @@ namespace Vandrel
     void BspSceneManager::BuildNormalMaps()
     {
         for (int t = 0; t < m_level.GetTexInfoCount(); ++t)
-        {
-            Texture* heights = Cached<Texture>::Get(String(m_level.GetTexInfo(t)->texture) + kNormalMapSuffix, false);
-            if (heights->GetConverted())
-                continue;
-            IDirect3DTexture9* source = heights->GetTexture();
-            ComRef<IDirect3DTexture9> normals;
-            VCHECK_DX(D3DXCreateTexture(m_device.Get(), heights->GetWidth(), heights->GetHeight(), source->GetLevelCount(),
-                                        0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.Out()));
-            VCHECK_DX(D3DXComputeNormalMap(normals.Get(), source, nullptr, 0, D3DX_CHANNEL_RED, 10.0f));
-            heights->SetTexture(normals.Get());
-            heights->SetConverted(1);
-        }
+            Cached<Texture>::Get(String(m_level.GetTexInfo(t)->texture) + kNormalMapSuffix, false)->ConvertToNormalMap();
     }
 
     String BspSceneManager::FindSkyName() const

@@ -2,7 +2,9 @@
 // view, the sky, the translucent faces and the screen tint.
 #include "scene/BspSceneManager.h"
 
+#include "graphics/AutoList.h"
 #include "graphics/Texture.h"
+#include "models/Model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,10 +186,36 @@ namespace Vandrel
 
     void BspSceneManager::DrawObjects(const D3DXMATRIX& view)
     {
-        // The live models, sorted nearest first, are drawn here when they are in view and touch a
-        // cluster visible from the camera: mesh models lit by LightPoint, brush models by
-        // DrawBrushModel, their boxes with "drawbbox". Then the fixed-function state below, then
-        // the live particle systems in view.
+        // The live models, nearest first, when in view and in a cluster the camera sees: mesh
+        // models lit by the lightmap below them, brush models from the level.
+        const auto depth = [&view](Model* m) {
+            const D3DXVECTOR3& p = *m->GetPosition();
+            return p.x * view._13 + p.y * view._23 + p.z * view._33 + view._43;
+        };
+        AutoList<Model>::Sort([&](Model* a, Model* b) { return depth(a) < depth(b); });
+        for (auto it = AutoList<Model>::Begin(); it != AutoList<Model>::End(); ++it)
+        {
+            Model* model = *it;
+            if (BoxInFrustum(m_frustum, *model->GetPosition(), *model->GetExtents()) == FRUSTUM_OUTSIDE)
+                continue;
+            bool seen = false;
+            for (const int* c = model->GetClusters(); *c != -1 && !seen; ++c)
+                seen = m_level.IsClusterVisible(m_cameraCluster, *c);
+            if (!seen)
+                continue;
+            if (!model->IsBrush())
+            {
+                D3DXVECTOR4 colour(1, 1, 1, 1);
+                LightPoint(&colour, *model->GetPosition());
+                m_effect->SetVector(m_diffuse, &colour);
+                model->Render();
+            }
+            else
+                DrawBrushModel(model->GetBrushModel(), model->GetWorldMatrix());
+            if (m_drawBBox)
+                model->DrawBoundingBoxes();
+        }
+        // Then the fixed-function state below, then the live particle systems in view.
         m_device->SetVertexShader(nullptr);
         m_device->SetPixelShader(nullptr);
         D3DXMATRIX identity;

@@ -93,6 +93,10 @@ namespace Vandrel
         // lists are left as they are.
         template <typename ModelIt, typename ParticleIt>
         void LinkObjects(ModelIt firstModel, ModelIt lastModel, ParticleIt firstSystem, ParticleIt lastSystem) const;
+        template <typename ModelIt>
+        void LinkModels(ModelIt firstModel, ModelIt lastModel) const;
+        template <typename ParticleIt>
+        void LinkParticleSystems(ParticleIt firstSystem, ParticleIt lastSystem) const;
 
         // Sweeps the box [-extents, extents] from start to start + move through the world and the
         // given live models (in list order); models whose id lies in [ignoreFirst, ignoreLast] are
@@ -168,6 +172,13 @@ namespace Vandrel
     template <typename ModelIt, typename ParticleIt>
     void BspLevel::LinkObjects(ModelIt firstModel, ModelIt lastModel, ParticleIt firstSystem, ParticleIt lastSystem) const
     {
+        LinkModels(firstModel, lastModel);
+        LinkParticleSystems(firstSystem, lastSystem);
+    }
+
+    template <typename ModelIt>
+    void BspLevel::LinkModels(ModelIt firstModel, ModelIt lastModel) const
+    {
         if (!m_loaded)
             return;
         for (; firstModel != lastModel; ++firstModel)
@@ -178,6 +189,13 @@ namespace Vandrel
             BoxLeafs(LevelVector(model->GetPosition()), LevelVector(model->GetExtents()), clusters, &count, 0);
             clusters[count] = -1;
         }
+    }
+
+    template <typename ParticleIt>
+    void BspLevel::LinkParticleSystems(ParticleIt firstSystem, ParticleIt lastSystem) const
+    {
+        if (!m_loaded)
+            return;
         for (; firstSystem != lastSystem; ++firstSystem)
         {
             LinkedParticleSystem auto* system = *firstSystem;
