@@ -41,6 +41,8 @@ namespace SceneTest
         std::vector<QuadFace> faces;
         std::vector<uint8_t> lighting;
         bool withVisibility = false;
+        // The bounds the level gives brush model 1.
+        TestBsp::Model brushModel{{-4096, -4096, -4096}, {4096, 4096, 4096}, {0, 0, 0}, 0, 0, 1};
 
         int AddTexInfo(const std::string& texture, int32_t flags = 0)
         {
@@ -78,7 +80,12 @@ namespace SceneTest
                 w.leafFaces.push_back(i);
             w.models.push_back({{-4096, -4096, -4096}, {4096, 4096, 4096}, {0, 0, 0}, 0, 0, n});
             if (n > 0)
-                w.models.push_back({{-4096, -4096, -4096}, {4096, 4096, 4096}, {0, 0, 0}, 0, n - 1, 1});
+            {
+                TestBsp::Model brush = brushModel;
+                brush.firstFace = n - 1;
+                brush.numFaces = 1;
+                w.models.push_back(brush);
+            }
             if (withVisibility)
                 w.visibility = TestBsp::CodeVisibility({{true}}, {{true}});
             return w.Write();

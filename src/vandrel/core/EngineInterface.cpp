@@ -199,28 +199,11 @@ namespace Vandrel
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String name) { Cached<ModelData>::Get(name, false); }
 
-    // A brush model starts where the level placed it, with an identity world matrix. A number the
-    // level does not have is refused: the model then draws and blocks nothing of the level.
     IModel* Engine::CreateModel(String name, int id)
     {
         Model* model = new Model(name, id);
-        if (!model->IsBrush())
-            return model;
-        const BspLevel& level = g_SceneManager->GetLevel();
-        const int b = model->GetBrushModel();
-        if (!level.IsLoaded() || b < 0 || b >= level.GetModelCount())
-        {
-            std::cerr << "WARNING: " << name << " is not a brush model of this level." << std::endl;
-            model->SetBrushModel(-1);
-            return model;
-        }
-        const BspModel& bounds = *level.GetModel(b);
-        const D3DXVECTOR3 mins(bounds.mins[0], bounds.mins[1], bounds.mins[2]);
-        const D3DXVECTOR3 maxs(bounds.maxs[0], bounds.maxs[1], bounds.maxs[2]);
-        const D3DXVECTOR3 centre = (mins + maxs) / 2.0f;
-        model->SetCentreOffset(centre);
-        model->SetPosition(centre);
-        model->SetExtents((maxs - mins) / 2.0f);
+        if (model->IsBrush())
+            model->PlaceBrush(g_SceneManager->GetLevel());
         return model;
     }
     IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }

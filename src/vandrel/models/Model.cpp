@@ -6,6 +6,7 @@
 #include "models/Frame.h"
 #include "models/ModelBasis.h"
 #include "models/ModelData.h"
+#include "world/BspLevel.h"
 
 #include <cassert>
 #include <cfloat>
@@ -57,6 +58,23 @@ namespace Vandrel
         delete m_root;
         if (m_animController)
             m_animController->Release();
+    }
+
+    void Model::PlaceBrush(const BspLevel& level)
+    {
+        if (!level.IsLoaded() || m_brushModel < 0 || m_brushModel >= level.GetModelCount())
+        {
+            std::cerr << "WARNING: *" << m_brushModel << " is not a brush model of this level." << std::endl;
+            m_brushModel = -1;
+            return;
+        }
+        const BspModel& bounds = *level.GetModel(m_brushModel);
+        const D3DXVECTOR3 mins(bounds.mins[0], bounds.mins[1], bounds.mins[2]);
+        const D3DXVECTOR3 maxs(bounds.maxs[0], bounds.maxs[1], bounds.maxs[2]);
+        const D3DXVECTOR3 centre = (mins + maxs) / 2.0f;
+        SetCentreOffset(centre);
+        SetPosition(centre);
+        SetExtents((maxs - mins) / 2.0f);
     }
 
     void Model::SetPosition(const D3DXVECTOR3& position)

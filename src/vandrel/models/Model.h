@@ -10,6 +10,7 @@
 
 namespace Vandrel
 {
+    class BspLevel;
     class Frame;
 
     class Model : public IModel, public AutoList<Model>, public BspLink
@@ -72,8 +73,12 @@ namespace Vandrel
         // its number); a mesh model has a frame tree, or none when its file held no frame.
         bool IsBrush() const { return m_isBrush; }
         int GetBrushModel() const { return m_brushModel; }
-        void SetBrushModel(int brushModel) { m_brushModel = brushModel; }
         void SetCentreOffset(const D3DXVECTOR3& offset) { m_centreOffset = offset; }
+        // Puts a brush model where the level has its brush model, with an identity world matrix:
+        // centre offset and position at the centre of its bounds, extents their half sizes. A
+        // number the level does not have is refused with a warning: the model then draws and
+        // blocks nothing of the level.
+        void PlaceBrush(const BspLevel& level);
         const D3DXVECTOR3* GetBoxMin() const { return &m_mins; }
         const D3DXVECTOR3* GetBoxMax() const { return &m_maxs; }
         const D3DXVECTOR3* GetCentreOffset() const { return &m_centreOffset; }
