@@ -331,6 +331,9 @@ namespace Vandrel
     void BspLevel::LoadFromMemory(const String& name, const void* data, size_t size)
     {
         m_loaded = false;
+        m_traceNodes.clear();
+        m_traceSides.clear();
+        m_brushWalks.clear();
         Records records;
         try
         {
@@ -349,6 +352,7 @@ namespace Vandrel
         records.brushSides.resize(records.brushSides.size() + BOX_SIDES, BspBrushSide{});
         BuildBoxHull(records);
         m_records = std::move(records);
+        BuildTraceRecords();
         m_loaded = true;
     }
 
