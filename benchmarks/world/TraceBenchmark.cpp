@@ -161,10 +161,13 @@ namespace
     }
 
     // Every trace of the set once, the only code callgrind counts.
+    bool g_toggle = true;   // off for a profile of the whole run
+
     __attribute__((noinline)) float CountedTraces(Vandrel::BspLevel& level, const TraceSet& set, size_t count)
     {
         float sum = 0;
-        CALLGRIND_TOGGLE_COLLECT;
+        if (g_toggle)
+            CALLGRIND_TOGGLE_COLLECT;
         for (size_t i = 0; i < count; ++i)
         {
             const Move* m;
@@ -174,7 +177,8 @@ namespace
             level.Trace(&tr, &m->start, e, &m->move, 1, 0);
             sum += tr.fraction;
         }
-        CALLGRIND_TOGGLE_COLLECT;
+        if (g_toggle)
+            CALLGRIND_TOGGLE_COLLECT;
         return sum;
     }
 
@@ -211,6 +215,18 @@ BENCHMARK_CAPTURE(Traces, hall_mix, Hall, CATEGORIES[4]);
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--profile") == 0)
+    {
+        // One category's traces ten times over, for a look at where they spend their time.
+        g_toggle = false;
+        const Category* c = CATEGORIES;
+        while (c != std::end(CATEGORIES) - 1 && std::strcmp(c->name, argv[2]) != 0)
+            ++c;
+        const TraceSet set(TechnologyMap(), *c);
+        for (int i = 0; i < 10; ++i)
+            CountedTraces(TechnologyMap(), set, COUNTED_TRACES);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--instructions") == 0)
     {
         CountInstructions();

@@ -152,7 +152,7 @@ namespace Vandrel
             AXIS_NEG_Z,
             AXIS_NONE,
         };
-        struct TraceNodeRecord
+        struct alignas(32) TraceNodeRecord
         {
             float normal[3];
             float dist;
@@ -163,7 +163,8 @@ namespace Vandrel
         {
             float normal[3];
             float dist;
-            int32_t axis;
+            int32_t axis;   // AXIS_X..AXIS_Z, the sign apart, or AXIS_NONE
+            float sign;     // of the normal along the axis
         };
         void BuildTraceRecords();
         void CopyTracePlanes(int firstNode, int firstSide);

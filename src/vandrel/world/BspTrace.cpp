@@ -68,7 +68,13 @@ namespace Vandrel
                 m_traceNodes[i].axis = AXIS_NONE;
         }
         for (size_t i = firstSide; i < m_traceSides.size(); ++i)
-            copy(m_traceSides[i], m_records.brushSides[i].plane);
+        {
+            TraceSideRecord& side = m_traceSides[i];
+            copy(side, m_records.brushSides[i].plane);
+            side.sign = side.axis < AXIS_NEG_X ? 1.0f : -1.0f;
+            if (side.axis >= AXIS_NEG_X && side.axis < AXIS_NONE)
+                side.axis -= AXIS_NEG_X;
+        }
     }
 
     void BspLevel::BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
@@ -108,40 +114,48 @@ namespace Vandrel
     void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
     {
         const TraceResult& result = *m_trace.m_result;
+        if (result.fraction <= p1f)
+            return;   // something nearer blocks the move already
+        const float* reach = m_trace.m_reach;
         for (;;)
         {
-            if (result.fraction <= p1f)
-                return;   // something nearer blocks the move already
-            if (node < 0)
-            {
-                TraceLeaf(-1 - node);
-                return;
-            }
-            const TraceNodeRecord& n = m_traceNodes[node];
+            // Down the tree while the segment lies on one side of each plane.
+            const TraceNodeRecord* n;
             float t1, t2, offset;
-            if (n.axis != AXIS_NONE)
+            for (;;)
             {
-                t1 = p1[n.axis] - n.dist;
-                t2 = p2[n.axis] - n.dist;
-                offset = m_trace.m_reach[n.axis];
-            }
-            else
-            {
+                if (node < 0)
+                {
+                    const int leaf = -1 - node;
+                    if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
+                        TraceLeaf(leaf);
+                    return;
+                }
+                n = &m_traceNodes[node];
+                if (n->axis != AXIS_NONE)
+                {
+                    offset = reach[n->axis];
+                    t1 = p1[n->axis] - n->dist;
+                    t2 = p2[n->axis] - n->dist;
+                    if (t1 >= offset && t2 >= offset)
+                        node = n->children[0];
+                    else if (t1 < -offset && t2 < -offset)
+                        node = n->children[1];
+                    else
+                        break;
+                    continue;
+                }
                 const D3DXVECTOR3& e = m_trace.m_extents;
-                t1 = Dot(n.normal, p1) - n.dist;
-                t2 = Dot(n.normal, p2) - n.dist;
+                t1 = Dot(n->normal, p1) - n->dist;
+                t2 = Dot(n->normal, p2) - n->dist;
                 offset = m_trace.m_point ? 0.0f
-                                         : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
-            }
-            if (t1 >= offset && t2 >= offset)
-            {
-                node = n.children[0];
-                continue;
-            }
-            if (t1 < -offset && t2 < -offset)
-            {
-                node = n.children[1];
-                continue;
+                                         : std::fabs(n->normal[0] * e.x) + std::fabs(n->normal[1] * e.y) + std::fabs(n->normal[2] * e.z);
+                if (t1 >= offset && t2 >= offset)
+                    node = n->children[0];
+                else if (t1 < -offset && t2 < -offset)
+                    node = n->children[1];
+                else
+                    break;
             }
 
             // The segment crosses the plane's slab: the near part goes to the near side first.
@@ -162,20 +176,20 @@ namespace Vandrel
             frac = std::clamp(frac, 0.0f, 1.0f);
             const float midf = p1f + (p2f - p1f) * frac;
             const D3DXVECTOR3 mid = p1 + frac * (p2 - p1);
-            TraceNode(n.children[side], p1f, midf, p1, mid);
+            TraceNode(n->children[side], p1f, midf, p1, mid);
 
             frac2 = std::clamp(frac2, 0.0f, 1.0f);
             p1f = p1f + (p2f - p1f) * frac2;
+            if (result.fraction <= p1f)
+                return;
             p1 = p1 + frac2 * (p2 - p1);
-            node = n.children[side ^ 1];
+            node = n->children[side ^ 1];
         }
     }
 
     void BspLevel::TraceLeaf(int leaf)
     {
         const BspLeaf& l = m_records.leaves[leaf];
-        if (!(l.contents & CONTENTS_SOLID))
-            return;
         const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
         for (int i = 0; i < l.numLeafBrushes; ++i)
         {
@@ -206,19 +220,13 @@ namespace Vandrel
         {
             const TraceSideRecord& side = sides[i];
             float d1, d2;
-            if (side.axis < AXIS_NEG_X)
+            if (side.axis != AXIS_NONE)
             {
                 // The box corner furthest behind the side lies extents[axis] further out.
-                const float dist = side.dist + e[side.axis];
-                d1 = start[side.axis] - dist;
-                d2 = end[side.axis] - dist;
-            }
-            else if (side.axis < AXIS_NONE)
-            {
-                const int a = side.axis - AXIS_NEG_X;
+                const int a = side.axis;
                 const float dist = side.dist + e[a];
-                d1 = -start[a] - dist;
-                d2 = -end[a] - dist;
+                d1 = side.sign * start[a] - dist;
+                d2 = side.sign * end[a] - dist;
             }
             else
             {
@@ -264,7 +272,9 @@ namespace Vandrel
         if (enter < leave && enter > -1.0f && enter < result.fraction)
         {
             result.fraction = std::max(enter, 0.0f);
-            std::copy(clip->normal, clip->normal + 3, result.normal);
+            result.normal[0] = clip->normal[0];
+            result.normal[1] = clip->normal[1];
+            result.normal[2] = clip->normal[2];
             result.d = -clip->dist;
             result.contents = b.contents;
         }
