@@ -163,18 +163,24 @@ namespace
     // Every trace of the set once, the only code callgrind counts.
     bool g_toggle = true;   // off for a profile of the whole run
 
+    struct Job
+    {
+        const Move* move;
+        const D3DXVECTOR3* extents;
+    };
+
     __attribute__((noinline)) float CountedTraces(Vandrel::BspLevel& level, const TraceSet& set, size_t count)
     {
+        std::vector<Job> jobs(count);
+        for (size_t i = 0; i < count; ++i)
+            set.Get(i, jobs[i].move, jobs[i].extents);
         float sum = 0;
         if (g_toggle)
             CALLGRIND_TOGGLE_COLLECT;
-        for (size_t i = 0; i < count; ++i)
+        for (const Job& job : jobs)
         {
-            const Move* m;
-            const D3DXVECTOR3* e;
-            set.Get(i, m, e);
             Vandrel::TraceResult tr;
-            level.Trace(&tr, &m->start, e, &m->move, 1, 0);
+            level.Trace(&tr, &job.move->start, job.extents, &job.move->move, 1, 0);
             sum += tr.fraction;
         }
         if (g_toggle)

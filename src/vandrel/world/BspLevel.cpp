@@ -86,7 +86,7 @@ namespace Vandrel
             return first >= 0 && count >= 0 && first + count <= int64_t(size);
         }
 
-        void CheckRecords(const Records& r)
+        void CheckRecords(Records& r)
         {
             const size_t planes = r.planes.size(), nodes = r.nodes.size(), leaves = r.leaves.size();
             const size_t faces = r.faces.size(), brushes = r.brushes.size();
@@ -184,7 +184,7 @@ namespace Vandrel
         // The node graph must be a forest, free of cycles and no deeper than the walks can recurse.
         // A node below two parents would be walked once per path, which doubles with every such
         // node above it.
-        void CheckTree(const Records& r)
+        void CheckTree(Records& r)
         {
             const int nodes = Count(r.nodes);
             std::vector<int> parent(nodes, -1);
@@ -219,6 +219,7 @@ namespace Vandrel
                                 d = std::max(d, depth[child] + 1);
                         VCHECK(d <= MAX_TREE_DEPTH) << m_name << ": the node tree is deeper than " << MAX_TREE_DEPTH << " nodes.";
                         depth[node] = d;
+                        r.treeDepth = std::max(r.treeDepth, d);
                         path.pop_back();
                         continue;
                     }

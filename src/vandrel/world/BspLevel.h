@@ -130,6 +130,7 @@ namespace Vandrel
             std::vector<BspBrush> brushes;
             std::vector<BspBrushSide> brushSides;
             int clusterStride = 0;
+            int treeDepth = 0;   // nodes on the longest path down from any node
             std::vector<uint8_t> pvs;   // clusterStride x clusterStride bits, row by row
             std::vector<uint8_t> phs;
         };
@@ -186,6 +187,14 @@ namespace Vandrel
         std::vector<TraceNodeRecord> m_traceNodes;   // one per node
         std::vector<TraceSideRecord> m_traceSides;   // one per brush side
         std::vector<uint32_t> m_brushWalks;          // per brush, the last walk that clipped it
+        // The far parts of the segment the walk comes back to, one per node on its path at most.
+        struct PendingPart
+        {
+            int node;
+            float p1f, p2f;
+            D3DXVECTOR3 p1, p2;
+        };
+        std::vector<PendingPart> m_pending;
         uint32_t m_walk = 0;                         // numbers the node walks of the traces
         TraceState m_trace;
         TraceResult m_scratch{};

@@ -50,6 +50,7 @@ namespace Vandrel
         }
         CopyTracePlanes(0, 0);
         m_brushWalks.assign(m_records.brushes.size(), 0);
+        m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
     }
 
@@ -77,6 +78,22 @@ namespace Vandrel
         }
     }
 
+    // Sets the box of one walk down a tree and gives the walk its own number, so that a brush
+    // that several leaves list is clipped once.
+    inline void BspLevel::StartWalk(const D3DXVECTOR3& extents)
+    {
+        m_trace.m_extents = extents;
+        m_trace.m_reach[0] = std::fabs(extents.x);
+        m_trace.m_reach[1] = std::fabs(extents.y);
+        m_trace.m_reach[2] = std::fabs(extents.z);
+        m_trace.m_point = extents.x == 0.0f && extents.y == 0.0f && extents.z == 0.0f;
+        if (++m_walk == 0)
+        {
+            std::fill(m_brushWalks.begin(), m_brushWalks.end(), 0);
+            m_walk = 1;
+        }
+    }
+
     void BspLevel::BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                               unsigned ignoreFirst, unsigned ignoreLast)
     {
@@ -95,99 +112,7 @@ namespace Vandrel
         m_trace.m_extents = *extents;
     }
 
-    // Sets the box of one walk down a tree and gives the walk its own number, so that a brush
-    // that several leaves list is clipped once.
-    void BspLevel::StartWalk(const D3DXVECTOR3& extents)
-    {
-        m_trace.m_extents = extents;
-        m_trace.m_reach[0] = std::fabs(extents.x);
-        m_trace.m_reach[1] = std::fabs(extents.y);
-        m_trace.m_reach[2] = std::fabs(extents.z);
-        m_trace.m_point = extents.x == 0.0f && extents.y == 0.0f && extents.z == 0.0f;
-        if (++m_walk == 0)
-        {
-            std::fill(m_brushWalks.begin(), m_brushWalks.end(), 0);
-            m_walk = 1;
-        }
-    }
-
-    void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
-    {
-        const TraceResult& result = *m_trace.m_result;
-        if (result.fraction <= p1f)
-            return;   // something nearer blocks the move already
-        const float* reach = m_trace.m_reach;
-        for (;;)
-        {
-            // Down the tree while the segment lies on one side of each plane.
-            const TraceNodeRecord* n;
-            float t1, t2, offset;
-            for (;;)
-            {
-                if (node < 0)
-                {
-                    const int leaf = -1 - node;
-                    if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
-                        TraceLeaf(leaf);
-                    return;
-                }
-                n = &m_traceNodes[node];
-                if (n->axis != AXIS_NONE)
-                {
-                    offset = reach[n->axis];
-                    t1 = p1[n->axis] - n->dist;
-                    t2 = p2[n->axis] - n->dist;
-                    if (t1 >= offset && t2 >= offset)
-                        node = n->children[0];
-                    else if (t1 < -offset && t2 < -offset)
-                        node = n->children[1];
-                    else
-                        break;
-                    continue;
-                }
-                const D3DXVECTOR3& e = m_trace.m_extents;
-                t1 = Dot(n->normal, p1) - n->dist;
-                t2 = Dot(n->normal, p2) - n->dist;
-                offset = m_trace.m_point ? 0.0f
-                                         : std::fabs(n->normal[0] * e.x) + std::fabs(n->normal[1] * e.y) + std::fabs(n->normal[2] * e.z);
-                if (t1 >= offset && t2 >= offset)
-                    node = n->children[0];
-                else if (t1 < -offset && t2 < -offset)
-                    node = n->children[1];
-                else
-                    break;
-            }
-
-            // The segment crosses the plane's slab: the near part goes to the near side first.
-            int side = 0;
-            float frac = 1.0f, frac2 = 0.0f;
-            if (t1 < t2)
-            {
-                side = 1;
-                frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
-                frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-            }
-            else if (t1 > t2)
-            {
-                frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
-            }
-
-            frac = std::clamp(frac, 0.0f, 1.0f);
-            const float midf = p1f + (p2f - p1f) * frac;
-            const D3DXVECTOR3 mid = p1 + frac * (p2 - p1);
-            TraceNode(n->children[side], p1f, midf, p1, mid);
-
-            frac2 = std::clamp(frac2, 0.0f, 1.0f);
-            p1f = p1f + (p2f - p1f) * frac2;
-            if (result.fraction <= p1f)
-                return;
-            p1 = p1 + frac2 * (p2 - p1);
-            node = n->children[side ^ 1];
-        }
-    }
-
-    void BspLevel::TraceLeaf(int leaf)
+    inline void BspLevel::TraceLeaf(int leaf)
     {
         const BspLeaf& l = m_records.leaves[leaf];
         const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
@@ -200,6 +125,86 @@ namespace Vandrel
             ClipToBrush(brushes[i]);
             if (m_trace.m_result->fraction == 0.0f)
                 return;
+        }
+    }
+
+    void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
+    {
+        // Depth first, the near part of a split segment before the far part, which waits on the
+        // pending list.
+        const TraceResult& result = *m_trace.m_result;
+        const float* reach = m_trace.m_reach;
+        PendingPart* const bottom = m_pending.data();
+        PendingPart* top = bottom;
+        for (;;)
+        {
+            if (result.fraction > p1f)   // else something nearer blocks the move already
+                for (;;)
+                {
+                    if (node < 0)
+                    {
+                        const int leaf = -1 - node;
+                        if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
+                            TraceLeaf(leaf);
+                        break;
+                    }
+                    const TraceNodeRecord& n = m_traceNodes[node];
+                    float t1, t2, offset;
+                    if (n.axis != AXIS_NONE)
+                    {
+                        offset = reach[n.axis];
+                        t1 = p1[n.axis] - n.dist;
+                        t2 = p2[n.axis] - n.dist;
+                    }
+                    else
+                    {
+                        const D3DXVECTOR3& e = m_trace.m_extents;
+                        t1 = Dot(n.normal, p1) - n.dist;
+                        t2 = Dot(n.normal, p2) - n.dist;
+                        offset = m_trace.m_point ? 0.0f
+                                                 : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
+                    }
+                    if (t1 >= offset && t2 >= offset)
+                    {
+                        node = n.children[0];
+                        continue;
+                    }
+                    if (t1 < -offset && t2 < -offset)
+                    {
+                        node = n.children[1];
+                        continue;
+                    }
+
+                    // The segment crosses the plane's slab: the near part goes to the near side first.
+                    int side = 0;
+                    float frac = 1.0f, frac2 = 0.0f;
+                    if (t1 < t2)
+                    {
+                        side = 1;
+                        frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                    }
+                    else if (t1 > t2)
+                    {
+                        frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
+                    }
+                    frac2 = std::clamp(frac2, 0.0f, 1.0f);
+                    *top++ = PendingPart{n.children[side ^ 1], p1f + (p2f - p1f) * frac2, p2f, p1 + frac2 * (p2 - p1), p2};
+
+                    frac = std::clamp(frac, 0.0f, 1.0f);
+                    p2f = p1f + (p2f - p1f) * frac;
+                    p2 = p1 + frac * (p2 - p1);
+                    node = n.children[side];
+                }
+            if (top == bottom)
+                return;
+            const PendingPart& next = *--top;
+            node = next.node;
+            p1f = next.p1f;
+            p2f = next.p2f;
+            p1 = next.p1;
+            p2 = next.p2;
         }
     }
 
