@@ -1,10 +1,12 @@
 // Box traces per second on the demo level technologymap and on a hall of 1,024 pillars and its
-// walls, with short and long moves and boxes the size of a character and of a point.
+// walls, with short and long moves and boxes the size of a character and of a point, beside the
+// same traces through the first version of the trace kept by the tests.
 //
 // With --instructions the program instead runs every category's traces once each, marking each
 // category for callgrind (benchmarks/world/trace_instructions.sh reads the instructions per trace
 // from there).
 #include "BspWriter.h"
+#include "TraceReference.h"
 #include "world/BspLevel.h"
 
 #include <benchmark/benchmark.h>
@@ -160,6 +162,26 @@ namespace
         state.counters["blocked"] = benchmark::Counter(blocked / float(state.iterations()));
     }
 
+    // The same traces through the first version of the trace, for the speed-up in one run.
+    void ReferenceTraces(benchmark::State& state, Vandrel::BspLevel& (*levelOf)(), const Category& c)
+    {
+        Vandrel::BspLevel& level = levelOf();
+        WorldTest::TraceReference reference(level);
+        const TraceSet set(level, c);
+        const std::vector<WorldTest::FakeModel*> none;
+        size_t i = 0;
+        for (auto _ : state)
+        {
+            const Move* m;
+            const D3DXVECTOR3* e;
+            set.Get(i++, m, e);
+            Vandrel::TraceResult tr;
+            reference.Trace(&tr, m->start, *e, m->move, 1, 0, none.begin(), none.end());
+            benchmark::DoNotOptimize(tr);
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
+
     // Every trace of the set once, the only code callgrind counts.
     bool g_toggle = true;   // off for a profile of the whole run
 
@@ -218,6 +240,16 @@ BENCHMARK_CAPTURE(Traces, hall_character_long, Hall, CATEGORIES[1]);
 BENCHMARK_CAPTURE(Traces, hall_point_short, Hall, CATEGORIES[2]);
 BENCHMARK_CAPTURE(Traces, hall_point_long, Hall, CATEGORIES[3]);
 BENCHMARK_CAPTURE(Traces, hall_mix, Hall, CATEGORIES[4]);
+BENCHMARK_CAPTURE(ReferenceTraces, technologymap_character_short, TechnologyMap, CATEGORIES[0]);
+BENCHMARK_CAPTURE(ReferenceTraces, technologymap_character_long, TechnologyMap, CATEGORIES[1]);
+BENCHMARK_CAPTURE(ReferenceTraces, technologymap_point_short, TechnologyMap, CATEGORIES[2]);
+BENCHMARK_CAPTURE(ReferenceTraces, technologymap_point_long, TechnologyMap, CATEGORIES[3]);
+BENCHMARK_CAPTURE(ReferenceTraces, technologymap_mix, TechnologyMap, CATEGORIES[4]);
+BENCHMARK_CAPTURE(ReferenceTraces, hall_character_short, Hall, CATEGORIES[0]);
+BENCHMARK_CAPTURE(ReferenceTraces, hall_character_long, Hall, CATEGORIES[1]);
+BENCHMARK_CAPTURE(ReferenceTraces, hall_point_short, Hall, CATEGORIES[2]);
+BENCHMARK_CAPTURE(ReferenceTraces, hall_point_long, Hall, CATEGORIES[3]);
+BENCHMARK_CAPTURE(ReferenceTraces, hall_mix, Hall, CATEGORIES[4]);
 
 int main(int argc, char** argv)
 {
