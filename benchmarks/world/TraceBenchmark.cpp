@@ -142,9 +142,10 @@ namespace
         std::vector<Move> m_moves, m_long;
     };
 
-    void Traces(benchmark::State& state, Vandrel::BspLevel& (*levelOf)(), const Category& c)
+    // The set's traces in turn through trace(result, move, extents).
+    template <typename TraceCall>
+    void RunTraces(benchmark::State& state, Vandrel::BspLevel& level, const Category& c, TraceCall trace)
     {
-        Vandrel::BspLevel& level = levelOf();
         const TraceSet set(level, c);
         size_t i = 0;
         float blocked = 0;
@@ -154,7 +155,7 @@ namespace
             const D3DXVECTOR3* e;
             set.Get(i++, m, e);
             Vandrel::TraceResult tr;
-            level.Trace(&tr, &m->start, e, &m->move, 1, 0);
+            trace(tr, *m, *e);
             benchmark::DoNotOptimize(tr);
             blocked += tr.fraction < 1 ? 1 : 0;
         }
@@ -162,24 +163,23 @@ namespace
         state.counters["blocked"] = benchmark::Counter(blocked / float(state.iterations()));
     }
 
+    void Traces(benchmark::State& state, Vandrel::BspLevel& (*levelOf)(), const Category& c)
+    {
+        Vandrel::BspLevel& level = levelOf();
+        RunTraces(state, level, c, [&level](Vandrel::TraceResult& tr, const Move& m, const D3DXVECTOR3& e) {
+            level.Trace(&tr, &m.start, &e, &m.move, 1, 0);
+        });
+    }
+
     // The same traces through the first version of the trace, for the speed-up in one run.
     void ReferenceTraces(benchmark::State& state, Vandrel::BspLevel& (*levelOf)(), const Category& c)
     {
         Vandrel::BspLevel& level = levelOf();
         WorldTest::TraceReference reference(level);
-        const TraceSet set(level, c);
         const std::vector<WorldTest::FakeModel*> none;
-        size_t i = 0;
-        for (auto _ : state)
-        {
-            const Move* m;
-            const D3DXVECTOR3* e;
-            set.Get(i++, m, e);
-            Vandrel::TraceResult tr;
-            reference.Trace(&tr, m->start, *e, m->move, 1, 0, none.begin(), none.end());
-            benchmark::DoNotOptimize(tr);
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()));
+        RunTraces(state, level, c, [&](Vandrel::TraceResult& tr, const Move& m, const D3DXVECTOR3& e) {
+            reference.Trace(&tr, m.start, e, m.move, 1, 0, none.begin(), none.end());
+        });
     }
 
     // Every trace of the set once, the only code callgrind counts.
