@@ -222,6 +222,86 @@ TEST_F(WindowDevice, PlainSurfaceStretchesOntoTheBackBuffer)
     EXPECT_EQ(At(pixels, 800, 400, 300), 0xFF000000u);
 }
 
+TEST_F(WindowDevice, StretchRectInsideASceneLandsBetweenTheDrawsAroundIt)
+{
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF00FF00u;
+    surface->UnlockRect();
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    // Red under the copy, the copy, then blue blended half over it: each on top of the one before.
+    DrawScreenQuad(0, 0, 200, 200, 0.5f, D3DCOLOR_XRGB(255, 0, 0));
+    const RECT dest{100, 100, 300, 300};
+    EXPECT_EQ(device->StretchRect(surface, nullptr, back, &dest, D3DTEXF_NONE), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    DrawScreenQuad(250, 250, 400, 400, 0.5f, D3DCOLOR_ARGB(128, 0, 0, 255));
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    back->Release();
+    surface->Release();
+
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    struct Expected
+    {
+        UINT x, y;
+        DWORD colour;
+    } expected[] = {
+        {50, 50, 0xFFFF0000u},    // the first draw alone
+        {150, 150, 0xFF00FF00u},  // the copy over it
+        {199, 120, 0xFF00FF00u},
+        {280, 120, 0xFF00FF00u},  // the copy alone
+        {450, 450, 0xFF000000u},  // nothing
+    };
+    for (const Expected& e : expected)
+        EXPECT_EQ(At(pixels, 800, e.x, e.y), e.colour) << e.x << ", " << e.y;
+    // The blended draw over the cleared buffer: half blue.
+    const DWORD alone = At(pixels, 800, 350, 350);
+    EXPECT_EQ(alone & 0xFFFFFF00u, 0xFF000000u) << std::hex << alone;
+    EXPECT_NEAR(int(alone & 0xFF), 128, 2) << std::hex << alone;
+    // Over the copy, the blend mixes the copy's green with the blue.
+    const DWORD mixed = At(pixels, 800, 275, 275);
+    EXPECT_NEAR(int((mixed >> 8) & 0xFF), 127, 2) << std::hex << mixed;
+    EXPECT_NEAR(int(mixed & 0xFF), 128, 2) << std::hex << mixed;
+    EXPECT_EQ((mixed >> 16) & 0xFF, 0u) << std::hex << mixed;
+}
+
+TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
+{
+    struct Case
+    {
+        D3DSWAPEFFECT effect;
+        DWORD after;
+    } cases[] = {
+        {D3DSWAPEFFECT_DISCARD, 0xFF000000u},
+        {D3DSWAPEFFECT_COPY, 0xFF204060u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.effect);
+        D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
+        pp.SwapEffect = c.effect;
+        ASSERT_EQ(device->Reset(&pp), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0x20, 0x40, 0x60), 1.0f, 0);
+        device->BeginScene();
+        DrawScreenQuad(10, 10, 20, 20, 0.5f, D3DCOLOR_XRGB(255, 255, 255));
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        // The next frame draws nothing: what the last one left shows only when it was kept.
+        const std::vector<DWORD> pixels = ReadBack(800, 600);
+        EXPECT_EQ(At(pixels, 800, 400, 300), c.after);
+        EXPECT_EQ(At(pixels, 800, 15, 15), c.effect == D3DSWAPEFFECT_COPY ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+}
+
 TEST_F(WindowDevice, ResetToAnotherModeKeepsDrawing)
 {
     D3DPRESENT_PARAMETERS pp = WindowedParams(640, 480);

@@ -1,5 +1,6 @@
 // The engine's own drawing in a real window on the GL device, read back from the back buffer:
-// text with a font, a picture with the shared sprite, and the debug primitives.
+// text with a font, a picture with the shared sprite, the debug primitives and the console.
+#include "console/Console.h"
 #include "filesystem/FileSystem.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -52,6 +53,8 @@ namespace
             m_dir.Write("fonts/test.qjvfont", font.Bytes());
             const auto bmp = TestSupport::MakeBmp(8, 6, [](int, int) { return 0x00FF00u; });
             m_dir.Write("pics/green.bmp", std::string(bmp.begin(), bmp.end()));
+            const auto back = TestSupport::MakeBmp(8, 8, [](int, int) { return 0x204060u; });
+            m_dir.Write("pics/conback.bmp", std::string(back.begin(), back.end()));
             m_fileSystem = std::make_unique<FileSystem>();
             m_fileSystem->AddArchive(String(m_dir.Path().c_str()));
             g_FileSystem = m_fileSystem.get();
@@ -191,4 +194,43 @@ TEST_F(EngineDrawing, TextPictureAndDebugPrimitivesWhereTheyBelong)
     EXPECT_EQ(At(later, 304, 203), 0x00FF00u);
     EXPECT_EQ(At(later, 400, 450), 0u);
     EXPECT_EQ(At(later, 600, 150), 0u);
+}
+
+TEST_F(EngineDrawing, TheOpenConsoleShowsItsBackgroundAndTextInsideTheScene)
+{
+    const ConsoleSettings settings{0.5f, 300, "}", "pics/conback.bmp", "test", 0xFFFFFFFF};
+    Console console(&settings);
+    console.PrintLine("MMMM");
+    console.Show(true);
+    console.Update(1.0f);
+    ASSERT_FLOAT_EQ(console.GetSlideProgress(), 1.0f);
+    SIZE size;
+    Cached<Font>::Get("test", true)->Measure(&size, "MMMM");
+
+    IDirect3DDevice9* device = m_graphics->GetDevice();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    console.Render();
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const std::vector<DWORD> pixels = TestSupport::ReadBackBuffer(device, kWidth, kHeight);
+
+    // The panel covers the top half: its background where there is no text, nothing below it.
+    const struct
+    {
+        int x, y;
+        DWORD colour;
+    } expected[] = {{700, 20, 0x204060}, {400, 150, 0x204060}, {799, 299, 0x204060}, {400, 300, 0}, {400, 599, 0}};
+    for (const auto& e : expected)
+        EXPECT_EQ(At(pixels, e.x, e.y), e.colour) << e.x << ", " << e.y;
+    // The printed line shows whole above the edit line (one line high, 28 text rows of 10 pixels),
+    // and the edit line shows its prompt.
+    int text = 0, editLine = 0;
+    for (int y = 0; y < 280; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            text += At(pixels, x, y) == 0xFFFFFF;
+    for (int y = 280; y < 290; ++y)
+        for (int x = 0; x < 40; ++x)
+            editLine += At(pixels, x, y) == 0xFFFFFF;
+    EXPECT_EQ(text, size.cx * 10);
+    EXPECT_GT(editLine, 0);
 }

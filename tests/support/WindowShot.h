@@ -66,7 +66,7 @@ namespace TestSupport
     public:
         // Xvfb picks a free display number itself and writes it to the pipe, so that tests
         // starting at the same moment never share a display.
-        OwnDisplay()
+        explicit OwnDisplay(const std::string& screen = "1280x1024x24")
         {
             if (const char* previous = std::getenv("DISPLAY"))
                 m_previous = previous, m_hadPrevious = true;
@@ -74,7 +74,7 @@ namespace TestSupport
             if (pipe(fds) != 0)
                 return;
             const std::string fd = std::to_string(fds[1]);
-            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                                   nullptr};
             if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
                 m_pid = 0;

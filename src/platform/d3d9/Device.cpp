@@ -268,7 +268,7 @@ namespace d3d9
         if (m_inScene)
             return D3DERR_INVALIDCALL;
         if (m_renderer)
-            m_renderer->Present(gamma);
+            m_renderer->Present(m_params.SwapEffect == D3DSWAPEFFECT_DISCARD);
         return D3D_OK;
     }
 
@@ -384,10 +384,11 @@ namespace d3d9
         const RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(sd.Width), LONG(sd.Height)};
         const RECT d = destRect ? *destRect : RECT{0, 0, LONG(dd.Width), LONG(dd.Height)};
         Log("StretchRect", RectText(s), RectText(d), filter);
-        // The stand-in copies from plain surfaces onto the back buffer, as the engine uses it.
+        // The stand-in copies from plain surfaces onto the back buffer, as the engine uses it, inside
+        // a scene or outside (only depth-stencil copies are kept out of scenes, and there are none).
         if (!InsideImage(s, sd.Width, sd.Height) || !InsideImage(d, dd.Width, dd.Height) ||
             src->kind == Surface::Kind::BackBuffer || dst->kind != Surface::Kind::BackBuffer ||
-            src->GetPool() != D3DPOOL_DEFAULT || m_inScene)
+            src->GetPool() != D3DPOOL_DEFAULT)
             return D3DERR_INVALIDCALL;
         if (m_renderer && Drawable())
             m_renderer->Blit(*src->GetImage(), s, d, filter);

@@ -2,6 +2,7 @@
 // conventions kept (row vectors, clip depth 0..1, clockwise front faces, top-left origin, pixel
 // centres on whole coordinates).
 #include "GLRenderer.h"
+#include "PresentArea.h"
 
 #include <SDL2/SDL.h>
 
@@ -417,8 +418,7 @@ void main()
         glDeleteTextures(3, textures);
         if (m_presentProgram)
             glDeleteProgram(m_presentProgram);
-        if (m_fullscreen)
-            SDL_SetWindowFullscreen(m_window, 0);
+        LeaveFullScreen(m_window, m_fullscreen);
         SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(m_context);
     }
@@ -487,16 +487,12 @@ void main()
         if (!MakeCurrent())
             return false;
         if (!params.Windowed)
+            m_fullscreen = EnterFullScreen(m_window, int(params.BackBufferWidth), int(params.BackBufferHeight),
+                                           int(params.FullScreen_RefreshRateInHz));
+        else if (m_fullscreen != FullScreenWay::None)
         {
-            SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, int(params.BackBufferWidth), int(params.BackBufferHeight),
-                                 int(params.FullScreen_RefreshRateInHz), nullptr};
-            SDL_SetWindowDisplayMode(m_window, &mode);
-            m_fullscreen = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0;
-        }
-        else if (m_fullscreen)
-        {
-            SDL_SetWindowFullscreen(m_window, 0);
-            m_fullscreen = false;
+            LeaveFullScreen(m_window, m_fullscreen);
+            m_fullscreen = FullScreenWay::None;
         }
         SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
@@ -587,7 +583,8 @@ void main()
         for (int i = 0; i < 256 && identity; ++i)
             identity = ramp.red[i] == i * 257 && ramp.green[i] == i * 257 && ramp.blue[i] == i * 257;
         m_gammaInBackend = !identity;
-        if (m_fullscreen && SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
+        if ((m_fullscreen == FullScreenWay::ModeChanged || m_fullscreen == FullScreenWay::DesktopCovered) &&
+            SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
             m_gammaInBackend = false;
         std::vector<uint16_t> texels(256 * 3);
         for (int i = 0; i < 256; ++i)
@@ -621,7 +618,7 @@ void main()
         }
     }
 
-    void GLRenderer::Present(const D3DGAMMARAMP&)
+    void GLRenderer::Present(bool discard)
     {
         if (!MakeCurrent())
             return;
@@ -632,8 +629,12 @@ void main()
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         int dw = w, dh = h;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
-        glViewport(0, 0, dw, dh);
         PlainPass();
+        glClearColor(0, 0, 0, 1);
+        glViewport(0, 0, dw, dh);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const PresentArea area = FitBackBuffer(w, h, dw, dh);
+        glViewport(area.x, area.y, area.width, area.height);
         glUseProgram(m_presentProgram);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
@@ -646,6 +647,11 @@ void main()
         glUseProgram(0);
         SDL_GL_SwapWindow(m_window);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        if (discard)
+        {
+            glViewport(0, 0, w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
     }
 
     void GLRenderer::ReadBack(std::vector<uint32_t>& pixels)

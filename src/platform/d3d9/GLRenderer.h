@@ -1,8 +1,10 @@
 // Inside the Direct3D 9 layer: the OpenGL backend of a device. The back buffer is a frame buffer
-// object (multisampled when asked); Present resolves it into the window through the gamma ramp.
+// object (multisampled when asked); Present resolves it into the window through the gamma ramp,
+// whole, centred and of its own proportions.
 #pragma once
 
 #include "Device.h"
+#include "FullScreenWindow.h"
 
 #include "platform/d3d9gl.h"
 
@@ -46,7 +48,9 @@ namespace d3d9
                            UINT registerCount, const D3D9GLSampler* samplers, UINT samplerCount, Program& program,
                            std::string& log);
         void DeleteProgram(unsigned name);
-        void Present(const D3DGAMMARAMP& ramp);
+        // With discard, the back buffer is cleared to black afterwards: nothing of the frame shown
+        // stays for the next one to draw over.
+        void Present(bool discard);
         // The back buffer as 0xAARRGGBB pixels, top row first.
         void ReadBack(std::vector<uint32_t>& pixels);
         // Draws a plain image over a rectangle of the back buffer (no state of the device used).
@@ -83,7 +87,7 @@ namespace d3d9
         GLuint m_white = 0;                                    // stands in for a stage without texture
         GLuint m_gammaTexture = 0, m_presentProgram = 0, m_blitTexture = 0;
         bool m_gammaInBackend = false;
-        bool m_fullscreen = false;
+        FullScreenWay m_fullscreen = FullScreenWay::None;
         int m_enabledAttributes = 0;
     };
 }

@@ -14,6 +14,7 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "sound/Sound.h"
 
 #include "platform/win32_system.h"
 
@@ -28,7 +29,7 @@ namespace Vandrel
         : m_gameLib(nullptr), m_hInstance(instance), m_ini("vandrel.ini"), m_wnd(), m_timer(kFixedStep),
           m_fpsCounter(), m_fpsFont(nullptr), m_showFps(false), m_argc(argc), m_argv(argv),
           m_listenerPosition(0, 0, 0), m_listenerVelocity(0, 0, 0), m_listenerForward(0, 0, 0),
-          m_listenerUp(0, 0, 0), m_displayRead(), m_soundRead()
+          m_listenerUp(0, 0, 0)
     {
         try
         {
@@ -40,8 +41,6 @@ namespace Vandrel
 
             EngineSettings settings;
             LoadSettings(settings);
-            m_displayRead = settings.display;
-            m_soundRead = settings.sound;
 
             // Loose files in "Data" win over their packed copies in "Data/data.qjv".
             g_FileSystem = new FileSystem();
@@ -51,8 +50,9 @@ namespace Vandrel
             m_wnd.Create(m_hInstance);
             VCHECK_WIN32(m_wnd.m_hWnd);
 
-            // Sound: wired when it exists (g_Sound with the window, settings.sound.device and the
-            // two volumes).
+            const int volumes[2] = {settings.sound.sfxVolume, settings.sound.musicVolume};
+            g_Sound = new Sound(m_wnd.m_hWnd, settings.sound.device, volumes);
+            g_Sound->SetHearingLevel(&m_level);
 
             g_Graphics = new Graphics(m_wnd.m_hWnd, settings.adapter, &settings.display);
             g_Graphics->ResetObservers();
@@ -101,7 +101,7 @@ namespace Vandrel
         // ("WARNING: Particle system was never deleted!!!").
 
         // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager (wired when it
-        // exists), g_Console, g_Input, g_Graphics, g_Sound (wired when it exists), g_FileSystem.
+        // exists), g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_PrimitiveTool;
         g_PrimitiveTool = nullptr;
         delete g_Console;
@@ -119,6 +119,9 @@ namespace Vandrel
         Effect::SetStateManager(nullptr);
         delete g_Graphics;
         g_Graphics = nullptr;
+        // The sound library reads through the file system, so sound goes first.
+        delete g_Sound;
+        g_Sound = nullptr;
 
         // Cleared as well, so that a later engine in the same process never deletes it twice.
         delete g_FileSystem;
@@ -179,11 +182,10 @@ namespace Vandrel
 
     void Engine::SaveSettings()
     {
-        // Written only while both the device owner and the sound system exist, from the settings
-        // in force and the sound system's volumes: wired when they exist. Until then the values in
-        // force are the ones read.
-        const DisplaySettings& display = g_Graphics ? g_Graphics->GetSettings() : m_displayRead;
-        const SoundSettings& sound = m_soundRead;
+        // Only while both the device owner and the sound system exist: they hold the values in force.
+        if (!g_Graphics || !g_Sound)
+            return;
+        const DisplaySettings& display = g_Graphics->GetSettings();
 
         m_ini.SetSection("Startup");
         m_ini.Write(m_showFps, "ShowFPS");
@@ -200,8 +202,8 @@ namespace Vandrel
         m_ini.Write(display.gamma, "Gamma");
 
         m_ini.SetSection("Sound");
-        m_ini.Write(sound.sfxVolume, "SfxVolume");
-        m_ini.Write(sound.musicVolume, "MusicVolume");
+        m_ini.Write(g_Sound->GetVolume(Sound::VOLUME_EFFECTS), "SfxVolume");
+        m_ini.Write(g_Sound->GetVolume(Sound::VOLUME_MUSIC), "MusicVolume");
     }
 
     void Engine::LoadGame(String name)
@@ -319,7 +321,7 @@ namespace Vandrel
     void Engine::UpdateListener(float dt)
     {
         g_Game->GetListener(&m_listenerPosition, &m_listenerVelocity, &m_listenerForward, &m_listenerUp);
-        // Sound::Update (dt, position, velocity, forward, up): wired when sound exists.
+        g_Sound->Update(dt, &m_listenerPosition, &m_listenerVelocity, &m_listenerForward, &m_listenerUp);
     }
 
     void Engine::Render()
@@ -378,11 +380,12 @@ namespace Vandrel
 
     void Engine::MarkResourcesUnused()
     {
-        // The model-data cache's pass comes first, Sound::MarkUnused last: wired when they exist.
+        // The model-data cache's pass comes first: wired when it exists.
         Cached<Texture>::MarkUnused();
         Cached<SpriteTexture>::MarkUnused();
         Cached<Font>::MarkUnused();
         Cached<Effect>::MarkUnused();
+        g_Sound->MarkUnused();
     }
 
     void Engine::PurgeUnusedResources()
@@ -391,6 +394,6 @@ namespace Vandrel
         Cached<SpriteTexture>::PurgeMarked();
         Cached<Font>::PurgeMarked();
         Cached<Effect>::PurgeMarked();
-        // The purge passes in the same order, then Sound::PurgeUnused: wired when they exist.
+        g_Sound->PurgeUnused();
     }
 }

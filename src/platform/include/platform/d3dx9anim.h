@@ -3,6 +3,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 // Handle of a keyed track event; 0 names none.
 typedef DWORD D3DXEVENTHANDLE;
 
@@ -12,3 +14,5 @@ enum D3DXTRANSITION_TYPE
     D3DXTRANSITION_LINEAR = 0,
     D3DXTRANSITION_EASEINEASEOUT = 1,
 };
+
+#pragma GCC visibility pop
