@@ -24,12 +24,6 @@ STAND = dict(GUARD, **{
     "r_leg_pole": (0, 0, -1), "r_yaw": 0})
 
 
-def lerp(a, b, t):
-    if isinstance(a, tuple):
-        return tuple(x + (y - x) * t for x, y in zip(a, b))
-    return a + (b - a) * t
-
-
 def catmull(p0, p1, p2, p3, t):
     """Catmull-Rom between p1 and p2 (tuples or numbers)."""
     if isinstance(p1, tuple):
@@ -111,7 +105,6 @@ class Gait:
 
 def _run_extra(phase, p):
     s = math.sin(2 * math.pi * phase)
-    c = math.cos(2 * math.pi * phase)
     bob = -1.2 + 1.4 * abs(math.cos(2 * math.pi * phase))
     return {"pos": (0, p["pos"][1] + bob, 0), "pelvis": (0, 10 * s, 0), "chest": (-4, -14 * s, 0),
             "l_arm": (-8.5, 40 + 3 * s, -9 * s - 3), "r_arm": (8.5, 40 - 3 * s, 9 * s - 3),
@@ -222,8 +215,8 @@ def attacks():
                                      (0.55, {}), (0.7, {})]))
     # Hook (lead hand), a swing in from the side.
     cock = {"pelvis": (0, -10, 0), "chest": (-4, 0, 0), "l_arm": (-15, 50, -10), "l_arm_pole": (-0.2, -0.2, 1)}
-    hook = {"pelvis": (0, -42, 0), "chest": (-4, -26, 0), "neck": (0, 30, 0), "l_arm": (0, 51, -25),
-            "l_arm_pole": (-1, 0.1, 0.3)}
+    hook = {"pelvis": (0, -42, 0), "chest": (-4, -26, 0), "neck": (0, 30, 0), "l_arm": (3, 52, -19),
+            "l_arm_pole": (-1, 0.6, 0.2)}
     out.append(Keyed("punch3", 0.7, [(0.0, {}), (0.15, cock), (0.3, hook), (0.4, hook), (0.7, {})]))
     # Reverse (rear right hand): hips wind back, then turn through; hits 44 %..50 %.
     wind = {"pos": (0, -3.5, 0.5), "pelvis": (0, -38, 0), "chest": (-4, -12, 0), "r_arm": (4, 51, -6)}

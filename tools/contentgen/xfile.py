@@ -46,10 +46,11 @@ template BoneBox {
 
 
 def num(v):
-    """A float in short fixed notation ("-0" written as "0")."""
-    s = "%.5f" % v
-    s = s.rstrip("0").rstrip(".")
-    return "0" if s in ("-0", "") else s
+    """A float in short fixed notation, always with a decimal point ("1.0", not "1": some readers
+    take "1,2" in a list for one number)."""
+    s = ("%.5f" % v).rstrip("0")
+    s = s + "0" if s.endswith(".") else s
+    return "0.0" if s == "-0.0" else s
 
 
 _MATRIX = ",".join(["%.4f"] * 16) + ";;"
