@@ -200,11 +200,17 @@ TEST(FsoundChannels, AFullSetStealsOnlyALowerOrEqualPriority)
     ASSERT_NE(a, -1);
     ASSERT_NE(b, -1);
     ASSERT_TRUE(FSOUND_SetPriority(a, 254));
-    // b has the sample's priority 128: it is taken.
-    const int c = FSOUND_PlaySound(FSOUND_FREE, sample);
+    // b has the sample's priority 128: it is taken, here for a sound started paused.
+    const int c = FSOUND_PlaySoundEx(FSOUND_FREE, sample, nullptr, TRUE);
     EXPECT_NE(c, -1);
     EXPECT_TRUE(FSOUND_IsPlaying(a));
     EXPECT_FALSE(FSOUND_IsPlaying(b));
+    EXPECT_TRUE(FSOUND_IsPlaying(c));
+    ASSERT_TRUE(FSOUND_SetPaused(c, FALSE));
+    FsoundTestChannel state{};
+    ASSERT_TRUE(FsoundTestGetChannel(c, &state));
+    EXPECT_TRUE(state.playing);
+    EXPECT_FALSE(state.paused);
     ASSERT_TRUE(FSOUND_SetPriority(c, 255));
     EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, sample), -1);
     EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_CHANNEL_ALLOC);

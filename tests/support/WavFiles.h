@@ -1,6 +1,7 @@
 // 16-bit PCM WAV files: a writer for test sounds and a strict reader for generated or captured ones.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,10 @@ namespace WavFiles
                 throw std::runtime_error("WAV chunk " + id + " runs past the end");
             if (id == "fmt ")
             {
-                if (size < 16 || Le16(b, at + 8) != 1)
+                // PCM, plainly or as the extensible format with the PCM sub-format.
+                const uint16_t tag = Le16(b, at + 8);
+                const bool pcm = tag == 1 || (tag == 0xFFFE && size >= 40 && Le16(b, at + 32) == 1);
+                if (size < 16 || !pcm)
                     throw std::runtime_error("WAV is not PCM");
                 w.channels = Le16(b, at + 10);
                 w.rate = Le32(b, at + 12);
@@ -113,21 +117,25 @@ namespace WavFiles
         return n ? std::sqrt(sum / double(n)) : 0.0;
     }
 
-    // Strength of one frequency over frames [first, last) of one channel (Goertzel), as an amplitude.
+    // Strength of one frequency over frames [first, last) of one channel, as an amplitude (Goertzel
+    // over a Hann window, so a loud tone at another pitch barely leaks in).
     inline double ToneLevel(const Wav& w, double hertz, size_t firstFrame, size_t lastFrame, unsigned channel = 0)
     {
+        const size_t frames = std::min(lastFrame, w.samples.size() / w.channels);
+        if (frames <= firstFrame + 1)
+            return 0;
+        const size_t n = frames - firstFrame;
         const double k = 2 * std::cos(2 * M_PI * hertz / w.rate);
-        double s1 = 0, s2 = 0;
-        size_t n = 0;
-        for (size_t f = firstFrame; f < lastFrame && (f * w.channels + channel) < w.samples.size(); ++f, ++n)
+        double s1 = 0, s2 = 0, weights = 0;
+        for (size_t i = 0; i < n; ++i)
         {
-            const double s0 = w.samples[f * w.channels + channel] + k * s1 - s2;
+            const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
+            weights += hann;
+            const double s0 = hann * w.samples[(firstFrame + i) * w.channels + channel] + k * s1 - s2;
             s2 = s1;
             s1 = s0;
         }
-        if (!n)
-            return 0;
         const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-        return 2 * std::sqrt(std::max(power, 0.0)) / double(n);
+        return 2 * std::sqrt(std::max(power, 0.0)) / weights;
     }
 }

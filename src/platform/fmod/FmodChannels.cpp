@@ -49,7 +49,8 @@ namespace Fsound
     {
         if (channel.stream)
             StreamDetach(channel.stream);
-        alSourceStop(channel.source);
+        // Back to the initial state, so a sound started paused on it later waits there.
+        alSourceRewind(channel.source);
         alSourcei(channel.source, AL_BUFFER, 0);
         channel.sample = nullptr;
         channel.stream = nullptr;

@@ -71,7 +71,7 @@ namespace Fsound
         Channel* channel = stream->channel;
         if (!channel)
             return;
-        alSourceStop(channel->source);
+        alSourceRewind(channel->source);
         alSourcei(channel->source, AL_BUFFER, 0);
         stream->channel = nullptr;
         channel->stream = nullptr;
