@@ -89,7 +89,9 @@ TEST(Archive, ListsWhatItShould)
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& n) { return n.rfind("Sounds/", 0) == 0; }),
               22);
-    EXPECT_EQ(files.size(), 24u);
+    for (const char* model : {"models/column.x", "models/column.tga", "models/column_local.tga"})
+        EXPECT_TRUE(files.count(model)) << model;
+    EXPECT_EQ(files.size(), 27u);
     for (const std::string& f : folders)
         EXPECT_EQ(FindEntry(entries, f)->data.size(), 0u) << f;
 }

@@ -2,6 +2,8 @@
 
 // Independent readers of the generated content's file formats, for the content tests.
 
+#include "WavFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -261,51 +263,7 @@ namespace ContentFiles
         return nullptr;
     }
 
-    struct Wav
-    {
-        unsigned channels = 0, rate = 0, bits = 0;
-        std::vector<int16_t> samples;
-    };
+    using WavFiles::Wav;
 
-    // RIFF WAVE with a PCM fmt chunk and a data chunk that lies inside the file.
-    inline Wav ReadWav(const Bytes& b)
-    {
-        if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0)
-            throw std::runtime_error("not a RIFF WAVE file");
-        if (U32(b, 4) + 8 != b.size())
-            throw std::runtime_error("RIFF size does not match the file");
-        Wav w;
-        bool haveFormat = false, haveData = false;
-        for (size_t at = 12; at + 8 <= b.size();)
-        {
-            std::string id(reinterpret_cast<const char*>(&b[at]), 4);
-            uint32_t size = U32(b, at + 4);
-            if (at + 8 + uint64_t(size) > b.size())
-                throw std::runtime_error("WAV chunk " + id + " runs past the end");
-            if (id == "fmt ")
-            {
-                if (size < 16 || U16(b, at + 8) != 1)
-                    throw std::runtime_error("WAV is not PCM");
-                w.channels = U16(b, at + 10);
-                w.rate = U32(b, at + 12);
-                w.bits = U16(b, at + 22);
-                if (U32(b, at + 16) != w.rate * w.channels * w.bits / 8 || U16(b, at + 20) != w.channels * w.bits / 8)
-                    throw std::runtime_error("WAV byte rate or block align is inconsistent");
-                haveFormat = true;
-            }
-            else if (id == "data")
-            {
-                if (!haveFormat || w.bits != 16 || size % (2 * w.channels))
-                    throw std::runtime_error("WAV data is not whole 16-bit frames");
-                w.samples.resize(size / 2);
-                for (size_t i = 0; i < w.samples.size(); ++i)
-                    w.samples[i] = int16_t(U16(b, at + 8 + i * 2));
-                haveData = true;
-            }
-            at += 8 + size + (size & 1);
-        }
-        if (!haveFormat || !haveData)
-            throw std::runtime_error("WAV lacks fmt or data");
-        return w;
-    }
+    inline Wav ReadWav(const Bytes& b) { return WavFiles::ReadWav(b); }
 }

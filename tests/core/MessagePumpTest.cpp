@@ -1,6 +1,6 @@
 // The window-message layer over SDL, with SDL's headless video driver and events pushed into SDL's
 // queue as the devices would deliver them.
-#include "platform/keytable.h"
+#include "input/KeyTable.h"
 #include "platform/sdl_events.h"
 #include "platform/win32_window.h"
 

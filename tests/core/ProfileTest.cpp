@@ -1,6 +1,6 @@
 #include "ScratchDir.h"
 
-#include "core/IniFile.h"
+#include "IniFile.h"
 #include "platform/win32_profile.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ namespace
         OwnDisplay display;
         ASSERT_TRUE(display.Ready());
         ProgramRun run;
+        // A game that draws nothing of its own, so that only the frame rate shows.
+        std::filesystem::remove(run.Path("game.so"));
+        std::filesystem::create_symlink(std::string(VANDREL_STUB_DIR) + "/stub_game_normal.so", run.Path("game.so"));
         run.Write("vandrel.ini", "[Startup]\nShowFPS=1\n[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n");
         ASSERT_TRUE(run.Start({}));
 

@@ -44,7 +44,7 @@ public:
         for (const auto& entry : fs::directory_iterator(bin))
         {
             const std::string name = entry.path().filename().string();
-            if (name == "vandrel" || name == "Data" || name.rfind("libplatform", 0) == 0)
+            if (name == "vandrel" || name == "Data" || name == "data" || name.rfind("libplatform", 0) == 0)
                 fs::create_symlink(entry.path(), m_bin + "/" + name);
         }
         if (!gameLibrary.empty())
@@ -74,7 +74,10 @@ private:
 class ProgramRun
 {
 public:
-    ProgramRun(const ProgramSandbox& box, const std::vector<std::string>& args = {}) : m_box(box)
+    // env: variables set after the defaults, e.g. another sound output.
+    ProgramRun(const ProgramSandbox& box, const std::vector<std::string>& args = {},
+               const std::vector<std::pair<std::string, std::string>>& env = {})
+        : m_box(box)
     {
         m_output = box.Session() + "/output-" + std::to_string(s_runs++) + ".txt";
         const std::string program = box.Bin() + "/vandrel";
@@ -88,6 +91,8 @@ public:
             setenv("CI", "1", 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
             FILE* out = std::fopen(m_output.c_str(), "w");
             if (out)
             {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sstream>
 
@@ -235,11 +236,12 @@ void FakeEngine::DetachSounds(Vandrel::IModel*) { Record("DetachSounds"); }
 
 IStringManager* FakeEngine::GetStringManager() { return StringManager::Process(); }
 
+// The blocks come from the test program's own allocation operators, so what the game allocates
+// through the engine and releases with delete (and the other way round) matches.
 void* FakeEngine::Alloc(size_t size)
 {
-    void* block = std::malloc(size ? size : 1);
-    if (!block)
-        throw std::bad_alloc();
+    void* block = ::operator new(size ? size : 1);
+    m_blockSizes[block] = size;
     ++liveBlocks;
     return block;
 }
@@ -252,11 +254,14 @@ void* FakeEngine::AllocDbg(size_t size, const char* file, int line)
 
 void* FakeEngine::Realloc(void* block, size_t size)
 {
-    if (!block)
-        return Alloc(size);
-    void* moved = std::realloc(block, size ? size : 1);
-    if (!moved)
-        throw std::bad_alloc();
+    void* moved = Alloc(size);
+    if (block)
+    {
+        const auto found = m_blockSizes.find(block);
+        if (found != m_blockSizes.end())
+            std::memcpy(moved, block, std::min(found->second, size));
+        Free(block);
+    }
     return moved;
 }
 
@@ -271,7 +276,8 @@ void FakeEngine::Free(void* block)
     if (!block)
         return;
     --liveBlocks;
-    std::free(block);
+    m_blockSizes.erase(block);
+    ::operator delete(block);
 }
 
 // Display

@@ -160,7 +160,7 @@ public:
     std::vector<std::string> sounds, streams;
     int volumes[3] = {100, 100, 100};
 
-    // Memory: blocks allocated and not yet freed, and the source of each tracked allocation.
+    // Memory: Alloc calls less Free calls, and the source of each tracked allocation.
     long liveBlocks = 0;
     std::vector<std::pair<std::string, int>> trackedSources;
 
@@ -255,6 +255,7 @@ private:
     std::map<std::string, Vandrel::IConsoleVar*> m_variables;
     std::map<std::string, Vandrel::IConsoleFunc*> m_functions;
     std::vector<FakeModel*> m_liveModels;
+    std::map<void*, size_t> m_blockSizes;
     Vandrel::IEngine* m_previous = nullptr;
     bool m_installed = false;
 };

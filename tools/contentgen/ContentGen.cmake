@@ -65,3 +65,14 @@ function(vandrel_pack target)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY vandrel_pack_targets ${target})
 endfunction()
+
+# vandrel_pack_generated(TARGET DIR FILE ...): adds generated files to Data/data.qjv under their
+# paths relative to DIR.
+function(vandrel_pack_generated target dir)
+  set(entries)
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH name ${dir} ${file})
+    list(APPEND entries ${name} ${file})
+  endforeach()
+  vandrel_pack(${target} ${entries})
+endfunction()

@@ -1,10 +1,21 @@
 #include "Game.h"
 
+#include "Camera.h"
 #include "GameGlobals.h"
+#include "GameInput.h"
+#include "Hud.h"
+#include "TrackedNew.h"
+#include "menus/MenuManager.h"
 
+#include "ConsoleVar.h"
+#include "interface/DisplaySettings.h"
+#include "interface/IFont.h"
+#include "interface/ISprite.h"
 #include "platform/crt.h"
+#include "platform/d3d9types.h"
 
 #include <ctime>
+#include <iostream>
 
 Vandrel::IEngine* g_Engine = nullptr;
 Game* g_GameInstance = nullptr;
@@ -13,6 +24,23 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 
+namespace
+{
+    const D3DCOLOR kOpaqueWhite = D3DCOLOR_ARGB(255, 255, 255, 255);
+    const char* const kMessageFont = "arial20";
+    const char* const kLevelMusic = "Music/metal madness mix.mp3";
+
+    // A black screen tint of the given alpha (0 switches the tint off).
+    D3DCOLOR BlackTint(int alpha) { return static_cast<D3DCOLOR>(alpha) << 24; }
+
+    template <typename T>
+    void DeleteSingleton(T*& instance)
+    {
+        delete instance;
+        instance = nullptr;
+    }
+}
+
 IStringManager* GetEngineStringManager()
 {
     return g_Engine->GetStringManager();
@@ -20,7 +48,8 @@ IStringManager* GetEngineStringManager()
 
 Game::Game()
     : m_clock(0.0f), m_lastCombo(0), m_messageTime(0.0f), m_messageDuration(0.0f), m_restartRequested(false),
-      m_paused(false), m_fadingIn(false), m_beforeFirstLevel(true), m_state(GS_TitleScreen), m_fadeTimer(0.0f)
+      m_paused(false), m_fadingIn(false), m_beforeFirstLevel(true), m_state(GS_TitleScreen), m_fadeTimer(0.0f),
+      m_titleStarted(false), m_titleStart(0.0f)
 {
 }
 
@@ -53,10 +82,17 @@ std::vector<String> Game::SplitCommandLine(int argc, wchar_t** argv)
 
 void Game::Init(int argc, wchar_t** argv)
 {
-    // 1-5: the game singletons (game input, menu manager, HUD, upgrade screen, camera, physics
-    // world, entity handler, trigger system, AI handler, combat store, character profiles), the
-    // combat table, attack data and motions, the command-motion manager, the eight console
-    // variables, "input.ini" and the opened menu are added here by the issues that build them.
+    // The singletons in their order: game input, menu manager, HUD, then the purchase screen, the
+    // camera, the physics world, the entity handler, the trigger system, the AI handler, the combat
+    // store and the character profiles as each of them comes to exist.
+    g_GameInput = TRACKED_NEW GameInput();
+    g_MenuManager = TRACKED_NEW MenuManager();
+    g_Hud = TRACKED_NEW Hud();
+    g_Camera = TRACKED_NEW Vandrel::Camera(true);
+
+    RegisterConsoleVariables();
+    g_GameInput->LoadBindings();
+    g_MenuManager->SetFocus(FOCUS_Menu);
 
     for (const String& command : SplitCommandLine(argc, argv))
         g_Engine->ExecuteCommand(command);
@@ -64,10 +100,36 @@ void Game::Init(int argc, wchar_t** argv)
     srand(static_cast<unsigned>(time(nullptr)));
 }
 
+void Game::RegisterConsoleVariables()
+{
+    using Vandrel::Camera;
+    using Vandrel::ConsoleVar;
+    g_Engine->AddConsoleVariable(
+        "cam_freelook", TRACKED_NEW ConsoleVar<Camera, bool>(g_Camera, &Camera::IsFreeLook, &Camera::SetFreeLook));
+    g_Engine->AddConsoleVariable(
+        "cam_dist", TRACKED_NEW ConsoleVar<Camera, float>(g_Camera, &Camera::GetDistance, &Camera::SetDistance));
+    g_Engine->AddConsoleVariable("cam_actualdist",
+                                 TRACKED_NEW ConsoleVar<Camera, float>(g_Camera, &Camera::GetActualDistance, nullptr));
+    g_Engine->AddConsoleVariable("i_sensitivity", TRACKED_NEW ConsoleVar<GameInput, float>(
+                                                      g_GameInput, &GameInput::GetSensitivity, &GameInput::SetSensitivity));
+    g_Engine->AddConsoleVariable("i_smoothing", TRACKED_NEW ConsoleVar<GameInput, bool>(
+                                                    g_GameInput, &GameInput::GetSmoothing, &GameInput::SetSmoothing));
+    g_Engine->AddConsoleVariable(
+        "i_invert", TRACKED_NEW ConsoleVar<GameInput, bool>(g_GameInput, &GameInput::GetInvert, &GameInput::SetInvert));
+    // The combat store's two switches join these with the store.
+}
+
 void Game::Shutdown()
 {
-    // The game singletons are deleted here, in the order their issues give, each only when it
-    // exists.
+    // In this order, each only when it exists: the characters' shared hit sounds, the entity
+    // handler, the physics world, the camera, the game input (which writes "input.ini"), the menu
+    // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
+    // the combat store, the completed motions, the motion table, the command-motion manager and the
+    // character profiles.
+    DeleteSingleton(g_Camera);
+    DeleteSingleton(g_GameInput);
+    DeleteSingleton(g_MenuManager);
+    DeleteSingleton(g_Hud);
 }
 
 void Game::Update(float dt)
@@ -76,42 +138,140 @@ void Game::Update(float dt)
     m_messageTime += dt;
     if (m_state != GS_Running)
     {
+        // Nothing is updated on the title screen or while the loading picture waits to be shown.
         if (m_state != GS_LoadLevel)
             return;
         g_Engine->LoadLevel(m_levelName);
         m_state = GS_Running;
     }
-    // The focus of the menu manager decides what runs (menus, the purchase screen, or the level:
-    // HUD, game input, physics, entities, camera, triggers, AI, the camera's matrices to the engine,
-    // the death sequence); added with the menu manager and the level's parts.
+
+    const MenuFocus focus = g_MenuManager->GetFocus();
+    // The purchase screen and the menus run alone while they have the focus.
+    if (focus != FOCUS_Game && focus != FOCUS_Death)
+        return;
+
+    // The level runs on under the death popup.
+    g_Hud->Update(dt);
+    g_GameInput->Update(dt);
+    g_Camera->Update(dt);
+    g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
+    g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
+    g_GameInput->Reset();
+    // The death sequence follows the level's player (UpdateDeath); a level without one has none.
+}
+
+void Game::UpdateDeath(float dt, bool playerAlive)
+{
+    if (playerAlive)
+    {
+        if (!m_fadingIn)
+            return;
+        m_fadeTimer += dt;
+        const float t = m_fadeTimer / FADE_TIME;
+        if (t <= 1.0f)
+        {
+            g_Engine->SetScreenTint(BlackTint(static_cast<int>((1.0f - t) * 255.0f)));
+            return;
+        }
+        m_fadeTimer = 0.0f;
+        g_Engine->SetScreenTint(0);
+        m_fadingIn = false;
+        return;
+    }
+
+    m_paused = true;
+    m_fadeTimer += dt;
+    const float t = m_fadeTimer / FADE_TIME;
+    g_MenuManager->SetFocus(FOCUS_Death);
+    if (t <= 1.0f)
+    {
+        g_Engine->SetScreenTint(BlackTint(static_cast<int>(t * 255.0f)));
+        return;
+    }
+    // Faded out: the popup's buttons can be clicked, and a requested restart reloads the level.
+    g_Engine->SetCursorFree(true);
+    if (!m_restartRequested)
+        return;
+    g_Engine->SetCursorFree(false);
+    m_paused = false;
+    m_fadingIn = true;
+    m_restartRequested = false;
+    m_fadeTimer = 0.0f;
+    g_MenuManager->SetFocus(FOCUS_Game);
+    g_Engine->SetScreenTint(0);
+    g_GameInput->Reset();
+    g_GameInput->ClearActions();
+    g_Engine->LoadLevel(m_levelName);
 }
 
 void Game::Render()
 {
-    // The combo counter and the timed message, the title and loading pictures, the menus and the AI
-    // diagnostics are drawn here by the issues that build them.
+    // The combo counter joins the timed message with the level's player.
+    if (g_MenuManager->GetFocus() == FOCUS_Game)
+        DrawMessage();
+
+    if (!m_titleStarted)
+    {
+        m_titleStarted = true;
+        m_titleStart = m_clock;
+    }
+    switch (m_state)
+    {
+    case GS_TitleScreen:
+        DrawFullScreen("titlescreen");
+        if (m_clock - m_titleStart > FADE_TIME)
+            m_state = GS_Running;
+        break;
+    case GS_ShowLoading:
+    case GS_LoadLevel:
+        // On screen while the next step loads the level.
+        DrawFullScreen("loading");
+        m_state = GS_LoadLevel;
+        break;
+    case GS_Running:
+        // The menus (with the HUD) and the AI diagnostics are drawn here as they come to exist.
+        break;
+    }
+}
+
+void Game::DrawFullScreen(const char* name)
+{
+    Vandrel::ISprite* sprite = g_Engine->GetSprite(name);
+    const Vandrel::DisplaySettings* display = g_Engine->GetDisplaySettings();
+    const float width = static_cast<float>(sprite->GetWidth()), height = static_cast<float>(sprite->GetHeight());
+    if (width <= 0.0f || height <= 0.0f)
+        return;
+    const D3DXVECTOR2 position(0.0f, 0.0f);
+    const D3DXVECTOR2 scale(display->width / width, display->height / height);
+    sprite->Draw(&position, nullptr, &scale, nullptr, 0, kOpaqueWhite);
 }
 
 void Game::HandleMessage(const InputMessage*)
 {
     if (m_state == GS_TitleScreen)
         return;
-    // To the menu manager, then (unless paused) the purchase screen: added with them.
+    // To the menu manager, then (unless paused) the purchase screen, as they come to exist.
 }
 
-void Game::HandleAction(const InputEvent*)
+void Game::HandleAction(const InputEvent* event)
 {
     if (!g_Engine->IsConsoleClosed() || m_state == GS_TitleScreen)
         return;
-    // To the purchase screen (unless paused), then with the game's focus to the game input: added
-    // with them.
+    // The purchase screen sees the event first (unless paused) once it exists.
+    if (g_MenuManager->GetFocus() == FOCUS_Game && !m_paused)
+        g_GameInput->OnInputEvent(event);
 }
 
 void Game::OnLevelLoaded(const char*)
 {
-    // Clearing the combat effects, physics, entities, triggers, AI characters and path volumes and
-    // building the level's entities are added with those parts.
-    const int music = g_Engine->LoadStream("Music/metal madness mix.mp3", true, false);
+    // The old level's entities are gone: nothing may follow or steer the player they held. The
+    // combat effects, physics, entities, triggers, AI characters and path volumes are cleared and
+    // the new level's entities built here as those parts come to exist.
+    if (g_Camera)
+        g_Camera->Detach();
+    if (g_GameInput)
+        g_GameInput->SetHandler(nullptr);
+    const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;
 }
@@ -123,9 +283,80 @@ void Game::SetLevelName(String name)
 
 void Game::GetListener(D3DXVECTOR3* position, D3DXVECTOR3* velocity, D3DXVECTOR3* forward, D3DXVECTOR3* up)
 {
-    // With a player (added with the entity handler): its position and forward vector, up (0, 0, 1).
+    // The level's player gives the position, its forward vector and (0, 0, 1); without one, all zero.
     *position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     *velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     *forward = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     *up = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+void Game::StartLevel(String name)
+{
+    m_levelName = name;
+    m_state = GS_ShowLoading;
+    m_message.Empty();
+}
+
+void Game::RestartToMenu()
+{
+    g_Engine->SetCursorFree(false);
+    m_paused = false;
+    m_restartRequested = true;
+    m_fadeTimer = 0.0f;
+    g_MenuManager->SetFocus(FOCUS_Menu);
+    g_Engine->SetScreenTint(0);
+}
+
+void Game::ShowMessage(String text, float seconds)
+{
+    m_message = text;
+    m_messageDuration = seconds;
+    m_messageTime = 0.0f;
+}
+
+void Game::DrawMessage()
+{
+    Vandrel::IFont* font = g_Engine->GetFont(kMessageFont);
+    if (!(m_messageTime < m_messageDuration))
+        return;
+    const int alpha = static_cast<int>((1.0f - m_messageTime / m_messageDuration) * 255.0f);
+    font->DrawCentered(240.0f, D3DCOLOR_ARGB(alpha, 255, 255, 255), m_message);
+}
+
+void Game::DrawComboCounter(unsigned combo)
+{
+    Vandrel::ISprite* digits[10];
+    for (int i = 0; i < 10; ++i)
+        digits[i] = g_Engine->GetSprite(String(static_cast<char>('0' + i)));
+
+    if (combo == m_lastCombo && m_clock >= FADE_TIME)
+        return;
+    if (combo != m_lastCombo)
+        m_clock = 0.0f;
+    m_lastCombo = combo;
+    if (combo < 2)
+        return;
+    if (combo > 99)
+    {
+        std::cout << "HOLY SHIT" << std::endl;
+        return;
+    }
+
+    D3DXVECTOR2 position(75.0f, 0.0f);
+    const D3DCOLOR colour = D3DCOLOR_ARGB(static_cast<int>((1.0f - m_clock / FADE_TIME) * 255.0f), 255, 255, 255);
+    if (combo > 9)
+    {
+        digits[combo / 10]->Draw(&position, nullptr, nullptr, nullptr, 0, colour);
+        position.x += 90.0f;
+        digits[combo % 10]->Draw(&position, nullptr, nullptr, nullptr, 0, colour);
+    }
+    else
+        digits[combo]->Draw(&position, nullptr, nullptr, nullptr, 0, colour);
+
+    Vandrel::IFont* font = g_Engine->GetFont(kMessageFont);
+    SIZE size;
+    font->Measure(&size, "HIT COMBO");
+    position.x += 150.0f;
+    position.y += digits[0]->GetHeight() / 2.0f - size.cy / 2.0f;
+    font->Draw(position.x, position.y, colour, "HIT COMBO");
 }

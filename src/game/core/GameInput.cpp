@@ -4,7 +4,7 @@
 #include "GameGlobals.h"
 #include "GameInputHandler.h"
 
-#include "core/IniFile.h"
+#include "IniFile.h"
 #include "interface/InputTypes.h"
 #include "platform/dinput.h"
 #include "platform/win32_profile.h"

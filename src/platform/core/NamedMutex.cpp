@@ -1,7 +1,7 @@
 #include "RuntimeDirectory.h"
 
 #include "platform/win32_error.h"
-#include "platform/win32_handle.h"
+#include "../files/KernelObjects.h"
 #include "platform/win32_system.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "Devices.h"
 
-#include "platform/keytable.h"
+#include "../input/KeyTable.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Shared by the file functions of the platform layer only.
 #pragma once
 
-#include "platform/win32_handle.h"
+#include "KernelObjects.h"
 
 #include <string>
 #include <unistd.h>

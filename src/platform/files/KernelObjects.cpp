@@ -1,4 +1,4 @@
-#include "platform/win32_handle.h"
+#include "KernelObjects.h"
 
 #include <mutex>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "platform/keytable.h"
+#include "KeyTable.h"
 #include "platform/win32_window.h"
 
 namespace

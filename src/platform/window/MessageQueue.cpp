@@ -1,6 +1,6 @@
 #include "WindowInternal.h"
 
-#include "platform/keytable.h"
+#include "../input/KeyTable.h"
 #include "platform/sdl_events.h"
 #include "platform/win32_error.h"
 

@@ -14,6 +14,8 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "scene/BspSceneManager.h"
+#include "sound/Sound.h"
 
 #include "platform/win32_system.h"
 
@@ -35,7 +37,7 @@ namespace Vandrel
         : m_gameLib(nullptr), m_hInstance(instance), m_ini("vandrel.ini"), m_wnd(), m_timer(kFixedStep),
           m_fpsCounter(), m_fpsFont(nullptr), m_showFps(false), m_argc(argc), m_argv(argv),
           m_listenerPosition(0, 0, 0), m_listenerVelocity(0, 0, 0), m_listenerForward(0, 0, 0),
-          m_listenerUp(0, 0, 0), m_displayRead(), m_soundRead()
+          m_listenerUp(0, 0, 0)
     {
         try
         {
@@ -47,8 +49,6 @@ namespace Vandrel
 
             EngineSettings settings;
             LoadSettings(settings);
-            m_displayRead = settings.display;
-            m_soundRead = settings.sound;
 
             // Loose files in "Data" win over their packed copies in "Data/data.qjv".
             g_FileSystem = new FileSystem();
@@ -58,8 +58,8 @@ namespace Vandrel
             m_wnd.Create(m_hInstance);
             VCHECK_WIN32(m_wnd.m_hWnd);
 
-            // Sound: wired when it exists (g_Sound with the window, settings.sound.device and the
-            // two volumes).
+            const int volumes[2] = {settings.sound.sfxVolume, settings.sound.musicVolume};
+            g_Sound = new Sound(m_wnd.m_hWnd, settings.sound.device, volumes);
 
             g_Graphics = new Graphics(m_wnd.m_hWnd, settings.adapter, &settings.display);
             g_Graphics->ResetObservers();
@@ -71,7 +71,9 @@ namespace Vandrel
 
             g_Console = new Console(&settings.console);
 
-            // Scene manager: wired when it exists (g_SceneManager).
+            g_SceneManager = new BspSceneManager();
+            // The sound system hears through the scene manager's level.
+            g_Sound->SetHearingLevel(&g_SceneManager->GetLevel());
 
             g_PrimitiveTool = new PrimitiveTool();
 
@@ -107,10 +109,14 @@ namespace Vandrel
         // Particle systems likewise: wired when ParticleSystem exists
         // ("WARNING: Particle system was never deleted!!!").
 
-        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager (wired when it
-        // exists), g_Console, g_Input, g_Graphics, g_Sound (wired when it exists), g_FileSystem.
+        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager, g_Console,
+        // g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_PrimitiveTool;
         g_PrimitiveTool = nullptr;
+        if (g_Sound)
+            g_Sound->SetHearingLevel(nullptr);
+        delete g_SceneManager;
+        g_SceneManager = nullptr;
         delete g_Console;
         g_Console = nullptr;
         delete g_Input;
@@ -126,6 +132,9 @@ namespace Vandrel
         Effect::SetStateManager(nullptr);
         delete g_Graphics;
         g_Graphics = nullptr;
+        // The sound library reads through the file system, so sound goes first.
+        delete g_Sound;
+        g_Sound = nullptr;
 
         // Cleared as well, so that a later engine in the same process never deletes it twice.
         delete g_FileSystem;
@@ -188,11 +197,10 @@ namespace Vandrel
 
     void Engine::SaveSettings()
     {
-        // Written only while both the device owner and the sound system exist, from the settings
-        // in force and the sound system's volumes: wired when they exist. Until then the values in
-        // force are the ones read.
-        const DisplaySettings& display = g_Graphics ? g_Graphics->GetSettings() : m_displayRead;
-        const SoundSettings& sound = m_soundRead;
+        // Only while both the device owner and the sound system exist: they hold the values in force.
+        if (!g_Graphics || !g_Sound)
+            return;
+        const DisplaySettings& display = g_Graphics->GetSettings();
 
         m_ini.SetSection("Startup");
         m_ini.Write(m_showFps, "ShowFPS");
@@ -209,8 +217,8 @@ namespace Vandrel
         m_ini.Write(display.gamma, "Gamma");
 
         m_ini.SetSection("Sound");
-        m_ini.Write(InVolumeRange(sound.sfxVolume), "SfxVolume");
-        m_ini.Write(InVolumeRange(sound.musicVolume), "MusicVolume");
+        m_ini.Write(InVolumeRange(g_Sound->GetVolume(Sound::VOLUME_EFFECTS)), "SfxVolume");
+        m_ini.Write(InVolumeRange(g_Sound->GetVolume(Sound::VOLUME_MUSIC)), "MusicVolume");
     }
 
     void Engine::LoadGame(String name)
@@ -230,7 +238,6 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // "drawbbox" is wired with the scene manager.
         g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
         g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
         g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
@@ -249,6 +256,8 @@ namespace Vandrel
                                CreateConsoleVar<Graphics, unsigned>(g, &Graphics::GetMaxAnisotropy, nullptr));
         g_Console->AddVariable("g_gamma", CreateConsoleVar(g, &Graphics::GetGamma, &Graphics::SetGamma));
         g_Console->AddFunction("g_modelist", CreateConsoleFunc(this, &Engine::PrintModeList));
+        g_Console->AddVariable("drawbbox", CreateConsoleVar(g_SceneManager, &BspSceneManager::GetDrawBBox,
+                                                             &BspSceneManager::SetDrawBBox));
         g_Console->AddVariable("c_frac",
                                CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
@@ -320,22 +329,22 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the level (m_level.LinkObjects over their
-        // live lists): wired when models and particle systems exist.
+        // Relinking every model and particle system into the scene manager's level (LinkObjects over
+        // their live lists): wired when models and particle systems exist.
         g_Game->Update(kFixedStep);
     }
 
     void Engine::UpdateListener(float dt)
     {
         g_Game->GetListener(&m_listenerPosition, &m_listenerVelocity, &m_listenerForward, &m_listenerUp);
-        // Sound::Update (dt, position, velocity, forward, up): wired when sound exists.
+        g_Sound->Update(dt, &m_listenerPosition, &m_listenerVelocity, &m_listenerForward, &m_listenerUp);
     }
 
     void Engine::Render()
     {
         g_Graphics->BeginScene();
-        // The scene manager's Render (m_projection, m_view) and every trail are wired when they
-        // exist.
+        g_SceneManager->Render(m_projection, m_view);
+        // Every live trail is drawn here once trails exist.
         g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();
@@ -377,9 +386,8 @@ namespace Vandrel
     void Engine::LoadLevel(String name)
     {
         MarkResourcesUnused();
-        // BspSceneManager::LoadLevel (name): wired when the scene manager exists; its level's entity
-        // text goes to the game.
-        const char* entities = "";
+        g_SceneManager->LoadLevel(name);
+        const String entities = g_SceneManager->GetLevel().GetEntities();
         g_Game->OnLevelLoaded(entities);
         g_Game->SetLevelName(name);
         PurgeUnusedResources();
@@ -387,11 +395,12 @@ namespace Vandrel
 
     void Engine::MarkResourcesUnused()
     {
-        // The model-data cache's pass comes first, Sound::MarkUnused last: wired when they exist.
+        // The model-data cache's pass comes first: wired when it exists.
         Cached<Texture>::MarkUnused();
         Cached<SpriteTexture>::MarkUnused();
         Cached<Font>::MarkUnused();
         Cached<Effect>::MarkUnused();
+        g_Sound->MarkUnused();
     }
 
     void Engine::PurgeUnusedResources()
@@ -400,6 +409,6 @@ namespace Vandrel
         Cached<SpriteTexture>::PurgeMarked();
         Cached<Font>::PurgeMarked();
         Cached<Effect>::PurgeMarked();
-        // The purge passes in the same order, then Sound::PurgeUnused: wired when they exist.
+        g_Sound->PurgeUnused();
     }
 }

@@ -9,7 +9,6 @@
 #include "Settings.h"
 #include "interface/IEngine.h"
 #include "interface/IGame.h"
-#include "world/BspLevel.h"
 
 namespace Vandrel
 {
@@ -134,11 +133,5 @@ namespace Vandrel
         wchar_t** m_argv;
         // The listener of the last frame, zero before the first.
         D3DXVECTOR3 m_listenerPosition, m_listenerVelocity, m_listenerForward, m_listenerUp;
-        // The settings as read; written back as the values in force until the device owner and the
-        // sound system, which hold the values in force, are wired in.
-        DisplaySettings m_displayRead;
-        SoundSettings m_soundRead;
-        // The level traces run through; it moves into the scene manager when that exists.
-        BspLevel m_level;
     };
 }

@@ -5,12 +5,14 @@
 #include "EngineMemory.h"
 #include "OutOfMemory.h"
 #include "input/Input.h"
+#include "sound/Sound.h"
 
 #include "console/Console.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
+#include "scene/BspSceneManager.h"
 
 #include "platform/crtdbg.h"
 
@@ -18,21 +20,32 @@
 
 namespace Vandrel
 {
-    // Sound (0 to 13): wired when the sound system exists.
-    int Engine::LoadSound(const char*, bool, bool) { return -1; }
-    void Engine::PlaySound(int, int, IModel*) {}
-    void Engine::PlaySoundAt(int, int, float, float, float) {}
-    int Engine::LoadStream(const char*, bool, bool) { return -1; }
-    void Engine::PlayStream(int) {}
-    void Engine::PauseStream(bool) {}
-    void Engine::ResumeStream(bool) {}
-    void Engine::SetVolume(int, int) {}
-    int Engine::GetVolume(int) { return 0; }
-    void Engine::UpdateSound(float, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DXVECTOR3*) {}
-    void Engine::SetFadeTime(float) {}
-    void Engine::MarkSoundsUnused() {}
-    void Engine::PurgeUnusedSounds() {}
-    void Engine::DetachSounds(IModel*) {}
+    // Sound (0 to 13)
+    int Engine::LoadSound(const char* name, bool keep, bool is2D) { return g_Sound->LoadSample(name, keep, is2D); }
+    void Engine::PlaySound(int sample, int volume, IModel* model) { g_Sound->PlaySound(sample, volume, model); }
+
+    void Engine::PlaySoundAt(int sample, int volume, float x, float y, float z)
+    {
+        g_Sound->PlaySoundAt(sample, volume, x, y, z);
+    }
+
+    int Engine::LoadStream(const char* name, bool isMusic, bool keep) { return g_Sound->LoadStream(name, isMusic, keep); }
+    void Engine::PlayStream(int stream) { g_Sound->PlayStream(stream); }
+    void Engine::PauseStream(bool music) { g_Sound->PauseStream(music); }
+    void Engine::ResumeStream(bool music) { g_Sound->ResumeStream(music); }
+    void Engine::SetVolume(int volume, int kind) { g_Sound->SetVolume(float(volume), kind); }
+    int Engine::GetVolume(int kind) { return g_Sound->GetVolume(kind); }
+
+    void Engine::UpdateSound(float dt, const D3DXVECTOR3* position, const D3DXVECTOR3* velocity,
+                             const D3DXVECTOR3* forward, const D3DXVECTOR3* up)
+    {
+        g_Sound->Update(dt, position, velocity, forward, up);
+    }
+
+    void Engine::SetFadeTime(float seconds) { g_Sound->SetFadeTime(seconds); }
+    void Engine::MarkSoundsUnused() { g_Sound->MarkUnused(); }
+    void Engine::PurgeUnusedSounds() { g_Sound->PurgeUnused(); }
+    void Engine::DetachSounds(IModel* model) { g_Sound->DetachModel(model); }
 
     // Strings and memory (14 to 19)
     IStringManager* Engine::GetStringManager()
@@ -186,22 +199,26 @@ namespace Vandrel
     void Engine::Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                        unsigned ignoreFirst, unsigned ignoreLast)
     {
-        m_level.Trace(result, start, extents, move, ignoreFirst, ignoreLast);
+        g_SceneManager->GetLevel().Trace(result, start, extents, move, ignoreFirst, ignoreLast);
     }
 
     int Engine::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
                                     D3DXVECTOR3* maxs)
     {
-        return m_level.GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
+        return g_SceneManager->GetLevel().GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
     }
 
-    // Resources and objects (60 to 66): wired when the caches, models, particle systems, trails
-    // and the scene manager exist. The screen tint does nothing while no scene manager exists.
+    // Resources and objects (60 to 66): models, particle systems and trails are wired when they
+    // exist. The screen tint does nothing while no scene manager exists.
     IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String) {}
     IModel* Engine::CreateModel(String, int) { return nullptr; }
     IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
     ITrail* Engine::CreateTrail() { return nullptr; }
-    void Engine::SetScreenTint(D3DCOLOR) {}
+    void Engine::SetScreenTint(D3DCOLOR colour)
+    {
+        if (g_SceneManager)
+            g_SceneManager->SetTint(colour);
+    }
 }

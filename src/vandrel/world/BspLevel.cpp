@@ -126,7 +126,10 @@ namespace Vandrel
                     << " of " << r.surfEdges.size() << ".";
                 VCHECK(InRange(f.texInfo, 1, r.texInfos.size()))
                     << m_name << ": face " << i << " names texture info " << f.texInfo << " of " << r.texInfos.size() << ".";
-                VCHECK(f.lightOffset == -1 || InRange(f.lightOffset, 1, r.lighting.size()))
+                // A level compiled without samples may still name an offset: its faces are lit
+                // full white.
+                VCHECK(f.lightOffset == -1 || (r.lighting.empty() && f.lightOffset >= 0) ||
+                       InRange(f.lightOffset, 1, r.lighting.size()))
                     << m_name << ": face " << i << " has light offset " << f.lightOffset << " in " << r.lighting.size() << " bytes of lightmaps.";
             }
 
@@ -326,6 +329,12 @@ namespace Vandrel
             m_records = Records();
             throw;
         }
+    }
+
+    void BspLevel::Unload()
+    {
+        m_records = Records();
+        m_loaded = false;
     }
 
     void BspLevel::LoadFromMemory(const String& name, const void* data, size_t size)

@@ -36,6 +36,8 @@ namespace Vandrel
         void LoadFromMemory(const String& name, const void* data, size_t size);
 
         bool IsLoaded() const { return m_loaded; }
+        // Drops the level: afterwards it is empty and not loaded.
+        void Unload();
         String GetEntities() const { return m_records.entities; }
 
         // Records; the counts of planes, nodes, leaves, leaf brushes, brushes and brush sides

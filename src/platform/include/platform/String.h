@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 struct StringData;
 
 // Allocator of string blocks. The process-wide one is StringManager::Process().
@@ -184,3 +186,5 @@ namespace std
         }
     };
 }
+
+#pragma GCC visibility pop

@@ -6,8 +6,12 @@
 
 #include <cstdlib>
 
+#pragma GCC visibility push(default)
+
 #undef RAND_MAX
 #define RAND_MAX 32767
 
 extern "C" int rand(void) noexcept;
 extern "C" void srand(unsigned int seed) noexcept;
+
+#pragma GCC visibility pop

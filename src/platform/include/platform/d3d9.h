@@ -5,6 +5,8 @@
 #include "platform/d3d9types.h"
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 #define D3D_SDK_VERSION 32
 #define D3DADAPTER_DEFAULT 0
 
@@ -902,3 +904,5 @@ struct IDirect3D9 : IUnknown
 
 // The Direct3D object, or null when no backend can run (no display for the GL backend).
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+
+#pragma GCC visibility pop

@@ -23,6 +23,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 struct D3D9GLRegisters
 {
     const char* name;  // the uniform's name (an array without its "[0]")
@@ -43,3 +45,5 @@ HRESULT D3D9GLCreateProgram(IDirect3DDevice9* device, const char* vertexSource, 
                             const D3D9GLRegisters* registers, UINT registerCount, const D3D9GLSampler* samplers,
                             UINT samplerCount, IDirect3DVertexShader9** vertexShader,
                             IDirect3DPixelShader9** pixelShader, std::string* log);
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 // The adapter the recording backend reports.
 struct D3D9TestAdapter
 {
@@ -49,3 +51,5 @@ void D3D9TestFailCreations(int count);
 int D3D9TestDefaultPoolResources(IDirect3DDevice9* device);
 // The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
 bool D3D9TestGammaInBackend(IDirect3DDevice9* device);
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 typedef DWORD D3DCOLOR;
 
 #define D3DCOLOR_ARGB(a, r, g, b) \
@@ -41,3 +43,5 @@ struct D3DRECT
 {
     LONG x1, y1, x2, y2;
 };
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9math.h"
 
+#pragma GCC visibility push(default)
+
 #define D3DX_DEFAULT static_cast<UINT>(-1)
 
 #define D3DXERR_CANNOTMODIFYINDEXBUFFER MAKE_D3DHRESULT(2900)
@@ -48,3 +50,5 @@ struct ID3DXBuffer : IUnknown
 };
 
 HRESULT D3DXCreateBuffer(DWORD bytes, ID3DXBuffer** buffer);
+
+#pragma GCC visibility pop

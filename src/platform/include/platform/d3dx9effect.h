@@ -6,6 +6,8 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9core.h"
 
+#pragma GCC visibility push(default)
+
 // The effect framework's interface for setting device state: an effect sets every state of its
 // passes through the state manager it was given.
 struct ID3DXEffectStateManager : IUnknown
@@ -118,3 +120,5 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* path, co
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT bytes, const D3DXMACRO* defines,
                          ID3DXInclude* include, DWORD flags, ID3DXEffectPool* pool, ID3DXEffect** effect,
                          ID3DXBuffer** errors);
+
+#pragma GCC visibility pop

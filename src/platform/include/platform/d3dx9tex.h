@@ -4,6 +4,8 @@
 
 #include "platform/d3dx9core.h"
 
+#pragma GCC visibility push(default)
+
 #define D3DX_DEFAULT_NONPOW2 static_cast<UINT>(-2)
 #define D3DX_FROM_FILE static_cast<UINT>(-3)
 
@@ -80,3 +82,5 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const PALETT
 // scaled by amplitude; every level of the target.
 HRESULT D3DXComputeNormalMap(IDirect3DTexture9* texture, IDirect3DTexture9* source, const PALETTEENTRY* palette,
                              DWORD flags, DWORD channel, float amplitude);
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 #define DIRECTINPUT_VERSION 0x0800
 
 // Device classes and types.
@@ -400,3 +402,5 @@ const char* DirectInputKeyName(DWORD dik);
 
 // Scripted input: the sequence number the next datum of any device gets.
 void DirectInputSetNextSequence(DWORD sequence);
+
+#pragma GCC visibility pop

@@ -3,5 +3,9 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 const char* DXGetErrorString9A(HRESULT result);
 const char* DXGetErrorDescription9A(HRESULT result);
+
+#pragma GCC visibility pop

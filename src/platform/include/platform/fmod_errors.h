@@ -1,6 +1,8 @@
 // The sound library's error codes, its last error and their texts.
 #pragma once
 
+#pragma GCC visibility push(default)
+
 enum FMOD_ERRORS
 {
     FMOD_ERR_NONE,
@@ -26,5 +28,6 @@ enum FMOD_ERRORS
 };
 
 int FSOUND_GetError();
-void FSOUND_SetLastError(int code);   // for the sound library's own use
 const char* FMOD_ErrorString(int code);
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 
+#pragma GCC visibility push(default)
+
 #define ERROR_SUCCESS 0u
 #define ERROR_INVALID_FUNCTION 1u
 #define ERROR_FILE_NOT_FOUND 2u
@@ -51,3 +53,5 @@ DWORD Win32ErrorFromErrno(int error);
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                      DWORD size, va_list* arguments);
 HANDLE LocalFree(HANDLE memory);
+
+#pragma GCC visibility pop

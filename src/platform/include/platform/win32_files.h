@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 typedef LONG* PLONG;
 typedef LARGE_INTEGER* PLARGE_INTEGER;
 typedef size_t SIZE_T;
@@ -168,3 +170,5 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 std::string NativePath(const char* path);
 // fopen on NativePath(path).
 std::FILE* NativeFileOpen(const char* path, const char* mode);
+
+#pragma GCC visibility pop

@@ -13,6 +13,10 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+#pragma GCC visibility pop

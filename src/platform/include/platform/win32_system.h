@@ -5,6 +5,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
@@ -74,3 +76,5 @@ struct OSVERSIONINFOA
     CHAR szCSDVersion[128];
 };
 BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+#pragma GCC visibility pop

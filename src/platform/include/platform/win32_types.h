@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -142,3 +144,5 @@ struct IUnknown
 protected:
     ~IUnknown() = default;
 };
+
+#pragma GCC visibility pop

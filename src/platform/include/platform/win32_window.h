@@ -22,6 +22,8 @@
 
 #include "platform/win32_types.h"
 
+#pragma GCC visibility push(default)
+
 typedef WORD ATOM;
 struct HBRUSH__;
 typedef HBRUSH__* HBRUSH;
@@ -404,3 +406,5 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg);
 
 // Keyboard state of the modifier keys at the time of the last message taken.
 SHORT GetKeyState(int virtualKey);
+
+#pragma GCC visibility pop

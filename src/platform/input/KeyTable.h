@@ -1,4 +1,4 @@
-// The keyboard's keys: for each SDL scancode the PC set-1 scan code with its extended (E0) flag,
+// Inside the platform layer: the keyboard's keys: for each SDL scancode the PC set-1 scan code with its extended (E0) flag,
 // the DirectInput key code and the Windows virtual-key code. Window messages carry the scan code
 // and the extended flag in lParam and the virtual-key code in wParam; DirectInput reports the key
 // code, which is the scan code with 0x80 added for extended keys (except Num Lock 0x45 and Pause

@@ -1,0 +1,239 @@
+#include "SkinInfo.h"
+
+#include "Mesh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <set>
+
+namespace platform::mesh
+{
+    namespace
+    {
+        constexpr DWORD kMaxInfluences = 4;
+        constexpr DWORD kUnused = 0xFFFFFFFF;
+
+        struct Influence
+        {
+            DWORD bone;
+            float weight;
+        };
+
+        struct Combination
+        {
+            DWORD attribute;
+            std::vector<DWORD> bones;          // palette slot -> bone
+            std::vector<DWORD> faces;
+        };
+    }
+
+    const char* SkinInfo::GetBoneName(DWORD bone) { return bone < m_bones.size() ? m_bones[bone].name.c_str() : nullptr; }
+
+    D3DXMATRIX* SkinInfo::GetBoneOffsetMatrix(DWORD bone) { return bone < m_bones.size() ? &m_bones[bone].offset : nullptr; }
+
+    DWORD SkinInfo::GetNumBoneInfluences(DWORD bone)
+    {
+        return bone < m_bones.size() ? DWORD(m_bones[bone].vertices.size()) : 0;
+    }
+
+    HRESULT SkinInfo::GetBoneInfluence(DWORD bone, DWORD* vertices, float* weights)
+    {
+        if (bone >= m_bones.size() || !vertices || !weights)
+            return D3DERR_INVALIDCALL;
+        std::copy(m_bones[bone].vertices.begin(), m_bones[bone].vertices.end(), vertices);
+        std::copy(m_bones[bone].weights.begin(), m_bones[bone].weights.end(), weights);
+        return D3D_OK;
+    }
+
+    HRESULT SkinInfo::GetMaxVertexInfluences(DWORD* maxInfluences)
+    {
+        if (!maxInfluences)
+            return D3DERR_INVALIDCALL;
+        std::vector<DWORD> counts(m_numVertices, 0);
+        for (const Bone& bone : m_bones)
+            for (DWORD v : bone.vertices)
+                ++counts[v];
+        *maxInfluences = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        return D3D_OK;
+    }
+
+    HRESULT SkinInfo::ConvertToIndexedBlendedMesh(ID3DXMesh* d3dxMesh, DWORD options, DWORD paletteSize,
+                                                  const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                                                  ID3DXBuffer** vertexRemap, DWORD* maxFaceInfluences,
+                                                  DWORD* numBoneCombinations, ID3DXBuffer** boneCombinationTable,
+                                                  ID3DXMesh** meshOut)
+    {
+        auto* mesh = static_cast<Mesh*>(d3dxMesh);
+        if (!mesh || !meshOut || !boneCombinationTable || paletteSize == 0 || adjacencyOut || faceRemap || vertexRemap)
+            return D3DERR_INVALIDCALL;
+        *meshOut = nullptr;
+        *boneCombinationTable = nullptr;
+        const DWORD numVertices = mesh->GetNumVertices();
+        const DWORD numFaces = mesh->GetNumFaces();
+        if (numVertices != m_numVertices)
+            return D3DERR_INVALIDCALL;
+
+        // The heaviest influences of each vertex, renormalised.
+        std::vector<std::vector<Influence>> influences(numVertices);
+        for (DWORD b = 0; b < m_bones.size(); ++b)
+            for (size_t i = 0; i < m_bones[b].vertices.size(); ++i)
+                if (m_bones[b].weights[i] > 0.0f)
+                    influences[m_bones[b].vertices[i]].push_back(Influence{b, m_bones[b].weights[i]});
+        DWORD maxInfluences = 1;
+        for (auto& list : influences)
+        {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
+            if (list.size() > kMaxInfluences)
+                list.resize(kMaxInfluences);
+            float sum = 0.0f;
+            for (const Influence& i : list)
+                sum += i.weight;
+            for (Influence& i : list)
+                i.weight /= sum;
+            maxInfluences = std::max<DWORD>(maxInfluences, DWORD(list.size()));
+        }
+
+        // Faces into combinations, in face order.
+        std::vector<Combination> combinations;
+        std::map<DWORD, size_t> open;   // attribute -> its open combination
+        const std::vector<DWORD>& attributes = mesh->Attributes();
+        for (DWORD f = 0; f < numFaces; ++f)
+        {
+            std::set<DWORD> bones;
+            for (int k = 0; k < 3; ++k)
+            {
+                const DWORD v = mesh->Index(f * 3 + k);
+                if (v >= numVertices)
+                    return D3DERR_INVALIDCALL;
+                for (const Influence& i : influences[v])
+                    bones.insert(i.bone);
+            }
+            if (bones.size() > paletteSize)
+                return D3DXERR_TOOMANYINFLUENCES;
+            const auto fits = [&](const Combination& c) {
+                size_t extra = 0;
+                for (DWORD b : bones)
+                    if (std::find(c.bones.begin(), c.bones.end(), b) == c.bones.end())
+                        ++extra;
+                return c.bones.size() + extra <= paletteSize;
+            };
+            auto it = open.find(attributes[f]);
+            if (it == open.end() || !fits(combinations[it->second]))
+            {
+                combinations.push_back(Combination{attributes[f], {}, {}});
+                it = open.insert_or_assign(attributes[f], combinations.size() - 1).first;
+            }
+            Combination& c = combinations[it->second];
+            for (DWORD b : bones)
+                if (std::find(c.bones.begin(), c.bones.end(), b) == c.bones.end())
+                    c.bones.push_back(b);
+            c.faces.push_back(f);
+        }
+
+        // The output layout: the input's elements, then the weights and the indices.
+        std::vector<D3DVERTEXELEMENT9> elements = mesh->Elements();
+        const UINT inStride = mesh->GetNumBytesPerVertex();
+        WORD offset = WORD(inStride);
+        const WORD weightsOffset = offset;
+        if (maxInfluences > 1)
+        {
+            elements.push_back(D3DVERTEXELEMENT9{0, offset, BYTE(D3DDECLTYPE_FLOAT1 + maxInfluences - 2),
+                                                 D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0});
+            offset = WORD(offset + 4 * (maxInfluences - 1));
+        }
+        const WORD indicesOffset = offset;
+        elements.push_back(D3DVERTEXELEMENT9{0, offset, D3DDECLTYPE_UBYTE4, D3DDECLMETHOD_DEFAULT,
+                                             D3DDECLUSAGE_BLENDINDICES, 0});
+
+        // Vertices per combination, each input vertex once per combination that uses it.
+        std::vector<std::pair<DWORD, DWORD>> sources;   // (combination, input vertex) per output vertex
+        std::vector<DWORD> outIndices;
+        std::vector<DWORD> vertexStart(combinations.size());
+        for (size_t c = 0; c < combinations.size(); ++c)
+        {
+            vertexStart[c] = DWORD(sources.size());
+            std::map<DWORD, DWORD> placed;
+            for (DWORD f : combinations[c].faces)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const DWORD v = mesh->Index(f * 3 + k);
+                    auto [it, added] = placed.emplace(v, DWORD(sources.size()));
+                    if (added)
+                        sources.emplace_back(DWORD(c), v);
+                    outIndices.push_back(it->second);
+                }
+        }
+
+        IDirect3DDevice9* device = nullptr;
+        mesh->GetDevice(&device);
+        Mesh* out = nullptr;
+        const HRESULT hr = Mesh::Create(numFaces, DWORD(sources.size()), options & ~DWORD(D3DXMESHOPT_VERTEXCACHE),
+                                        elements, device, &out);
+        device->Release();
+        if (FAILED(hr))
+            return hr;
+        const UINT outStride = out->GetNumBytesPerVertex();
+        const uint8_t* in = mesh->Vertices();
+        uint8_t* dst = out->Vertices();
+        for (size_t o = 0; o < sources.size(); ++o)
+        {
+            const auto [c, v] = sources[o];
+            uint8_t* vertex = dst + o * outStride;
+            std::memcpy(vertex, in + size_t(v) * inStride, inStride);
+            const std::vector<DWORD>& palette = combinations[c].bones;
+            BYTE slots[4] = {0, 0, 0, 0};
+            float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+            for (size_t i = 0; i < influences[v].size(); ++i)
+            {
+                slots[i] = BYTE(std::find(palette.begin(), palette.end(), influences[v][i].bone) - palette.begin());
+                weights[i] = influences[v][i].weight;
+            }
+            if (maxInfluences > 1)
+                std::memcpy(vertex + weightsOffset, weights, 4 * (maxInfluences - 1));
+            std::memcpy(vertex + indicesOffset, slots, 4);
+        }
+        std::vector<DWORD>& outAttributes = out->Attributes();
+        DWORD face = 0;
+        for (size_t c = 0; c < combinations.size(); ++c)
+            for (size_t i = 0; i < combinations[c].faces.size(); ++i, ++face)
+            {
+                outAttributes[face] = DWORD(c);
+                for (int k = 0; k < 3; ++k)
+                    out->SetIndex(face * 3 + k, outIndices[size_t(face) * 3 + k]);
+            }
+        out->RebuildAttributeTable();
+
+        // The table: the records, then each record's palette.
+        ID3DXBuffer* table = nullptr;
+        const size_t records = combinations.size() * sizeof(D3DXBONECOMBINATION);
+        if (FAILED(D3DXCreateBuffer(DWORD(records + combinations.size() * paletteSize * sizeof(DWORD)), &table)))
+        {
+            out->Release();
+            return E_OUTOFMEMORY;
+        }
+        auto* bytes = static_cast<uint8_t*>(table->GetBufferPointer());
+        auto* record = reinterpret_cast<D3DXBONECOMBINATION*>(bytes);
+        auto* ids = reinterpret_cast<DWORD*>(bytes + records);
+        face = 0;
+        for (size_t c = 0; c < combinations.size(); ++c)
+        {
+            const DWORD faces = DWORD(combinations[c].faces.size());
+            const DWORD vertexEnd = c + 1 < combinations.size() ? vertexStart[c + 1] : DWORD(sources.size());
+            record[c] = D3DXBONECOMBINATION{combinations[c].attribute, face, faces, vertexStart[c],
+                                            vertexEnd - vertexStart[c], ids + c * paletteSize};
+            for (DWORD slot = 0; slot < paletteSize; ++slot)
+                record[c].BoneId[slot] = slot < combinations[c].bones.size() ? combinations[c].bones[slot] : kUnused;
+            face += faces;
+        }
+        if (maxFaceInfluences)
+            *maxFaceInfluences = maxInfluences;
+        if (numBoneCombinations)
+            *numBoneCombinations = DWORD(combinations.size());
+        *boneCombinationTable = table;
+        *meshOut = out;
+        return D3D_OK;
+    }
+}

@@ -1,0 +1,60 @@
+// The file callbacks through which the sound library reads every sound and music file from the
+// engine's file system.
+#include "sound/Sound.h"
+
+#include "filesystem/File.h"
+#include "filesystem/FileSystem.h"
+
+namespace Vandrel
+{
+    std::vector<File*> Sound::s_files;
+
+    namespace
+    {
+        File* FileOf(const std::vector<File*>& files, unsigned handle)
+        {
+            return handle >= 1 && handle <= files.size() ? files[handle - 1] : nullptr;
+        }
+    }
+
+    unsigned Sound::OpenCallback(const char* name)
+    {
+        size_t index = 0;
+        while (index < s_files.size() && s_files[index])
+            ++index;
+        File* file = g_FileSystem->OpenFile(String(name));
+        if (index == s_files.size())
+            s_files.push_back(file);
+        else
+            s_files[index] = file;
+        return unsigned(index + 1);
+    }
+
+    void Sound::CloseCallback(unsigned handle)
+    {
+        if (File* file = FileOf(s_files, handle))
+        {
+            delete file;
+            s_files[handle - 1] = nullptr;
+        }
+    }
+
+    int Sound::ReadCallback(void* buffer, int size, unsigned handle)
+    {
+        File* file = FileOf(s_files, handle);
+        return file && size > 0 ? int(file->Read(buffer, unsigned(size))) : 0;
+    }
+
+    int Sound::SeekCallback(unsigned handle, int position, signed char mode)
+    {
+        if (File* file = FileOf(s_files, handle))
+            file->Seek(position, mode);
+        return 1;
+    }
+
+    int Sound::TellCallback(unsigned handle)
+    {
+        File* file = FileOf(s_files, handle);
+        return file ? file->Tell() : -1;
+    }
+}

@@ -1,0 +1,79 @@
+// The real program with the real game plays the level music, read from inside "Data/data.qjv",
+// through OpenAL: its wave-file output is not silence.
+#include "EngineRun.h"
+#include "WavFiles.h"
+#include "WindowShot.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+using namespace EngineE2e;
+
+TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
+{
+    TestSupport::OwnDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+    ProgramSandbox box;
+    ScratchDir sound;
+    const std::string capture = sound / "capture.wav";
+    sound.Write("alsoft.conf", "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " +
+                                   capture + "\n");
+    ProgramRun run(box, {"/map", "newmap"}, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", sound / "alsoft.conf"}});
+    const std::string window = FindWindowOf(run.Pid(), "Vandrel");
+    ASSERT_FALSE(window.empty()) << box.Log() << run.Output();
+    RunCommand("xdotool windowfocus " + window);
+    ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log();
+
+    // Three seconds of output written while the program runs its frames.
+    const uintmax_t wanted = 44 + 44100u * 4u * 3u;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ignored;
+    while (std::filesystem::file_size(capture, ignored) < wanted && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(std::filesystem::file_size(capture, ignored), wanted) << box.Log();
+    run.Signal(SIGTERM);
+    ASSERT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
+
+    const std::string log = box.Log();
+    EXPECT_EQ(log.find("file not found"), std::string::npos) << log;
+    const std::string bytes = ReadFileBytes(capture);
+    const WavFiles::Wav w = WavFiles::ReadWav(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const size_t frames = w.samples.size() / w.channels;
+    ASSERT_GT(frames, size_t(2.5 * w.rate));
+    // The last second, well after the music faded in, in both channels.
+    for (unsigned channel : {0u, 1u})
+        EXPECT_GT(WavFiles::Rms(w, frames - w.rate, frames, channel), 500.0) << "channel " << channel;
+}
+
+TEST(SoundOutput, TheVolumesGoBackFromTheSoundSystemAndNothingIsWrittenWithoutIt)
+{
+    TestSupport::OwnDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+    const std::string settings = "[Sound]\nSfxVolume=100\nMusicVolume=50\n";
+    {
+        ProgramSandbox box;
+        box.WriteIni(settings);
+        ProgramRun run(box);
+        ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log() << run.Output();
+        run.Signal(SIGTERM);
+        ASSERT_EQ(run.WaitExit(), 0);
+        const std::string ini = box.Ini();
+        EXPECT_NE(ini.find("[Sound]\nSfxVolume=100\nMusicVolume=50\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("[Graphics]\n"), std::string::npos) << ini;
+    }
+    {
+        // No output to open: the start ends with the three lines, and the settings stay as they were.
+        ProgramSandbox box;
+        box.WriteIni(settings);
+        ProgramRun run(box, {}, {{"ALSOFT_DRIVERS", "no-such-output"}});
+        run.WaitExit();
+        const std::string log = box.Log();
+        EXPECT_NE(log.find("Failed to load FMOD.\nIs fmod.dll present in the game directory?\nExpression 'lib' failed in "),
+                  std::string::npos)
+            << log << run.Output();
+        EXPECT_EQ(log.find("game loaded"), std::string::npos);
+        EXPECT_EQ(box.Ini(), settings);
+    }
+}

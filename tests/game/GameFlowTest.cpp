@@ -1,0 +1,220 @@
+#include "GameFixture.h"
+
+#include <cfloat>
+
+namespace
+{
+    D3DCOLOR Tint(int alpha) { return static_cast<D3DCOLOR>(alpha) << 24; }
+    int Alpha(D3DCOLOR colour) { return static_cast<int>(colour >> 24); }
+}
+
+TEST_F(GameFixture, TheTitleShowsALittleMoreThanItsTimeAndIgnoresInput)
+{
+    Init();
+    game.Render();
+    const std::vector<FakeDraw> title = DrawsOf("titlescreen");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].position, D3DXVECTOR2(0, 0));
+    ASSERT_TRUE(title[0].hasScale);
+    EXPECT_EQ(title[0].scale, D3DXVECTOR2(640.0f / 64, 480.0f / 64));   // stretched over the display
+    EXPECT_FALSE(title[0].hasRect);
+    EXPECT_EQ(title[0].colour, 0xFFFFFFFFu);
+
+    engine.ClearCalls();
+    int passes = 1;
+    while (game.GetState() == GS_TitleScreen && passes < 1000)
+    {
+        Act(ACTION_UP, 0x80);
+        game.Update(0.01f);
+        game.Render();
+        ++passes;
+    }
+    // 3.0 s of steps after the first pass, plus the pass that sees more than that.
+    EXPECT_GE(passes, 301);
+    EXPECT_LE(passes, 302);
+    EXPECT_GT(game.GetClock(), FADE_TIME);
+    EXPECT_EQ(g_GameInput->GetActionMask(), 0u);
+    EXPECT_EQ(engine.CountCalls("SetViewMatrix"), 0u);   // nothing was updated
+    engine.draws.clear();
+    game.Render();
+    EXPECT_TRUE(DrawsOf("titlescreen").empty());
+}
+
+TEST_F(GameFixture, AStartedLevelShowsTheLoadingPictureForExactlyOnePass)
+{
+    Init();
+    PassTitle();
+    game.ShowMessage("old text", 10.0f);
+    game.StartLevel("technologymap");
+    EXPECT_EQ(game.GetState(), GS_ShowLoading);
+    EXPECT_EQ(game.GetMessage().ToStd(), "");
+
+    SetFocus(FOCUS_Game);
+    engine.ClearCalls();
+    game.Update(0.01f);   // the picture has not been shown yet
+    EXPECT_EQ(engine.CountCalls("LoadLevel"), 0u);
+    EXPECT_EQ(engine.CountCalls("SetViewMatrix"), 0u);
+
+    engine.draws.clear();
+    game.Render();
+    ASSERT_EQ(DrawsOf("loading").size(), 1u);
+    EXPECT_EQ(DrawsOf("loading")[0].scale, D3DXVECTOR2(10, 7.5f));
+    EXPECT_EQ(game.GetState(), GS_LoadLevel);
+
+    engine.ClearCalls();
+    game.Update(0.01f);   // loads, then runs the rest of the same step
+    EXPECT_EQ(engine.loadedLevels, (std::vector<std::string>{"technologymap"}));
+    EXPECT_EQ(game.GetState(), GS_Running);
+    EXPECT_LT(IndexOf("LoadLevel"), IndexOf("SetViewMatrix"));
+
+    engine.draws.clear();
+    game.Render();
+    EXPECT_TRUE(DrawsOf("loading").empty());
+}
+
+TEST_F(GameFixture, TheFadeInTakesTheTintFromBlackToOffOverItsTime)
+{
+    Init();
+    SetFocus(FOCUS_Game);
+    game.UpdateDeath(0.01f, true);   // not fading in: the tint is never touched
+    EXPECT_EQ(engine.CountCalls("SetScreenTint"), 0u);
+
+    game.SetFadeIn(true);
+    std::vector<D3DCOLOR> tints;
+    for (int step = 0; step < 302; ++step)
+    {
+        game.UpdateDeath(0.01f, true);
+        tints.push_back(engine.tint);
+    }
+    struct Case
+    {
+        int step;   // 1-based
+        int alpha;
+    };
+    const Case cases[] = {{1, 254}, {150, 127}, {299, 0}, {300, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Alpha(tints[c.step - 1]), c.alpha) << "step " << c.step;
+    for (size_t i = 1; i < 300; ++i)
+        EXPECT_LE(Alpha(tints[i]), Alpha(tints[i - 1])) << "step " << i + 1;
+    EXPECT_FALSE(game.IsFadingIn());
+    EXPECT_EQ(engine.tint, 0u);
+    EXPECT_EQ(engine.CountCalls("SetScreenTint"), 301u);   // then no more
+}
+
+TEST_F(GameFixture, DeathFadesToBlackWaitsAndRestartsWhenAsked)
+{
+    Init();
+    engine.loadedLevels.clear();
+    game.SetLevelName("technologymap");
+    SetFocus(FOCUS_Game);
+    std::vector<D3DCOLOR> tints;
+    for (int step = 0; step < 300; ++step)
+    {
+        game.UpdateDeath(0.01f, false);
+        tints.push_back(engine.tint);
+    }
+    EXPECT_TRUE(game.IsPaused());
+    EXPECT_EQ(Focus(), FOCUS_Death);
+    EXPECT_EQ(Alpha(tints[0]), 0);
+    EXPECT_EQ(Alpha(tints[149]), 127);
+    // Summed from 0.01 steps, the timer stays a hair below 3.0 at the 300th step.
+    EXPECT_EQ(tints[299], Tint(254));
+    EXPECT_EQ(engine.CountCalls("SetCursorFree"), 0u);
+
+    // Faded out: the cursor is freed and the game waits for the popup's choice.
+    engine.ClearCalls();
+    game.UpdateDeath(0.01f, false);
+    game.UpdateDeath(0.01f, false);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetCursorFree 1", "SetCursorFree 1"}));
+    EXPECT_TRUE(engine.loadedLevels.empty());
+
+    const InputEvent held{ACTION_PUNCH, 0x80};
+    g_GameInput->OnInputEvent(&held);
+    const InputEvent mouse{ACTION_MOUSE_X, 30};
+    g_GameInput->OnInputEvent(&mouse);
+    game.RequestRestart();
+    engine.ClearCalls();
+    game.UpdateDeath(0.01f, false);
+    // The reload hands the level to the game again (its music starts).
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetCursorFree 1", "SetCursorFree 0", "SetScreenTint 00000000",
+                                                      "LoadLevel technologymap",
+                                                      "LoadStream Music/metal madness mix.mp3 music", "PlayStream 0"}));
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_TRUE(game.IsFadingIn());
+    EXPECT_FALSE(game.IsRestartRequested());
+    EXPECT_EQ(Focus(), FOCUS_Game);
+    EXPECT_EQ(g_GameInput->GetActionMask(), 0u);
+    EXPECT_EQ(g_GameInput->GetMouseX(), 0);
+
+    // The reload fades in; a second death fades and waits again.
+    game.UpdateDeath(0.01f, true);
+    EXPECT_EQ(Alpha(engine.tint), 254);
+    engine.loadedLevels.clear();
+    for (int step = 0; step < 310; ++step)
+        game.UpdateDeath(0.01f, false);
+    EXPECT_TRUE(engine.loadedLevels.empty());
+    EXPECT_EQ(Focus(), FOCUS_Death);
+}
+
+TEST_F(GameFixture, RestartToMenuCapturesTheCursorAndLeavesARestartPending)
+{
+    Init();
+    SetFocus(FOCUS_Game);
+    for (int step = 0; step < 305; ++step)
+        game.UpdateDeath(0.01f, false);
+    engine.ClearCalls();
+    game.RestartToMenu();
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetCursorFree 0", "SetScreenTint 00000000"}));
+    EXPECT_EQ(Focus(), FOCUS_Menu);
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_TRUE(game.IsRestartRequested());
+
+    // Back in the level with the player still dead: the fade runs once more, then the restart.
+    SetFocus(FOCUS_Game);
+    engine.loadedLevels.clear();
+    int steps = 0;
+    while (engine.loadedLevels.empty() && steps < 1000)
+    {
+        game.UpdateDeath(0.01f, false);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 301);
+}
+
+TEST_F(GameFixture, TheTimedMessageFadesOverItsDurationWithTheGameFocusOnly)
+{
+    Init();
+    PassTitle();
+    struct Case
+    {
+        float duration;
+        int steps;    // 0.01 s each after ShowMessage
+        int alpha;    // -1: not drawn
+        MenuFocus focus;
+    };
+    const Case cases[] = {
+        {2.0f, 0, 255, FOCUS_Game},  {2.0f, 100, 127, FOCUS_Game}, {2.0f, 201, -1, FOCUS_Game},
+        {FLT_MAX, 1000, 255, FOCUS_Game}, {2.0f, 0, -1, FOCUS_Menu}, {2.0f, 0, -1, FOCUS_Death},
+    };
+    for (const Case& c : cases)
+    {
+        SetFocus(FOCUS_Menu);   // only the clocks run
+        game.ShowMessage("DEFEAT THE ENEMIES TO UNLOCK", c.duration);
+        for (int step = 0; step < c.steps; ++step)
+            game.Update(0.01f);
+        SetFocus(c.focus);
+        engine.draws.clear();
+        game.Render();
+        const std::vector<FakeDraw> drawn = DrawsOf("arial20");
+        if (c.alpha < 0)
+        {
+            EXPECT_TRUE(drawn.empty()) << c.duration << " " << c.steps;
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u) << c.duration << " " << c.steps;
+        EXPECT_TRUE(drawn[0].centred);
+        EXPECT_EQ(drawn[0].position.y, 240.0f);
+        EXPECT_EQ(drawn[0].text, "DEFEAT THE ENEMIES TO UNLOCK");
+        EXPECT_EQ(drawn[0].colour, (static_cast<D3DCOLOR>(c.alpha) << 24) | 0xFFFFFFu) << c.duration << " " << c.steps;
+    }
+}
