@@ -25,6 +25,8 @@
 #define _CRTDBG_LEAK_CHECK_DF 0x20
 #define _CRTDBG_REPORT_FLAG -1
 
+#pragma GCC visibility push(default)
+
 // Null when the run time has no memory left.
 void* _malloc_dbg(std::size_t size, int blockType, const char* fileName, int line);
 // A null block allocates; size 0 releases the block and gives null. A block that cannot grow stays
@@ -36,3 +38,5 @@ void _free_dbg(void* block, int blockType);
 int _CrtSetDbgFlag(int flags);
 // Reports the normal and client blocks still recorded; nonzero when there was one.
 int _CrtDumpMemoryLeaks();
+
+#pragma GCC visibility pop
