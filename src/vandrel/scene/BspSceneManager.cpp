@@ -40,6 +40,7 @@ namespace Vandrel
         m_device->EvictManagedResources();
         // The device holds what the frames bound: the buffers, the declaration and the textures.
         m_device->SetStreamSource(0, nullptr, 0, 0);
+        m_device->SetIndices(nullptr);
         m_device->SetVertexDeclaration(nullptr);
         m_device->SetVertexShader(nullptr);
         m_device->SetPixelShader(nullptr);
