@@ -72,8 +72,8 @@ namespace Vandrel
         m_params = params;
         m_remaining = m_params.maxParticles;
         D3DXVec3Normalize(&m_params.axis, &m_params.axis);
-        if (!m_params.texture.empty())
-            m_texture = Cached<Texture>::Get(m_params.texture.c_str(), false);
+        if (!m_params.texture.IsEmpty())
+            m_texture = Cached<Texture>::Get(m_params.texture, false);
         if (m_params.bounds.radius == -1.0f)
         {
             m_params.bounds.centre = m_params.position;
