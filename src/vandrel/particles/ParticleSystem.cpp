@@ -136,6 +136,18 @@ namespace Vandrel
         }
     }
 
+    void ParticleSystem::Kill(Particle** link)
+    {
+        Particle* particle = *link;
+        *link = particle->next;
+        particle->next = m_free;
+        m_free = particle;
+        if (m_params.loopFlag)
+            --m_emitted;
+        else
+            --m_remaining;
+    }
+
     HRESULT ParticleSystem::Update(float dt)
     {
         if (m_finished)
@@ -153,13 +165,7 @@ namespace Vandrel
             const D3DXVECTOR3 offset = particle->position - p.bounds.centre;
             if (!(age < p.lifetime) || !(D3DXVec3Length(&offset) <= p.bounds.radius))
             {
-                *link = particle->next;
-                particle->next = m_free;
-                m_free = particle;
-                if (p.loopFlag)
-                    --m_emitted;
-                else
-                    --m_remaining;
+                Kill(link);
                 continue;
             }
             particle->velocity += p.acceleration * dt;
@@ -174,6 +180,13 @@ namespace Vandrel
                 D3DXVECTOR3 side;
                 D3DXVec3Cross(&side, &radial, &p.axis);
                 particle->position = p.position + axial + radial * cosTurn + side * sinTurn;
+            }
+            // One that has just left the sphere dies now rather than being drawn outside it.
+            const D3DXVECTOR3 moved = particle->position - p.bounds.centre;
+            if (!(D3DXVec3Length(&moved) <= p.bounds.radius))
+            {
+                Kill(link);
+                continue;
             }
             link = &particle->next;
         }

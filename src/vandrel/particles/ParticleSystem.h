@@ -17,6 +17,10 @@ namespace Vandrel
     class ParticleSystem : public IParticleSystem, public AutoList<ParticleSystem>, public Graphics::Observer, public BspLink
     {
     public:
+        // The live systems list (observers have a list of their own).
+        using AutoList<ParticleSystem>::Begin;
+        using AutoList<ParticleSystem>::End;
+
         ParticleSystem();
         ~ParticleSystem() override;
         ParticleSystem(const ParticleSystem&) = delete;
@@ -71,6 +75,8 @@ namespace Vandrel
 
     private:
         Particle* TakeParticle();
+        // Moves the particle *link points at to the free list.
+        void Kill(Particle** link);
         void Shape(Particle& particle);
         HRESULT LockBatch(void** out);
 

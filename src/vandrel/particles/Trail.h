@@ -23,6 +23,10 @@ namespace Vandrel
     class Trail : public ITrail, public AutoList<Trail>, public Graphics::Observer
     {
     public:
+        // The live trails list (observers have a list of their own).
+        using AutoList<Trail>::Begin;
+        using AutoList<Trail>::End;
+
         static constexpr unsigned kBatchTriangles = 32;
 
         Trail() = default;
