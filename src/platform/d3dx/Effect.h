@@ -118,6 +118,7 @@ namespace d3dx
 
         HRESULT Begin(UINT* passes, DWORD flags) override;
         HRESULT BeginPass(UINT index) override;
+        HRESULT Pass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
         HRESULT End() override;
