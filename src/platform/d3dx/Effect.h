@@ -121,6 +121,7 @@ namespace d3dx
         HRESULT Pass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
+        HRESULT Pass(UINT index) override;
         HRESULT End() override;
 
         // Programs belong to the GL context, which a reset keeps: nothing to release. An
