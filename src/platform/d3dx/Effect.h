@@ -118,7 +118,6 @@ namespace d3dx
 
         HRESULT Begin(UINT* passes, DWORD flags) override;
         HRESULT BeginPass(UINT index) override;
-        HRESULT Pass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
         HRESULT Pass(UINT index) override;
