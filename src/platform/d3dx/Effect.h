@@ -120,6 +120,8 @@ namespace d3dx
         HRESULT BeginPass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
+        // The older call: ends the running pass, if any, and begins the given one.
+        HRESULT Pass(UINT index) override;
         HRESULT End() override;
 
         // Programs belong to the GL context, which a reset keeps: nothing to release. An
