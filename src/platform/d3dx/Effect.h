@@ -120,7 +120,6 @@ namespace d3dx
         HRESULT BeginPass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
-        // The older call: ends the running pass, if any, and begins the given one.
         HRESULT Pass(UINT index) override;
         HRESULT End() override;
 
