@@ -76,6 +76,18 @@ class CharacterModels(unittest.TestCase):
                 sizes = {"DWORD": 4, "FLOAT": 4}
                 self.assertEqual(sum(sizes.get(t, 0) for t in members), 28)
 
+    def test_floats_are_written_with_a_decimal_point(self):
+        # Some readers take "1,1" in a list of floats for one number with a decimal comma.
+        for name in CHARACTERS:
+            with self.subTest(name):
+                m = model(name)
+                floats = list(m.meshes[0].raw_floats)
+                for kind, _, raw in m.raw_objects:
+                    if kind in {k for k, (g, _) in m.templates.items() if g == BONE_BOX_GUID}:
+                        floats += raw[1:]
+                self.assertGreater(len(floats), 1000)
+                self.assertEqual([t for t in floats if "." not in t], [])
+
     def test_skinned_mesh(self):
         for name in CHARACTERS:
             with self.subTest(name):

@@ -18,6 +18,7 @@ class Node:
     def __init__(self, kind, name):
         self.kind, self.name = kind, name
         self.values = []     # numbers and strings in file order
+        self.raw = []        # the same as written
         self.children = []   # nested data objects
         self.refs = []       # {name} references
 
@@ -77,9 +78,11 @@ def parse(text):
                 n.children.append(c)
             elif kind_ == "num":
                 n.values.append(float(value))
+                n.raw.append(value)
                 i += 1
             elif kind_ == "str":
                 n.values.append(value)
+                n.raw.append('"%s"' % value)
                 i += 1
             elif value in ";,":
                 i += 1
@@ -150,7 +153,10 @@ class Mesh:
         hdr = node.child("XSkinMeshHeader")
         self.skin_header = None if hdr is None else [int(x) for x in hdr.values[:3]]
         self.skin = []   # (bone name, vertex indices, weights, offset matrix)
+        self.raw_floats = [t for t in node.raw[1:1 + 3 * nv]]   # the positions as written
         for sw in node.all("SkinWeights"):
+            count = int(sw.values[1])
+            self.raw_floats += sw.raw[2 + count:]
             name, n = sw.values[0], int(sw.values[1])
             idx = [int(x) for x in sw.values[2:2 + n]]
             w = [float(x) for x in sw.values[2 + n:2 + 2 * n]]
@@ -169,6 +175,7 @@ class Model:
         self.templates, top = parse(text)
         self.frames, self.roots, self.meshes = {}, [], []
         self.objects = []   # other top-level data objects: (kind, name, values)
+        self.raw_objects = []  # the same with the values as written
         self.sets = {}      # name: {frame: [(ticks, kind, value)]}
         self.ticks = 4800.0
         for n in top:
@@ -182,6 +189,7 @@ class Model:
                 self.sets[n.name] = self._set(n)
             else:
                 self.objects.append((n.kind, n.name, n.values))
+                self.raw_objects.append((n.kind, n.name, n.raw))
 
     def _frame(self, n, parent):
         m = n.child("FrameTransformMatrix")

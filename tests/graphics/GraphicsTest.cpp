@@ -309,6 +309,7 @@ TEST_F(GraphicsTest, CacheSkipsRepeatedValues)
     Streams streams;
     Create(Settings(800, 600, 60, 16));
     ClearCalls();
+    const uint64_t requests = graphics->GetStateRequests(), changes = graphics->GetStateChanges();
     graphics->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     EXPECT_TRUE(Calls().empty());
     graphics->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -320,6 +321,9 @@ TEST_F(GraphicsTest, CacheSkipsRepeatedValues)
     EXPECT_TRUE(Calls().empty());
     graphics->SetSamplerState(3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSamplerState(3, 6, 2)"}));
+    // Six values asked for, two of them passed on.
+    EXPECT_EQ(graphics->GetStateRequests() - requests, 6u);
+    EXPECT_EQ(graphics->GetStateChanges() - changes, 2u);
 
     // After a reset the device holds the defaults again, and so does the cache.
     graphics->ApplyChanges();

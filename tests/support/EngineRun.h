@@ -44,7 +44,7 @@ public:
         for (const auto& entry : fs::directory_iterator(bin))
         {
             const std::string name = entry.path().filename().string();
-            if (name == "vandrel" || name == "Data" || name.rfind("libplatform", 0) == 0)
+            if (name == "vandrel" || name == "Data" || name == "data" || name.rfind("libplatform", 0) == 0)
                 fs::create_symlink(entry.path(), m_bin + "/" + name);
         }
         if (!gameLibrary.empty())

@@ -27,7 +27,7 @@ class ProgramRun
 public:
     ProgramRun()
     {
-        for (const char* name : {"vandrel", "game.so", "libplatform.so", "Data"})
+        for (const char* name : {"vandrel", "game.so", "libplatform.so", "Data", "data"})
             std::filesystem::create_symlink(std::string(VANDREL_BIN_DIR) + "/" + name, m_dir / name);
         std::filesystem::create_directory(m_dir / "run");
     }

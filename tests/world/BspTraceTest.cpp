@@ -256,3 +256,29 @@ TEST_F(BspTrace, UnknownBrushModelBlocksNothing)
     ghost.brushModel = 42;
     EXPECT_EQ(Trace(D3DXVECTOR3(-184, -100, 32), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, -100, 0), {&ghost}).fraction, 1.0f);
 }
+
+TEST(BspTraceVerdict, StuckInOneOfTwoOverlappingBrushesIsStuck)
+{
+    // The box starts inside both; the move leaves the narrow brush and stays in the wide one.
+    const Box wide{{-200, -200, -200}, {200, 200, 200}}, narrow{{-20, -200, -200}, {20, 200, 200}};
+    const D3DXVECTOR3 start(0, 0, 0), point(0, 0, 0), move(50, 0, 0);
+    for (const bool wideFirst : {true, false})
+    {
+        TestBsp::BoxLevel room;
+        room.AddWorldBrush({{-300, -300, -300}, {300, 300, -250}});   // an empty leaf for the box tree
+        room.AddWorldBrush(wideFirst ? wide : narrow);
+        room.AddWorldBrush(wideFirst ? narrow : wide);
+        BspLevel level;
+        LoadBytes(level, room.Build().Write());
+        TraceResult tr;
+        level.Trace(&tr, &start, &point, &move, 1, 0);
+        EXPECT_EQ(tr.kind, TRACE_ALLSOLID) << (wideFirst ? "wide brush first" : "narrow brush first");
+        EXPECT_EQ(tr.fraction, 0.0f) << (wideFirst ? "wide brush first" : "narrow brush first");
+
+        // Leaving both is started-solid with the whole move free.
+        const D3DXVECTOR3 out(400, 0, 0);
+        level.Trace(&tr, &start, &point, &out, 1, 0);
+        EXPECT_EQ(tr.kind, TRACE_STARTSOLID);
+        EXPECT_EQ(tr.fraction, 1.0f);
+    }
+}

@@ -14,6 +14,7 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "scene/BspSceneManager.h"
 #include "sound/Sound.h"
 
 #include "platform/win32_system.h"
@@ -52,7 +53,6 @@ namespace Vandrel
 
             const int volumes[2] = {settings.sound.sfxVolume, settings.sound.musicVolume};
             g_Sound = new Sound(m_wnd.m_hWnd, settings.sound.device, volumes);
-            g_Sound->SetHearingLevel(&m_level);
 
             g_Graphics = new Graphics(m_wnd.m_hWnd, settings.adapter, &settings.display);
             g_Graphics->ResetObservers();
@@ -64,7 +64,9 @@ namespace Vandrel
 
             g_Console = new Console(&settings.console);
 
-            // Scene manager: wired when it exists (g_SceneManager).
+            g_SceneManager = new BspSceneManager();
+            // The sound system hears through the scene manager's level.
+            g_Sound->SetHearingLevel(&g_SceneManager->GetLevel());
 
             g_PrimitiveTool = new PrimitiveTool();
 
@@ -100,10 +102,14 @@ namespace Vandrel
         // Particle systems likewise: wired when ParticleSystem exists
         // ("WARNING: Particle system was never deleted!!!").
 
-        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager (wired when it
-        // exists), g_Console, g_Input, g_Graphics, g_Sound, g_FileSystem.
+        // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager, g_Console,
+        // g_Input, g_Graphics, g_Sound, g_FileSystem.
         delete g_PrimitiveTool;
         g_PrimitiveTool = nullptr;
+        if (g_Sound)
+            g_Sound->SetHearingLevel(nullptr);
+        delete g_SceneManager;
+        g_SceneManager = nullptr;
         delete g_Console;
         g_Console = nullptr;
         delete g_Input;
@@ -223,7 +229,6 @@ namespace Vandrel
 
     void Engine::RegisterCommands()
     {
-        // "drawbbox" is wired with the scene manager.
         g_Console->AddFunction("quit", CreateConsoleFunc(this, &Engine::Quit));
         g_Console->AddFunction("fps", CreateConsoleFunc(this, &Engine::ToggleFps));
         g_Console->AddFunction("map", CreateConsoleFunc(this, &Engine::LoadLevel));
@@ -242,6 +247,8 @@ namespace Vandrel
                                CreateConsoleVar<Graphics, unsigned>(g, &Graphics::GetMaxAnisotropy, nullptr));
         g_Console->AddVariable("g_gamma", CreateConsoleVar(g, &Graphics::GetGamma, &Graphics::SetGamma));
         g_Console->AddFunction("g_modelist", CreateConsoleFunc(this, &Engine::PrintModeList));
+        g_Console->AddVariable("drawbbox", CreateConsoleVar(g_SceneManager, &BspSceneManager::GetDrawBBox,
+                                                             &BspSceneManager::SetDrawBBox));
         g_Console->AddVariable("c_frac",
                                CreateConsoleVar(g_Console, &Console::GetHeightFraction, &Console::SetHeightFraction));
     }
@@ -313,8 +320,8 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the level (m_level.LinkObjects over their
-        // live lists): wired when models and particle systems exist.
+        // Relinking every model and particle system into the scene manager's level (LinkObjects over
+        // their live lists): wired when models and particle systems exist.
         g_Game->Update(kFixedStep);
     }
 
@@ -327,8 +334,8 @@ namespace Vandrel
     void Engine::Render()
     {
         g_Graphics->BeginScene();
-        // The scene manager's Render (m_projection, m_view) and every trail are wired when they
-        // exist.
+        g_SceneManager->Render(m_projection, m_view);
+        // Every live trail is drawn here once trails exist.
         g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();
@@ -370,9 +377,8 @@ namespace Vandrel
     void Engine::LoadLevel(String name)
     {
         MarkResourcesUnused();
-        // BspSceneManager::LoadLevel (name): wired when the scene manager exists; its level's entity
-        // text goes to the game.
-        const char* entities = "";
+        g_SceneManager->LoadLevel(name);
+        const String entities = g_SceneManager->GetLevel().GetEntities();
         g_Game->OnLevelLoaded(entities);
         g_Game->SetLevelName(name);
         PurgeUnusedResources();

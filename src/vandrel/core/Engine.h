@@ -9,7 +9,6 @@
 #include "Settings.h"
 #include "interface/IEngine.h"
 #include "interface/IGame.h"
-#include "world/BspLevel.h"
 
 namespace Vandrel
 {
@@ -134,7 +133,5 @@ namespace Vandrel
         wchar_t** m_argv;
         // The listener of the last frame, zero before the first.
         D3DXVECTOR3 m_listenerPosition, m_listenerVelocity, m_listenerForward, m_listenerUp;
-        // The level traces run through; it moves into the scene manager when that exists.
-        BspLevel m_level;
     };
 }

@@ -12,6 +12,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
+#include "scene/BspSceneManager.h"
 
 #include <cstdlib>
 
@@ -181,22 +182,26 @@ namespace Vandrel
     void Engine::Trace(TraceResult* result, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                        unsigned ignoreFirst, unsigned ignoreLast)
     {
-        m_level.Trace(result, start, extents, move, ignoreFirst, ignoreLast);
+        g_SceneManager->GetLevel().Trace(result, start, extents, move, ignoreFirst, ignoreLast);
     }
 
     int Engine::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,
                                     D3DXVECTOR3* maxs)
     {
-        return m_level.GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
+        return g_SceneManager->GetLevel().GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
     }
 
-    // Resources and objects (60 to 66): wired when the caches, models, particle systems, trails
-    // and the scene manager exist. The screen tint does nothing while no scene manager exists.
+    // Resources and objects (60 to 66): models, particle systems and trails are wired when they
+    // exist. The screen tint does nothing while no scene manager exists.
     IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String) {}
     IModel* Engine::CreateModel(String, int) { return nullptr; }
     IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
     ITrail* Engine::CreateTrail() { return nullptr; }
-    void Engine::SetScreenTint(D3DCOLOR) {}
+    void Engine::SetScreenTint(D3DCOLOR colour)
+    {
+        if (g_SceneManager)
+            g_SceneManager->SetTint(colour);
+    }
 }

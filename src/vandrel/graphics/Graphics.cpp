@@ -283,24 +283,30 @@ namespace Vandrel
 
     void Graphics::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     {
+        ++m_stateRequests;
         if (m_renderStates[state] == value)
             return;
+        ++m_stateChanges;
         m_renderStates[state] = value;
         m_device->SetRenderState(state, value);
     }
 
     void Graphics::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
     {
+        ++m_stateRequests;
         if (m_stageStates[stage][type] == value)
             return;
+        ++m_stateChanges;
         m_stageStates[stage][type] = value;
         m_device->SetTextureStageState(stage, type, value);
     }
 
     void Graphics::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
     {
+        ++m_stateRequests;
         if (m_samplerStates[sampler][type] == value)
             return;
+        ++m_stateChanges;
         m_samplerStates[sampler][type] = value;
         m_device->SetSamplerState(sampler, type, value);
     }

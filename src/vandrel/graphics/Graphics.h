@@ -9,6 +9,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9core.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Vandrel
@@ -67,6 +68,10 @@ namespace Vandrel
         void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
         void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
         void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+        // How many render, stage and sampler state changes were asked of the cache, and how many of
+        // them reached the device, since the device owner was made.
+        uint64_t GetStateRequests() const { return m_stateRequests; }
+        uint64_t GetStateChanges() const { return m_stateChanges; }
         // Fills the cache with the values of a new or reset device; makes no device call.
         void SetDefaultStates();
 
@@ -99,6 +104,8 @@ namespace Vandrel
         UINT m_adapter;
         HWND m_window;
         DWORD m_behaviour = 0;
+        uint64_t m_stateRequests = 0;
+        uint64_t m_stateChanges = 0;
     };
 
     extern Graphics* g_Graphics;

@@ -86,7 +86,7 @@ namespace Vandrel
             return first >= 0 && count >= 0 && first + count <= int64_t(size);
         }
 
-        void CheckRecords(const Records& r)
+        void CheckRecords(Records& r)
         {
             const size_t planes = r.planes.size(), nodes = r.nodes.size(), leaves = r.leaves.size();
             const size_t faces = r.faces.size(), brushes = r.brushes.size();
@@ -126,7 +126,10 @@ namespace Vandrel
                     << " of " << r.surfEdges.size() << ".";
                 VCHECK(InRange(f.texInfo, 1, r.texInfos.size()))
                     << m_name << ": face " << i << " names texture info " << f.texInfo << " of " << r.texInfos.size() << ".";
-                VCHECK(f.lightOffset == -1 || InRange(f.lightOffset, 1, r.lighting.size()))
+                // A level compiled without samples may still name an offset: its faces are lit
+                // full white.
+                VCHECK(f.lightOffset == -1 || (r.lighting.empty() && f.lightOffset >= 0) ||
+                       InRange(f.lightOffset, 1, r.lighting.size()))
                     << m_name << ": face " << i << " has light offset " << f.lightOffset << " in " << r.lighting.size() << " bytes of lightmaps.";
             }
 
@@ -184,7 +187,7 @@ namespace Vandrel
         // The node graph must be a forest, free of cycles and no deeper than the walks can recurse.
         // A node below two parents would be walked once per path, which doubles with every such
         // node above it.
-        void CheckTree(const Records& r)
+        void CheckTree(Records& r)
         {
             const int nodes = Count(r.nodes);
             std::vector<int> parent(nodes, -1);
@@ -219,6 +222,7 @@ namespace Vandrel
                                 d = std::max(d, depth[child] + 1);
                         VCHECK(d <= MAX_TREE_DEPTH) << m_name << ": the node tree is deeper than " << MAX_TREE_DEPTH << " nodes.";
                         depth[node] = d;
+                        r.treeDepth = std::max(r.treeDepth, d);
                         path.pop_back();
                         continue;
                     }
@@ -328,9 +332,18 @@ namespace Vandrel
         }
     }
 
+    void BspLevel::Unload()
+    {
+        m_records = Records();
+        m_loaded = false;
+    }
+
     void BspLevel::LoadFromMemory(const String& name, const void* data, size_t size)
     {
         m_loaded = false;
+        m_traceNodes.clear();
+        m_traceSides.clear();
+        m_brushWalks.clear();
         Records records;
         try
         {
@@ -349,6 +362,7 @@ namespace Vandrel
         records.brushSides.resize(records.brushSides.size() + BOX_SIDES, BspBrushSide{});
         BuildBoxHull(records);
         m_records = std::move(records);
+        BuildTraceRecords();
         m_loaded = true;
     }
 

@@ -36,6 +36,8 @@ namespace Vandrel
         void LoadFromMemory(const String& name, const void* data, size_t size);
 
         bool IsLoaded() const { return m_loaded; }
+        // Drops the level: afterwards it is empty and not loaded.
+        void Unload();
         String GetEntities() const { return m_records.entities; }
 
         // Records; the counts of planes, nodes, leaves, leaf brushes, brushes and brush sides
@@ -130,6 +132,7 @@ namespace Vandrel
             std::vector<BspBrush> brushes;
             std::vector<BspBrushSide> brushSides;
             int clusterStride = 0;
+            int treeDepth = 0;   // nodes on the longest path down from any node
             std::vector<uint8_t> pvs;   // clusterStride x clusterStride bits, row by row
             std::vector<uint8_t> phs;
         };
@@ -140,9 +143,39 @@ namespace Vandrel
         bool TestCluster(const std::vector<uint8_t>& bits, int from, int to) const;
         static void BuildBoxHull(Records& r);
 
+        // A node or brush side as the trace reads it: the plane copied beside the children, and
+        // which axis the normal is when it is one (AXIS_X..AXIS_Z, the negated axes after them).
+        enum PlaneAxis : int32_t
+        {
+            AXIS_X,
+            AXIS_Y,
+            AXIS_Z,
+            AXIS_NEG_X,
+            AXIS_NEG_Y,
+            AXIS_NEG_Z,
+            AXIS_NONE,
+        };
+        struct alignas(32) TraceNodeRecord
+        {
+            float normal[3];
+            float dist;
+            int32_t axis;   // only AXIS_X..AXIS_Z or AXIS_NONE
+            int32_t children[2];
+        };
+        struct TraceSideRecord
+        {
+            float normal[3];
+            float dist;
+            int32_t axis;   // AXIS_X..AXIS_Z, the sign apart, or AXIS_NONE
+            float sign;     // of the normal along the axis
+        };
+        void BuildTraceRecords();
+        void CopyTracePlanes(int firstNode, int firstSide);
+
         // The world part of a trace and the clipping of a swept model.
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
+        void StartWalk(const D3DXVECTOR3& extents);
         void TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2);
         void TraceLeaf(int leaf);
         void ClipToBrush(int brush);
@@ -153,6 +186,18 @@ namespace Vandrel
 
         Records m_records;
         bool m_loaded = false;
+        std::vector<TraceNodeRecord> m_traceNodes;   // one per node
+        std::vector<TraceSideRecord> m_traceSides;   // one per brush side
+        std::vector<uint32_t> m_brushWalks;          // per brush, the last walk that clipped it
+        // The far parts of the segment the walk comes back to, one per node on its path at most.
+        struct PendingPart
+        {
+            int node;
+            float p1f, p2f;
+            D3DXVECTOR3 p1, p2;
+        };
+        std::vector<PendingPart> m_pending;
+        uint32_t m_walk = 0;                         // numbers the node walks of the traces
         TraceState m_trace;
         TraceResult m_scratch{};
     };

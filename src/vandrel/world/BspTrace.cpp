@@ -21,6 +21,79 @@ namespace Vandrel
             out->fraction = 0.0f;
     }
 
+    namespace
+    {
+        // Which axis a plane's normal is, exactly; the trace then reads one coordinate in place of
+        // a dot product and gets the same value.
+        int32_t AxisOf(const float* n)
+        {
+            for (int a = 0; a < 3; ++a)
+                if (n[(a + 1) % 3] == 0.0f && n[(a + 2) % 3] == 0.0f)
+                {
+                    if (n[a] == 1.0f)
+                        return a;
+                    if (n[a] == -1.0f)
+                        return 3 + a;
+                }
+            return 6;
+        }
+    }
+
+    void BspLevel::BuildTraceRecords()
+    {
+        m_traceNodes.resize(m_records.nodes.size());
+        m_traceSides.resize(m_records.brushSides.size());
+        for (size_t i = 0; i < m_records.nodes.size(); ++i)
+        {
+            m_traceNodes[i].children[0] = m_records.nodes[i].children[0];
+            m_traceNodes[i].children[1] = m_records.nodes[i].children[1];
+        }
+        CopyTracePlanes(0, 0);
+        m_brushWalks.assign(m_records.brushes.size(), 0);
+        m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
+        m_walk = 0;
+    }
+
+    void BspLevel::CopyTracePlanes(int firstNode, int firstSide)
+    {
+        const auto copy = [this](auto& record, int plane) {
+            const BspPlane& p = m_records.planes[plane];
+            std::copy(p.normal, p.normal + 3, record.normal);
+            record.dist = p.dist;
+            record.axis = AxisOf(p.normal);
+        };
+        for (size_t i = firstNode; i < m_traceNodes.size(); ++i)
+        {
+            copy(m_traceNodes[i], m_records.nodes[i].plane);
+            if (m_traceNodes[i].axis > AXIS_Z)
+                m_traceNodes[i].axis = AXIS_NONE;
+        }
+        for (size_t i = firstSide; i < m_traceSides.size(); ++i)
+        {
+            TraceSideRecord& side = m_traceSides[i];
+            copy(side, m_records.brushSides[i].plane);
+            side.sign = side.axis < AXIS_NEG_X ? 1.0f : -1.0f;
+            if (side.axis >= AXIS_NEG_X && side.axis < AXIS_NONE)
+                side.axis -= AXIS_NEG_X;
+        }
+    }
+
+    // Sets the box of one walk down a tree and gives the walk its own number, so that a brush
+    // that several leaves list is clipped once.
+    inline void BspLevel::StartWalk(const D3DXVECTOR3& extents)
+    {
+        m_trace.m_extents = extents;
+        m_trace.m_reach[0] = std::fabs(extents.x);
+        m_trace.m_reach[1] = std::fabs(extents.y);
+        m_trace.m_reach[2] = std::fabs(extents.z);
+        m_trace.m_point = extents.x == 0.0f && extents.y == 0.0f && extents.z == 0.0f;
+        if (++m_walk == 0)
+        {
+            std::fill(m_brushWalks.begin(), m_brushWalks.end(), 0);
+            m_walk = 1;
+        }
+    }
+
     void BspLevel::BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                               unsigned ignoreFirst, unsigned ignoreLast)
     {
@@ -31,74 +104,107 @@ namespace Vandrel
         m_trace.m_end = *start + *move;
         m_trace.m_ignoreFirst = ignoreFirst;
         m_trace.m_ignoreLast = ignoreLast;
-        m_trace.m_extents = *extents + WORLD_MARGIN;
         if (m_loaded)
+        {
+            StartWalk(*extents + WORLD_MARGIN);
             TraceNode(0, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
+        }
         m_trace.m_extents = *extents;
+    }
+
+    inline void BspLevel::TraceLeaf(int leaf)
+    {
+        const BspLeaf& l = m_records.leaves[leaf];
+        const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
+        for (int i = 0; i < l.numLeafBrushes; ++i)
+        {
+            uint32_t& walk = m_brushWalks[brushes[i]];
+            if (walk == m_walk)
+                continue;   // clipped in another leaf already: the same segment gives the same answer
+            walk = m_walk;
+            ClipToBrush(brushes[i]);
+            if (m_trace.m_result->fraction == 0.0f)
+                return;
+        }
     }
 
     void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
     {
-        if (m_trace.m_result->fraction <= p1f)
-            return;   // something nearer blocks the move already
-        if (node < 0)
+        // Depth first, the near part of a split segment before the far part, which waits on the
+        // pending list.
+        const TraceResult& result = *m_trace.m_result;
+        const float* reach = m_trace.m_reach;
+        PendingPart* const bottom = m_pending.data();
+        PendingPart* top = bottom;
+        for (;;)
         {
-            TraceLeaf(-1 - node);
-            return;
-        }
-        const BspNode& n = m_records.nodes[node];
-        const BspPlane& plane = m_records.planes[n.plane];
-        const D3DXVECTOR3& e = m_trace.m_extents;
-        const float t1 = Dot(plane.normal, p1) - plane.dist;
-        const float t2 = Dot(plane.normal, p2) - plane.dist;
-        const float offset = std::fabs(plane.normal[0] * e.x) + std::fabs(plane.normal[1] * e.y) + std::fabs(plane.normal[2] * e.z);
-        if (t1 >= offset && t2 >= offset)
-        {
-            TraceNode(n.children[0], p1f, p2f, p1, p2);
-            return;
-        }
-        if (t1 < -offset && t2 < -offset)
-        {
-            TraceNode(n.children[1], p1f, p2f, p1, p2);
-            return;
-        }
+            if (result.fraction > p1f)   // else something nearer blocks the move already
+                for (;;)
+                {
+                    if (node < 0)
+                    {
+                        const int leaf = -1 - node;
+                        if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
+                            TraceLeaf(leaf);
+                        break;
+                    }
+                    const TraceNodeRecord& n = m_traceNodes[node];
+                    float t1, t2, offset;
+                    if (n.axis != AXIS_NONE)
+                    {
+                        offset = reach[n.axis];
+                        t1 = p1[n.axis] - n.dist;
+                        t2 = p2[n.axis] - n.dist;
+                    }
+                    else
+                    {
+                        const D3DXVECTOR3& e = m_trace.m_extents;
+                        t1 = Dot(n.normal, p1) - n.dist;
+                        t2 = Dot(n.normal, p2) - n.dist;
+                        offset = m_trace.m_point ? 0.0f
+                                                 : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
+                    }
+                    if (t1 >= offset && t2 >= offset)
+                    {
+                        node = n.children[0];
+                        continue;
+                    }
+                    if (t1 < -offset && t2 < -offset)
+                    {
+                        node = n.children[1];
+                        continue;
+                    }
 
-        // The segment crosses the plane's slab: the near part goes to the near side first.
-        int side = 0;
-        float frac = 1.0f, frac2 = 0.0f;
-        if (t1 < t2)
-        {
-            side = 1;
-            frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
-            frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-        }
-        else if (t1 > t2)
-        {
-            frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-            frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
-        }
+                    // The segment crosses the plane's slab: the near part goes to the near side first.
+                    int side = 0;
+                    float frac = 1.0f, frac2 = 0.0f;
+                    if (t1 < t2)
+                    {
+                        side = 1;
+                        frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                    }
+                    else if (t1 > t2)
+                    {
+                        frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
+                    }
+                    frac2 = std::clamp(frac2, 0.0f, 1.0f);
+                    *top++ = PendingPart{n.children[side ^ 1], p1f + (p2f - p1f) * frac2, p2f, p1 + frac2 * (p2 - p1), p2};
 
-        frac = std::clamp(frac, 0.0f, 1.0f);
-        float midf = p1f + (p2f - p1f) * frac;
-        D3DXVECTOR3 mid = p1 + frac * (p2 - p1);
-        TraceNode(n.children[side], p1f, midf, p1, mid);
-
-        frac2 = std::clamp(frac2, 0.0f, 1.0f);
-        midf = p1f + (p2f - p1f) * frac2;
-        mid = p1 + frac2 * (p2 - p1);
-        TraceNode(n.children[side ^ 1], midf, p2f, mid, p2);
-    }
-
-    void BspLevel::TraceLeaf(int leaf)
-    {
-        const BspLeaf& l = m_records.leaves[leaf];
-        if (!(l.contents & CONTENTS_SOLID))
-            return;
-        for (int i = 0; i < l.numLeafBrushes; ++i)
-        {
-            ClipToBrush(m_records.leafBrushes[l.firstLeafBrush + i]);
-            if (m_trace.m_result->fraction == 0.0f)
+                    frac = std::clamp(frac, 0.0f, 1.0f);
+                    p2f = p1f + (p2f - p1f) * frac;
+                    p2 = p1 + frac * (p2 - p1);
+                    node = n.children[side];
+                }
+            if (top == bottom)
                 return;
+            const PendingPart& next = *--top;
+            node = next.node;
+            p1f = next.p1f;
+            p2f = next.p2f;
+            p1 = next.p1;
+            p2 = next.p2;
         }
     }
 
@@ -108,18 +214,33 @@ namespace Vandrel
         if (!(b.contents & CONTENTS_SOLID))
             return;
         const D3DXVECTOR3& e = m_trace.m_extents;
+        const D3DXVECTOR3& start = m_trace.m_start;
+        const D3DXVECTOR3& end = m_trace.m_end;
         float enter = -1.0f, leave = 1.0f;
         bool startOut = false, getOut = false;
-        const BspPlane* clip = nullptr;
+        const TraceSideRecord* clip = nullptr;
 
+        const TraceSideRecord* sides = m_traceSides.data() + b.firstSide;
         for (int i = 0; i < b.numSides; ++i)
         {
-            const BspPlane& plane = m_records.planes[m_records.brushSides[b.firstSide + i].plane];
-            // The box corner that lies furthest behind the plane.
-            const D3DXVECTOR3 ofs(plane.normal[0] < 0 ? e.x : -e.x, plane.normal[1] < 0 ? e.y : -e.y, plane.normal[2] < 0 ? e.z : -e.z);
-            const float dist = plane.dist - Dot(plane.normal, ofs);
-            const float d1 = Dot(plane.normal, m_trace.m_start) - dist;
-            const float d2 = Dot(plane.normal, m_trace.m_end) - dist;
+            const TraceSideRecord& side = sides[i];
+            float d1, d2;
+            if (side.axis != AXIS_NONE)
+            {
+                // The box corner furthest behind the side lies extents[axis] further out.
+                const int a = side.axis;
+                const float dist = side.dist + e[a];
+                d1 = side.sign * start[a] - dist;
+                d2 = side.sign * end[a] - dist;
+            }
+            else
+            {
+                // The box corner that lies furthest behind the plane.
+                const D3DXVECTOR3 ofs(side.normal[0] < 0 ? e.x : -e.x, side.normal[1] < 0 ? e.y : -e.y, side.normal[2] < 0 ? e.z : -e.z);
+                const float dist = side.dist - Dot(side.normal, ofs);
+                d1 = Dot(side.normal, start) - dist;
+                d2 = Dot(side.normal, end) - dist;
+            }
             if (d2 > 0)
                 getOut = true;
             if (d1 > 0)
@@ -134,7 +255,7 @@ namespace Vandrel
                 if (f > enter)
                 {
                     enter = f;
-                    clip = &plane;
+                    clip = &side;
                 }
             }
             else
@@ -148,13 +269,17 @@ namespace Vandrel
         TraceResult& result = *m_trace.m_result;
         if (!startOut)
         {
-            result.kind = getOut ? TRACE_STARTSOLID : TRACE_ALLSOLID;
+            // Inside this brush from the start; held for the whole move by any brush stays so.
+            if (result.kind != TRACE_ALLSOLID)
+                result.kind = getOut ? TRACE_STARTSOLID : TRACE_ALLSOLID;
             return;
         }
         if (enter < leave && enter > -1.0f && enter < result.fraction)
         {
             result.fraction = std::max(enter, 0.0f);
-            std::copy(clip->normal, clip->normal + 3, result.normal);
+            result.normal[0] = clip->normal[0];
+            result.normal[1] = clip->normal[1];
+            result.normal[2] = clip->normal[2];
             result.d = -clip->dist;
             result.contents = b.contents;
         }
@@ -185,6 +310,7 @@ namespace Vandrel
         const float before = result.fraction;
         m_trace.m_start = start - offset;
         m_trace.m_end = end - offset;
+        StartWalk(m_trace.m_extents);
         TraceNode(head, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
         if (result.fraction < before)
             result.d -= Dot(result.normal, offset);   // the blocking plane in world coordinates
@@ -198,6 +324,7 @@ namespace Vandrel
         const float dists[12] = {e.x, -e.x, -e.x, e.x, e.y, -e.y, -e.y, e.y, e.z, -e.z, -e.z, e.z};
         for (int i = 0; i < 12; ++i)
             box[i].dist = dists[i];
+        CopyTracePlanes(GetNodeCount() - 6, GetBrushSideCount() - 6);
     }
 
     int BspLevel::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,

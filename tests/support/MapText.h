@@ -78,4 +78,38 @@ namespace MapText
         o << x << " " << y << " " << z;
         return Entity({{"classname", "light"}, {"origin", o.str()}, {"light", std::to_string(intensity)}});
     }
+
+    // The level compiler's test levels. A 512 x 512 x 256 room around the origin, floor at z = 0.
+    inline std::string BoxRoom(const std::string& extra = {})
+    {
+        return World(Hollow(-256, -256, 0, 256, 256, 256)) + PlayerStart(0, 0, 24) + Light(0, 0, 200) + extra;
+    }
+
+    inline std::string PillarRoom()
+    {
+        return World(Hollow(-256, -256, 0, 256, 256, 256) + Box(-32, -32, 0, 32, 32, 256)) + PlayerStart(-160, 0, 24) +
+               Light(-160, 0, 64, 400);
+    }
+
+    inline std::string LShapedLevel()
+    {
+        Options floor{"base/floor"};
+        std::string b;
+        // Floor and ceiling slabs over the whole area; walls as blocks between the open spaces.
+        b += Box(-528, -144, -16, 656, 1168, 0, floor);
+        b += Box(-528, -144, 128, 656, 1168, 144);
+        // Outer walls of the bounding area.
+        b += Box(-528, -144, 0, -512, 1168, 128);
+        b += Box(640, -144, 0, 656, 1168, 128);
+        b += Box(-528, -144, 0, 656, -128, 128);
+        b += Box(-528, 1152, 0, 656, 1168, 128);
+        // Room A is x -512..-256, y -128..128; the corridor runs y 0..64 from x -256 to 512, then turns to +y.
+        b += Box(-256, -128, 0, 512, 0, 128);     // south wall of the corridor
+        b += Box(-256, 64, 0, 512, 128, 128);     // north wall of the corridor, up to the corner
+        b += Box(-512, 128, 0, 512, 1152, 128);   // the block west of the second leg
+        b += Box(512, -128, 0, 640, 0, 128);      // south of the corner
+        // The second leg: x 512..576 from y 0 up to room B at y 896..1152 (x 512..640).
+        b += Box(576, 0, 0, 640, 896, 128);
+        return World(b) + PlayerStart(-384, 0, 24) + Light(-384, 0, 100);
+    }
 }

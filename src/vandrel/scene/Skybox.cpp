@@ -1,0 +1,84 @@
+#include "scene/Skybox.h"
+
+#include "core/Check.h"
+#include "graphics/Graphics.h"
+#include "graphics/Texture.h"
+
+#include <cstring>
+
+namespace Vandrel
+{
+    void Skybox::BuildVertices(float s, SkyVertex out[4 * FACES])
+    {
+        const SkyVertex table[4 * FACES] = {
+            // lf: x = -s
+            {{-s, s, -s}, 1, 1}, {{-s, -s, -s}, 0, 1}, {{-s, -s, s}, 0, 0}, {{-s, s, s}, 1, 0},
+            // up: z = s
+            {{-s, s, s}, 0, 0}, {{-s, -s, s}, 1, 0}, {{s, -s, s}, 1, 1}, {{s, s, s}, 0, 1},
+            // ft: y = -s
+            {{s, -s, -s}, 0, 1}, {{s, -s, s}, 0, 0}, {{-s, -s, s}, 1, 0}, {{-s, -s, -s}, 1, 1},
+            // rt: x = s
+            {{s, -s, -s}, 1, 1}, {{s, s, -s}, 0, 1}, {{s, s, s}, 0, 0}, {{s, -s, s}, 1, 0},
+            // dn: z = -s
+            {{s, s, -s}, 0, 0}, {{s, -s, -s}, 1, 0}, {{-s, -s, -s}, 1, 1}, {{-s, s, -s}, 0, 1},
+            // bk: y = s
+            {{s, s, -s}, 1, 1}, {{-s, s, -s}, 0, 1}, {{-s, s, s}, 0, 0}, {{s, s, s}, 1, 0},
+        };
+        std::memcpy(out, table, sizeof table);
+    }
+
+    void Skybox::Load(float size, String name)
+    {
+        Release();
+        m_device = ComRef<IDirect3DDevice9>::Share(g_Graphics->GetDevice());
+        for (int i = 0; i < FACES; ++i)
+            LoadFace("env/" + name + SUFFIXES[i] + ".tga", i);
+
+        VCHECK_DX(m_device->CreateVertexBuffer(4 * FACES * sizeof(SkyVertex), D3DUSAGE_WRITEONLY, FVF, D3DPOOL_MANAGED,
+                                               m_vertexBuffer.Out(), nullptr));
+        void* data = nullptr;
+        if (SUCCEEDED(m_vertexBuffer->Lock(0, 0, &data, 0)))
+        {
+            BuildVertices(size, static_cast<SkyVertex*>(data));
+            m_vertexBuffer->Unlock();
+        }
+    }
+
+    void Skybox::LoadFace(const char* file, int index)
+    {
+        m_faceTextures[index] = ComRef<IDirect3DTexture9>::Share(Cached<Texture>::Get(file, false)->GetTexture());
+    }
+
+    void Skybox::Release()
+    {
+        m_vertexBuffer.Reset();
+    }
+
+    void Skybox::Render(const D3DXVECTOR3& eye)
+    {
+        if (!m_vertexBuffer)
+            return;
+        D3DXMATRIX world;
+        D3DXMatrixTranslation(&world, eye.x, eye.y, eye.z);
+        m_device->SetTransform(D3DTS_WORLD, &world);
+        m_device->SetStreamSource(0, m_vertexBuffer.Get(), 0, sizeof(SkyVertex));
+        m_device->SetVertexShader(nullptr);
+        m_device->SetPixelShader(nullptr);
+        m_device->SetFVF(FVF);
+
+        Graphics& g = *g_Graphics;
+        g.SetRenderState(D3DRS_LIGHTING, FALSE);
+        g.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        g.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        g.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        g.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        g.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        g.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+        for (int i = 0; i < FACES; ++i)
+        {
+            m_device->SetTexture(0, m_faceTextures[i].Get());
+            m_device->DrawPrimitive(D3DPT_TRIANGLEFAN, 4 * i, 2);
+        }
+    }
+}
