@@ -454,6 +454,29 @@ TEST_F(EffectTest, EndGivesBackWhatThePassesChangedUnlessToldNotTo)
     device->SetTexture(2, nullptr);
 }
 
+TEST_F(EffectTest, TheOlderPassCallMovesFromPassToPass)
+{
+    ID3DXEffect* effect = Make("technique T {\n pass { CullMode = None; }\n pass { CullMode = CW; }\n}");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->Pass(0), D3DERR_INVALIDCALL);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    const struct
+    {
+        UINT pass;
+        HRESULT result;
+        DWORD cull;
+    } steps[] = {{0, D3D_OK, D3DCULL_NONE}, {1, D3D_OK, D3DCULL_CW}, {0, D3D_OK, D3DCULL_NONE}, {2, D3DERR_INVALIDCALL, D3DCULL_NONE}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(effect->Pass(step.pass), step.result) << step.pass;
+        DWORD cull = 0;
+        device->GetRenderState(D3DRS_CULLMODE, &cull);
+        EXPECT_EQ(cull, step.cull) << step.pass;
+    }
+    EXPECT_EQ(effect->End(), D3D_OK);
+}
+
 TEST_F(EffectTest, CommitChangesPushesWhatChangedBetweenDraws)
 {
     ID3DXEffect* effect = Make(Source("Texture[0] = ColorMap;"));

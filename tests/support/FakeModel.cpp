@@ -86,37 +86,19 @@ float FakeModel::GetTrackWeight(UINT track) { return track < kTracks ? m_tracks[
 double FakeModel::GetTrackPosition(UINT track) { return track < kTracks ? m_tracks[track].position : 0.0; }
 bool FakeModel::GetTrackEnable(UINT track) { return track < kTracks && m_tracks[track].enable; }
 
-HRESULT FakeModel::SetTrackSpeed(UINT track, float speed)
+template <typename T>
+HRESULT FakeModel::SetTrackField(UINT track, T Track::*field, T value)
 {
     if (track >= kTracks)
         return E_FAIL;
-    m_tracks[track].speed = speed;
+    m_tracks[track].*field = value;
     return S_OK;
 }
 
-HRESULT FakeModel::SetTrackWeight(UINT track, float weight)
-{
-    if (track >= kTracks)
-        return E_FAIL;
-    m_tracks[track].weight = weight;
-    return S_OK;
-}
-
-HRESULT FakeModel::SetTrackPosition(UINT track, double position)
-{
-    if (track >= kTracks)
-        return E_FAIL;
-    m_tracks[track].position = position;
-    return S_OK;
-}
-
-HRESULT FakeModel::SetTrackEnable(UINT track, bool enable)
-{
-    if (track >= kTracks)
-        return E_FAIL;
-    m_tracks[track].enable = enable;
-    return S_OK;
-}
+HRESULT FakeModel::SetTrackSpeed(UINT track, float speed) { return SetTrackField(track, &Track::speed, speed); }
+HRESULT FakeModel::SetTrackWeight(UINT track, float weight) { return SetTrackField(track, &Track::weight, weight); }
+HRESULT FakeModel::SetTrackPosition(UINT track, double position) { return SetTrackField(track, &Track::position, position); }
+HRESULT FakeModel::SetTrackEnable(UINT track, bool enable) { return SetTrackField(track, &Track::enable, enable); }
 
 void FakeModel::SetTime(double time)
 {

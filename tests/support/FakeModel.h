@@ -95,6 +95,8 @@ public:
 
 private:
     D3DXEVENTHANDLE Key(const std::string& event);
+    template <typename T>
+    HRESULT SetTrackField(UINT track, T Track::*field, T value);
 
     std::string m_name;
     int m_id;

@@ -12,6 +12,15 @@
 
 namespace XFixtures
 {
+    // The engine's model vertex: position, normal, texture coordinate, tangent (44 bytes).
+    inline const D3DVERTEXELEMENT9 kModelLayout[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        D3DDECL_END(),
+    };
+
     inline std::string XFile(const std::string& body) { return "xof 0303txt 0032\n" + body; }
 
     inline std::string MatrixText(const D3DXMATRIX& m)

@@ -99,83 +99,51 @@ GameInput::~GameInput()
     SaveBindings();
 }
 
+namespace
+{
+    // How one movement key moves the direction bits: pressed across one of its partners' keys it
+    // makes their diagonal, pressed across its opposite it replaces it; released, a diagonal falls
+    // back to the partner's own direction.
+    struct DirectionRule
+    {
+        uint32_t bit, opposite, group;
+        struct Partner
+        {
+            uint32_t group, diagonal, single;
+        } partners[2];
+    };
+
+    const DirectionRule kDirectionRules[4] = {
+        {INPUT_UP, INPUT_DOWN, INPUT_UPISH,
+         {{INPUT_LEFTISH, INPUT_UPLEFT, INPUT_LEFT}, {INPUT_RIGHTISH, INPUT_UPRIGHT, INPUT_RIGHT}}},
+        {INPUT_DOWN, INPUT_UP, INPUT_DOWNISH,
+         {{INPUT_LEFTISH, INPUT_DOWNLEFT, INPUT_LEFT}, {INPUT_RIGHTISH, INPUT_DOWNRIGHT, INPUT_RIGHT}}},
+        {INPUT_LEFT, INPUT_RIGHT, INPUT_LEFTISH,
+         {{INPUT_UPISH, INPUT_UPLEFT, INPUT_UP}, {INPUT_DOWNISH, INPUT_DOWNLEFT, INPUT_DOWN}}},
+        {INPUT_RIGHT, INPUT_LEFT, INPUT_RIGHTISH,
+         {{INPUT_UPISH, INPUT_UPRIGHT, INPUT_UP}, {INPUT_DOWNISH, INPUT_DOWNRIGHT, INPUT_DOWN}}},
+    };
+}
+
 void GameInput::Press(unsigned action)
 {
-    const uint32_t directions = m_mask & INPUT_DIRECTIONS;
-    switch (action)
-    {
-    case ACTION_UP:
-        if ((m_mask & INPUT_DOWN) || !directions)
-            Set(INPUT_UP);
-        else if (m_mask & INPUT_LEFTISH)
-            Set(INPUT_UPLEFT);
-        else if (m_mask & INPUT_RIGHTISH)
-            Set(INPUT_UPRIGHT);
-        Clear(INPUT_DOWN | INPUT_LEFT | INPUT_RIGHT | INPUT_DOWNLEFT | INPUT_DOWNRIGHT);
-        break;
-    case ACTION_DOWN:
-        if ((m_mask & INPUT_UP) || !directions)
-            Set(INPUT_DOWN);
-        else if (m_mask & INPUT_LEFTISH)
-            Set(INPUT_DOWNLEFT);
-        else if (m_mask & INPUT_RIGHTISH)
-            Set(INPUT_DOWNRIGHT);
-        Clear(INPUT_UP | INPUT_LEFT | INPUT_RIGHT | INPUT_UPLEFT | INPUT_UPRIGHT);
-        break;
-    case ACTION_LEFT:
-        if ((m_mask & INPUT_RIGHT) || !directions)
-            Set(INPUT_LEFT);
-        else if (m_mask & INPUT_UPISH)
-            Set(INPUT_UPLEFT);
-        else if (m_mask & INPUT_DOWNISH)
-            Set(INPUT_DOWNLEFT);
-        Clear(INPUT_UP | INPUT_DOWN | INPUT_RIGHT | INPUT_UPRIGHT | INPUT_DOWNRIGHT);
-        break;
-    case ACTION_RIGHT:
-        if ((m_mask & INPUT_LEFT) || !directions)
-            Set(INPUT_RIGHT);
-        else if (m_mask & INPUT_UPISH)
-            Set(INPUT_UPRIGHT);
-        else if (m_mask & INPUT_DOWNISH)
-            Set(INPUT_DOWNRIGHT);
-        Clear(INPUT_UP | INPUT_DOWN | INPUT_LEFT | INPUT_UPLEFT | INPUT_DOWNLEFT);
-        break;
-    }
+    const DirectionRule& rule = kDirectionRules[action];
+    if ((m_mask & rule.opposite) || !(m_mask & INPUT_DIRECTIONS))
+        Set(rule.bit);
+    else if (m_mask & rule.partners[0].group)
+        Set(rule.partners[0].diagonal);
+    else if (m_mask & rule.partners[1].group)
+        Set(rule.partners[1].diagonal);
+    Clear(INPUT_DIRECTIONS & ~rule.group);
 }
 
 void GameInput::Release(unsigned action)
 {
-    switch (action)
-    {
-    case ACTION_UP:
-        if (m_mask & INPUT_UPLEFT)
-            Set(INPUT_LEFT);
-        if (m_mask & INPUT_UPRIGHT)
-            Set(INPUT_RIGHT);
-        Clear(INPUT_UPISH);
-        break;
-    case ACTION_DOWN:
-        if (m_mask & INPUT_DOWNLEFT)
-            Set(INPUT_LEFT);
-        if (m_mask & INPUT_DOWNRIGHT)
-            Set(INPUT_RIGHT);
-        Clear(INPUT_DOWNISH);
-        break;
-    case ACTION_LEFT:
-        if (m_mask & INPUT_UPLEFT)
-            Set(INPUT_UP);
-        if (m_mask & INPUT_DOWNLEFT)
-            Set(INPUT_DOWN);
-        Clear(INPUT_LEFTISH);
-        break;
-    case ACTION_RIGHT:
-        if (m_mask & INPUT_UPRIGHT)
-            Set(INPUT_UP);
-        if (m_mask & INPUT_DOWNRIGHT)
-            Set(INPUT_DOWN);
-        Clear(INPUT_RIGHTISH);
-        break;
-    }
+    const DirectionRule& rule = kDirectionRules[action];
+    for (const DirectionRule::Partner& partner : rule.partners)
+        if (m_mask & partner.diagonal)
+            Set(partner.single);
+    Clear(rule.group);
 }
 
 void GameInput::OnInputEvent(const InputEvent* event)

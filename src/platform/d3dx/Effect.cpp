@@ -461,6 +461,15 @@ namespace d3dx
                 return D3D_OK;
             }
 
+            HRESULT Pass(UINT index) override
+            {
+                if (!m_begun || index >= m_technique->passes.size())
+                    return D3DERR_INVALIDCALL;
+                if (m_inPass)
+                    EndPass();
+                return BeginPass(index);
+            }
+
             HRESULT End() override
             {
                 if (!m_begun)

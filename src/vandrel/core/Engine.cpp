@@ -32,6 +32,10 @@ namespace Vandrel
           m_listenerPosition(0, 0, 0), m_listenerVelocity(0, 0, 0), m_listenerForward(0, 0, 0),
           m_listenerUp(0, 0, 0)
     {
+        // The identity until the game sets its camera, so that a level shown before then is drawn
+        // from a defined view.
+        D3DXMatrixIdentity(&m_projection);
+        D3DXMatrixIdentity(&m_view);
         try
         {
             CheckWindowsVersion();

@@ -103,6 +103,9 @@ namespace Vandrel
         // A frame.
         HRESULT CreateTintQuad();
         void CollectFaces(int node, bool testFrustum);
+        void BindFaceVertices();
+        // No shaders, and the world transform (identity for null).
+        void UseFixedFunction(const D3DXMATRIX* world);
         void SetFaceStates();
         void DrawOpaqueFaces();
         void DrawObjects(const D3DXMATRIX& view);

@@ -112,10 +112,24 @@ namespace Vandrel
         CollectFaces(n.children[1], testFrustum);
     }
 
-    void BspSceneManager::SetFaceStates()
+    void BspSceneManager::BindFaceVertices()
     {
         m_device->SetStreamSource(0, m_vertexBuffer.Get(), 0, sizeof(FaceVertex));
         m_device->SetVertexDeclaration(m_vertexDecl.Get());
+    }
+
+    void BspSceneManager::UseFixedFunction(const D3DXMATRIX* world)
+    {
+        m_device->SetVertexShader(nullptr);
+        m_device->SetPixelShader(nullptr);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        m_device->SetTransform(D3DTS_WORLD, world ? world : &identity);
+    }
+
+    void BspSceneManager::SetFaceStates()
+    {
+        BindFaceVertices();
         Graphics& g = *g_Graphics;
         g.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
         g.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -188,18 +202,14 @@ namespace Vandrel
         // cluster visible from the camera: mesh models lit by LightPoint, brush models by
         // DrawBrushModel, their boxes with "drawbbox". Then the fixed-function state below, then
         // the live particle systems in view.
-        m_device->SetVertexShader(nullptr);
-        m_device->SetPixelShader(nullptr);
-        D3DXMATRIX identity;
-        D3DXMatrixIdentity(&identity);
-        m_device->SetTransform(D3DTS_WORLD, &identity);
+        UseFixedFunction(nullptr);
     }
 
     void BspSceneManager::DrawBrushModel(int brushModel, const D3DXMATRIX* world)
     {
         if (!m_level.IsLoaded() || brushModel < 0 || brushModel >= m_level.GetModelCount())
             return;
-        m_device->SetTransform(D3DTS_WORLD, world);
+        UseFixedFunction(world);
         Graphics& g = *g_Graphics;
         g.SetRenderState(D3DRS_LIGHTING, FALSE);
         for (DWORD stage = 0; stage < 2; ++stage)
@@ -208,8 +218,6 @@ namespace Vandrel
             g.SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
             g.SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT);
         }
-        m_device->SetVertexShader(nullptr);
-        m_device->SetPixelShader(nullptr);
         SetFaceStates();
         const BspModel& model = *m_level.GetModel(brushModel);
         for (int f = model.firstFace; f < model.firstFace + model.numFaces; ++f)
@@ -232,10 +240,8 @@ namespace Vandrel
 
     void BspSceneManager::DrawTranslucentFaces()
     {
-        m_device->SetStreamSource(0, m_vertexBuffer.Get(), 0, sizeof(FaceVertex));
-        m_device->SetVertexDeclaration(m_vertexDecl.Get());
-        m_device->SetVertexShader(nullptr);
-        m_device->SetPixelShader(nullptr);
+        BindFaceVertices();
+        UseFixedFunction(nullptr);
         Graphics& g = *g_Graphics;
         g.SetRenderState(D3DRS_LIGHTING, FALSE);
         g.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -248,9 +254,6 @@ namespace Vandrel
         g.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         g.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         g.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-        D3DXMATRIX identity;
-        D3DXMatrixIdentity(&identity);
-        m_device->SetTransform(D3DTS_WORLD, &identity);
         for (const BspFace* face : m_translucentFaces)
         {
             const BspTexInfo& ti = *m_level.GetTexInfo(face->texInfo);

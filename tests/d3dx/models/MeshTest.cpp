@@ -22,14 +22,6 @@ namespace
         float position[3], normal[3], uv[2], tangent[3];
     };
 
-    const D3DVERTEXELEMENT9 kModelLayout[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        D3DDECL_END(),
-    };
-
     std::vector<DWORD> Indices(ID3DXMesh* mesh)
     {
         void* p = nullptr;

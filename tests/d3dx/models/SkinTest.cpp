@@ -17,14 +17,6 @@ namespace
     {
     };
 
-    const D3DVERTEXELEMENT9 kModelLayout[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        D3DDECL_END(),
-    };
-
     // A pose for bone b: a turn about z and a lift, different for every bone.
     D3DXMATRIX Pose(DWORD b)
     {

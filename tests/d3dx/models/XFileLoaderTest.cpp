@@ -247,6 +247,8 @@ TEST_F(XFileLoaderTest, MalformedFilesFailWithTheirOwnMessages)
         {XFile("Frame Root { Mesh { 10; 0;0;0;; 1; 3;0,1,2;; } }"), "the vertex count is 10 but the data holds fewer"},
         {XFile("Frame Root { Mesh { 3; 0;0;0;, \"one\";0;0;, 0;1;0;; 1; 3;0,1,2;; } }"), "a vertex is not a number: one"},
         {XFile("Frame Root { Mesh { -3; 0;0;0;; 1; 3;0,1,2;; } }"), "the vertex count is not a count or index: -3"},
+        {XFile("Frame Root { Mesh { 3; 0;0;0;, 1.2.3;0;0;, 0;1;0;; 1; 3;0,1,2;; } }"),
+         "'.3' follows a value without ',' or ';' between them"},
         {XFile("Frame Root { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; @ } }"), "unexpected '@' in Mesh"},
         {XFile("Frame Root { Mesh { " + tri + " 1; 2;0,1;; } }"), "face 0 has fewer than 3 vertices"},
         {XFile("Frame Root { Mesh { " + tri + " 1; 3;0,1,2;; MeshMaterialList { 1; 1; 2;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } } }"),

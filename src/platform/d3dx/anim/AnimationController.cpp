@@ -134,34 +134,22 @@ namespace platform::anim
 
     HRESULT AnimationController::SetTrackSpeed(UINT track, FLOAT speed)
     {
-        if (track >= m_tracks.size())
-            return D3DERR_INVALIDCALL;
-        m_tracks[track].desc.Speed = speed;
-        return D3D_OK;
+        return OnTrack(track, [&](Track& t) { t.desc.Speed = speed; });
     }
 
     HRESULT AnimationController::SetTrackWeight(UINT track, FLOAT weight)
     {
-        if (track >= m_tracks.size())
-            return D3DERR_INVALIDCALL;
-        m_tracks[track].desc.Weight = weight;
-        return D3D_OK;
+        return OnTrack(track, [&](Track& t) { t.desc.Weight = weight; });
     }
 
     HRESULT AnimationController::SetTrackPosition(UINT track, DOUBLE position)
     {
-        if (track >= m_tracks.size())
-            return D3DERR_INVALIDCALL;
-        m_tracks[track].desc.Position = position;
-        return D3D_OK;
+        return OnTrack(track, [&](Track& t) { t.desc.Position = position; });
     }
 
     HRESULT AnimationController::SetTrackEnable(UINT track, BOOL enable)
     {
-        if (track >= m_tracks.size())
-            return D3DERR_INVALIDCALL;
-        m_tracks[track].desc.Enable = enable ? TRUE : FALSE;
-        return D3D_OK;
+        return OnTrack(track, [&](Track& t) { t.desc.Enable = enable ? TRUE : FALSE; });
     }
 
     HRESULT AnimationController::SetTrackDesc(UINT track, const D3DXTRACK_DESC* desc)

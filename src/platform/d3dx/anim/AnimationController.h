@@ -97,6 +97,16 @@ namespace platform::anim
             uint64_t order;
         };
 
+        // Runs change on the track; D3DERR_INVALIDCALL for a track out of range.
+        template <typename Change>
+        HRESULT OnTrack(UINT track, Change change)
+        {
+            if (track >= m_tracks.size())
+                return D3DERR_INVALIDCALL;
+            change(m_tracks[track]);
+            return D3D_OK;
+        }
+
         D3DXEVENTHANDLE AddEvent(D3DXEVENT_TYPE type, UINT track, double target, double start, double duration,
                                  D3DXTRANSITION_TYPE transition);
         double CurrentValue(const Event& e) const;

@@ -8,7 +8,7 @@ namespace platform::hierarchy
     {
         if (!length)
             return E_INVALIDARG;
-        const DWORD needed = DWORD(m_object.name.size() + 1);
+        const DWORD needed = DWORD(m_name.size() + 1);
         if (!name)
         {
             *length = needed;
@@ -16,7 +16,7 @@ namespace platform::hierarchy
         }
         if (*length < needed)
             return E_INVALIDARG;
-        std::memcpy(name, m_object.name.c_str(), needed);
+        std::memcpy(name, m_name.c_str(), needed);
         *length = needed;
         return S_OK;
     }
@@ -25,7 +25,7 @@ namespace platform::hierarchy
     {
         if (!type)
             return E_INVALIDARG;
-        *type = &m_object.tmpl->guid;
+        *type = &m_type;
         return S_OK;
     }
 

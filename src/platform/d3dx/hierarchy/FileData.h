@@ -12,8 +12,9 @@ namespace platform::hierarchy
     {
     public:
         // Packs the object's data at once (throws XFileError on values that do not parse).
+        // The object's name, type and bytes are copied: a callback may keep the object.
         FileData(const xfile::Document& document, const xfile::Object& object)
-            : m_object(object), m_bytes(document.Pack(object))
+            : m_name(object.name), m_type(object.tmpl->guid), m_bytes(document.Pack(object))
         {
         }
 
@@ -22,7 +23,8 @@ namespace platform::hierarchy
         HRESULT GetData(const char* member, DWORD* size, void** data) override;
 
     private:
-        const xfile::Object& m_object;
+        std::string m_name;
+        GUID m_type;
         std::vector<uint8_t> m_bytes;
     };
 }

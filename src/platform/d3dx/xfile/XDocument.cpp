@@ -259,9 +259,16 @@ template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD AnimT
             m_named.emplace(object.name, &object);
         if (lexer.Peek().kind == TokenKind::Guid)
             lexer.Next();
+        // Values stand apart only by ',' or ';' ("1.2.3" would otherwise read as 1.2 and .3).
+        bool afterValue = false;
         for (;;)
         {
             token = lexer.Next();
+            const bool value = token.kind == TokenKind::Number || token.kind == TokenKind::String;
+            if (value && afterValue)
+                throw XFileError(token.line, object.Describe() + ": '" + token.text +
+                                                 "' follows a value without ',' or ';' between them");
+            afterValue = value;
             switch (token.kind)
             {
             case TokenKind::End:

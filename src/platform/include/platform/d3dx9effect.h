@@ -105,6 +105,8 @@ struct ID3DXEffect : IUnknown
     virtual HRESULT CommitChanges() = 0;
     virtual HRESULT EndPass() = 0;
     virtual HRESULT End() = 0;
+    // The older form of a pass: ends the pass that runs, if any, and begins this one.
+    virtual HRESULT Pass(UINT pass) = 0;
 
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
