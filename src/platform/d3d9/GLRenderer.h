@@ -1,6 +1,6 @@
-// Inside the Direct3D 9 layer: the OpenGL backend of a device. The back buffer is a frame buffer
-// object (multisampled when asked); Present resolves it into the window through the gamma ramp,
-// whole, centred and of its own proportions.
+// Inside the Direct3D 9 layer: the OpenGL backend of a device (the files GL*.cpp, one per concern).
+// The back buffer is a frame buffer object (multisampled when asked); Present resolves it into the
+// window through the gamma ramp, whole, centred and of its own proportions.
 #pragma once
 
 #include "Device.h"
@@ -9,6 +9,9 @@
 #include "platform/d3d9gl.h"
 
 #include <epoxy/gl.h>
+
+#include <cstring>
+#include <string>
 
 namespace d3d9
 {
@@ -23,6 +26,31 @@ namespace d3d9
         const void* indices;              // null when not indexed
         D3DFORMAT indexFormat;
     };
+
+    // Helpers the backend's files share. GL breaks ties on pixel centres with a bottom-left rule,
+    // the platform with a top-left one: geometry moves up by a fraction of a pixel so that edges
+    // never lie on a centre row.
+    inline constexpr float kTieShift = 1.0f / 64.0f;
+
+    inline float AsFloat(DWORD d)
+    {
+        float f;
+        std::memcpy(&f, &d, 4);
+        return f;
+    }
+
+    inline void ColourOf(D3DCOLOR c, float out[4])
+    {
+        out[0] = ((c >> 16) & 0xff) / 255.0f;
+        out[1] = ((c >> 8) & 0xff) / 255.0f;
+        out[2] = (c & 0xff) / 255.0f;
+        out[3] = (c >> 24) / 255.0f;
+    }
+
+    inline bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
+
+    // Compiles one stage; on failure its log, headed by the stage, is added to log.
+    GLuint CompileStage(GLenum type, const char* source, const char* stage, std::string& log);
 
     class GLRenderer
     {

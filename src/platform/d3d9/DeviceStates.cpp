@@ -1,0 +1,258 @@
+// The device: transforms, viewport, material, lights, render, stage and sampler states.
+#include "Device.h"
+#include "GLRenderer.h"
+
+#include <cstring>
+
+namespace d3d9
+{
+    // Transforms, viewport, material, lights
+
+    namespace
+    {
+        D3DMATRIX* TransformSlot(State& s, D3DTRANSFORMSTATETYPE type)
+        {
+            if (type == D3DTS_WORLD)
+                return &s.world;
+            if (type == D3DTS_VIEW)
+                return &s.view;
+            if (type == D3DTS_PROJECTION)
+                return &s.projection;
+            if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7)
+                return &s.texture[type - D3DTS_TEXTURE0];
+            return nullptr;
+        }
+    }
+
+    HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix)
+    {
+        Log("SetTransform", type);
+        D3DMATRIX* slot = TransformSlot(m_state, type);
+        if (!slot || !matrix)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->transforms[type] = *matrix;
+        else
+            *slot = *matrix;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix)
+    {
+        D3DMATRIX* slot = TransformSlot(m_state, type);
+        if (!slot || !matrix)
+            return D3DERR_INVALIDCALL;
+        *matrix = *slot;
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
+    {
+        if (!viewport)
+            return D3DERR_INVALIDCALL;
+        Log("SetViewport", viewport->X, viewport->Y, viewport->Width, viewport->Height);
+        if (viewport->Width == 0 || viewport->Height == 0 ||
+            viewport->X + viewport->Width > m_params.BackBufferWidth ||
+            viewport->Y + viewport->Height > m_params.BackBufferHeight || viewport->MinZ < 0.0f ||
+            viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->hasViewport = true, m_recordingBlock->viewport = *viewport;
+        else
+            m_state.viewport = *viewport;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
+    {
+        if (!viewport)
+            return D3DERR_INVALIDCALL;
+        *viewport = m_state.viewport;
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetMaterial(const D3DMATERIAL9* material)
+    {
+        Log("SetMaterial");
+        if (!material)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->hasMaterial = true, m_recordingBlock->material = *material;
+        else
+            m_state.material = *material;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetMaterial(D3DMATERIAL9* material)
+    {
+        if (!material)
+            return D3DERR_INVALIDCALL;
+        *material = m_state.material;
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light)
+    {
+        Log("SetLight", index);
+        if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+            return D3DERR_INVALIDCALL;
+        auto& lights = m_recordingBlock ? m_recordingBlock->lights : m_state.lights;
+        lights[index].light = *light;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light)
+    {
+        auto found = m_state.lights.find(index);
+        if (!light || found == m_state.lights.end())
+            return D3DERR_INVALIDCALL;
+        *light = found->second.light;
+        return D3D_OK;
+    }
+
+    HRESULT Device::LightEnable(DWORD index, BOOL enable)
+    {
+        Log("LightEnable", index, enable);
+        auto& lights = m_recordingBlock ? m_recordingBlock->lights : m_state.lights;
+        auto found = lights.find(index);
+        if (found == lights.end())
+        {
+            // A light enabled before it was set is the default directional light.
+            Light light;
+            std::memset(&light.light, 0, sizeof light.light);
+            light.light.Type = D3DLIGHT_DIRECTIONAL;
+            light.light.Diffuse = D3DCOLORVALUE{1, 1, 1, 0};
+            light.light.Direction = D3DVECTOR{0, 0, 1};
+            found = lights.emplace(index, light).first;
+        }
+        found->second.enabled = enable ? TRUE : FALSE;
+        if (m_recordingBlock)
+            m_recordingBlock->lightEnables.insert(index);
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetLightEnable(DWORD index, BOOL* enable)
+    {
+        auto found = m_state.lights.find(index);
+        if (!enable || found == m_state.lights.end())
+            return D3DERR_INVALIDCALL;
+        *enable = found->second.enabled;
+        return D3D_OK;
+    }
+
+    // States
+
+    HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+    {
+        Log("SetRenderState", state, value);
+        if (state >= D3D9_RENDERSTATE_COUNT)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->renderStates[state] = value;
+        else
+            m_state.renderStates[state] = value;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+    {
+        if (state >= D3D9_RENDERSTATE_COUNT || !value)
+            return D3DERR_INVALIDCALL;
+        *value = m_state.renderStates[state];
+        return D3D_OK;
+    }
+
+    HRESULT Device::BeginStateBlock()
+    {
+        Log("BeginStateBlock");
+        if (m_recordingBlock)
+            return D3DERR_INVALIDCALL;
+        m_recordingBlock = new StateBlock(this);
+        return D3D_OK;
+    }
+
+    HRESULT Device::EndStateBlock(IDirect3DStateBlock9** block)
+    {
+        Log("EndStateBlock");
+        if (!m_recordingBlock || !block)
+            return D3DERR_INVALIDCALL;
+        *block = m_recordingBlock;
+        m_recordingBlock = nullptr;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
+    {
+        if (!ValidStage(stage) || !texture)
+            return D3DERR_INVALIDCALL;
+        *texture = m_state.textures[stage];
+        if (*texture)
+            (*texture)->AddRef();
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+    {
+        Log("SetTexture", stage, static_cast<const void*>(texture));
+        if (!ValidStage(stage))
+            return D3DERR_INVALIDCALL;
+        if (texture && static_cast<Texture*>(texture)->GetOwner() != this)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->SetTexture(stage, texture);
+        else
+            Hold(m_state.textures[stage], texture);
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+    {
+        if (!ValidStage(stage) || type >= D3D9_STAGESTATE_COUNT || !value)
+            return D3DERR_INVALIDCALL;
+        *value = m_state.stageStates[stage][type];
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+    {
+        Log("SetTextureStageState", stage, type, value);
+        if (!ValidStage(stage) || type >= D3D9_STAGESTATE_COUNT)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->stageStates[{stage, type}] = value;
+        else
+            m_state.stageStates[stage][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+    {
+        if (sampler >= D3D9_SAMPLER_COUNT || type >= D3D9_SAMPLERSTATE_COUNT || !value)
+            return D3DERR_INVALIDCALL;
+        *value = m_state.samplerStates[sampler][type];
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+    {
+        Log("SetSamplerState", sampler, type, value);
+        if (sampler >= D3D9_SAMPLER_COUNT || type >= D3D9_SAMPLERSTATE_COUNT)
+            return D3DERR_INVALIDCALL;
+        if (m_recordingBlock)
+            m_recordingBlock->samplerStates[{sampler, type}] = value;
+        else
+            m_state.samplerStates[sampler][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT Device::SetNPatchMode(float segments)
+    {
+        Log("SetNPatchMode", segments);
+        if (segments < 0.0f)
+            return D3DERR_INVALIDCALL;
+        m_state.nPatchSegments = segments;
+        return D3D_OK;
+    }
+
+    float Device::GetNPatchMode() { return m_state.nPatchSegments; }
+}

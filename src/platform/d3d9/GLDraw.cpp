@@ -1,0 +1,212 @@
+// The OpenGL backend: vertex input from the streams and the draw calls.
+#include "GLRenderer.h"
+
+#include <algorithm>
+
+namespace d3d9
+{
+    namespace
+    {
+        GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
+        {
+            switch (type)
+            {
+            case D3DPT_POINTLIST: return GL_POINTS;
+            case D3DPT_LINELIST: return GL_LINES;
+            case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+            case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+            case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+            default: return GL_TRIANGLES;
+            }
+        }
+
+        const char* UsageName(BYTE usage)
+        {
+            switch (usage)
+            {
+            case D3DDECLUSAGE_POSITION: return "POSITION";
+            case D3DDECLUSAGE_BLENDWEIGHT: return "BLENDWEIGHT";
+            case D3DDECLUSAGE_BLENDINDICES: return "BLENDINDICES";
+            case D3DDECLUSAGE_NORMAL: return "NORMAL";
+            case D3DDECLUSAGE_PSIZE: return "PSIZE";
+            case D3DDECLUSAGE_TEXCOORD: return "TEXCOORD";
+            case D3DDECLUSAGE_TANGENT: return "TANGENT";
+            case D3DDECLUSAGE_BINORMAL: return "BINORMAL";
+            case D3DDECLUSAGE_POSITIONT: return "POSITIONT";
+            case D3DDECLUSAGE_COLOR: return "COLOR";
+            case D3DDECLUSAGE_FOG: return "FOG";
+            default: return "UNUSED";
+            }
+        }
+
+        struct AttributeFormat
+        {
+            GLint size;
+            GLenum type;
+            GLboolean normalised;
+        };
+
+        AttributeFormat FormatOf(BYTE type)
+        {
+            switch (type)
+            {
+            case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
+            case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE};
+            case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE};
+            case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE};
+            case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+            case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+            case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+            case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
+            case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
+            case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE};
+            case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE};
+            case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+            default: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+            }
+        }
+    }
+
+    void GLRenderer::BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
+                                std::vector<float>& scratch)
+    {
+        for (const D3DVERTEXELEMENT9& e : *call.elements)
+        {
+            const uint8_t* base = call.streams[e.Stream] + e.Offset;
+            const GLsizei stride = GLsizei(call.strides[e.Stream]);
+            const AttributeFormat f = FormatOf(e.Type);
+            if (program)
+            {
+                const unsigned key = unsigned(e.Usage) << 8 | e.UsageIndex;
+                auto known = program->attributes.find(key);
+                if (known == program->attributes.end())
+                {
+                    std::string name = UsageName(e.Usage);
+                    if (e.UsageIndex != 0 || e.Usage == D3DDECLUSAGE_TEXCOORD || e.Usage == D3DDECLUSAGE_COLOR)
+                        name += std::to_string(e.UsageIndex);
+                    known = program->attributes.emplace(key, glGetAttribLocation(program->glName, name.c_str())).first;
+                }
+                const GLint location = known->second;
+                if (location < 0)
+                    continue;
+                glEnableVertexAttribArray(GLuint(location));
+                glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalised, stride, base);
+                m_enabledAttributes = std::max(m_enabledAttributes, location + 1);
+                continue;
+            }
+            switch (e.Usage)
+            {
+            case D3DDECLUSAGE_POSITIONT:
+            {
+                // Screen positions scaled by w, so that texturing stays perspective-correct.
+                scratch.resize(size_t(call.vertexCount) * 4);
+                for (UINT i = 0; i < call.vertexCount; ++i)
+                {
+                    const float* p = reinterpret_cast<const float*>(base + size_t(i) * stride);
+                    const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+                    float* out = &scratch[size_t(i) * 4];
+                    out[0] = p[0] * w, out[1] = p[1] * w, out[2] = p[2] * w, out[3] = w;
+                }
+                glEnableClientState(GL_VERTEX_ARRAY);
+                glVertexPointer(4, GL_FLOAT, 0, scratch.data());
+                break;
+            }
+            case D3DDECLUSAGE_POSITION:
+                if (e.UsageIndex == 0 && !pretransformed)
+                {
+                    glEnableClientState(GL_VERTEX_ARRAY);
+                    glVertexPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
+                }
+                break;
+            case D3DDECLUSAGE_NORMAL:
+                if (e.UsageIndex == 0 && e.Type == D3DDECLTYPE_FLOAT3)
+                {
+                    glEnableClientState(GL_NORMAL_ARRAY);
+                    glNormalPointer(GL_FLOAT, stride, base);
+                }
+                break;
+            case D3DDECLUSAGE_COLOR:
+                if (e.UsageIndex == 0)
+                {
+                    glEnableClientState(GL_COLOR_ARRAY);
+                    glColorPointer(f.size, f.type, stride, base);
+                }
+                else if (e.UsageIndex == 1)
+                {
+                    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+                    glSecondaryColorPointer(f.size == GL_BGRA ? GL_BGRA : 3, f.type, stride, base);
+                }
+                break;
+            case D3DDECLUSAGE_TEXCOORD:
+                for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
+                    if ((state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xffff) == e.UsageIndex)
+                    {
+                        glClientActiveTexture(GL_TEXTURE0 + unit);
+                        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                        glTexCoordPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
+                    }
+                glClientActiveTexture(GL_TEXTURE0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void GLRenderer::UnbindArrays()
+    {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
+        {
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glClientActiveTexture(GL_TEXTURE0);
+        for (int i = 0; i < m_enabledAttributes; ++i)
+            glDisableVertexAttribArray(GLuint(i));
+        m_enabledAttributes = 0;
+    }
+
+    void GLRenderer::Draw(const State& state, const DrawCall& call, const Program* program)
+    {
+        if (!MakeCurrent())
+            return;
+        bool pretransformed = false;
+        for (const D3DVERTEXELEMENT9& e : *call.elements)
+            pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
+        const GLuint name = program ? program->glName : 0;
+        glUseProgram(name);
+        ApplyState(state, call, pretransformed, name == 0);
+        if (name)
+        {
+            if (program->uploadedConstants != state.vsConstantsVersion)
+            {
+                UploadUniforms(state, *program);
+                program->uploadedConstants = state.vsConstantsVersion;
+            }
+            // Pixel centres on whole coordinates, as for fixed-function geometry.
+            if (epoxy_gl_version() >= 41)
+            {
+                const D3DVIEWPORT9& v = state.viewport;
+                const float H = float(m_params.BackBufferHeight);
+                glViewportIndexedf(0, float(v.X) + 0.5f, H - float(v.Y + v.Height) - 0.5f + kTieShift,
+                                   float(v.Width), float(v.Height));
+            }
+        }
+        std::vector<float> scratch;
+        DrawCall local = call;
+        if (!call.indices)
+            local.vertexCount = std::min(call.vertexCount, call.count);
+        BindArrays(local, pretransformed, state, name ? program : nullptr, scratch);
+        const GLenum mode = PrimitiveMode(call.type);
+        if (call.indices)
+            glDrawElements(mode, GLsizei(call.count),
+                           call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, call.indices);
+        else
+            glDrawArrays(mode, 0, GLsizei(call.count));
+        UnbindArrays();
+    }
+}

@@ -1,0 +1,207 @@
+// The OpenGL backend: presenting the back buffer through the gamma ramp, reading it back, blits.
+#include "GLRenderer.h"
+#include "PresentArea.h"
+
+#include <SDL2/SDL.h>
+
+namespace d3d9
+{
+    namespace
+    {
+        const char* kPresentVertex = R"(#version 130
+uniform vec4 dst;
+uniform vec4 src;
+out vec2 uv;
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(mix(dst.xy, dst.zw, corner), 0.0, 1.0);
+    uv = mix(src.xy, src.zw, corner);
+}
+)";
+
+        const char* kPresentFragment = R"(#version 130
+uniform sampler2D image;
+uniform sampler2D ramp;
+uniform int useRamp;
+in vec2 uv;
+void main()
+{
+    vec4 c = texture(image, uv);
+    if (useRamp != 0)
+    {
+        vec3 i = (floor(c.rgb * 255.0 + 0.5) + 0.5) / 256.0;
+        c.rgb = vec3(texture(ramp, vec2(i.r, 0.5)).r, texture(ramp, vec2(i.g, 0.5)).g,
+                     texture(ramp, vec2(i.b, 0.5)).b);
+    }
+    gl_FragColor = c;
+}
+)";
+
+        // State a pass of our own needs: no tests, no blending, every channel written.
+        void PlainPass()
+        {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_STENCIL_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_ALPHA_TEST);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0})
+            {
+                glActiveTexture(unit);
+                glBindSampler(unit - GL_TEXTURE0, 0);
+            }
+        }
+    }
+
+    GLuint GLRenderer::PresentProgram()
+    {
+        if (m_presentProgram)
+            return m_presentProgram;
+        std::string log;
+        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, "vertex", log);
+        GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment, "pixel", log);
+        if (!vs || !fs)
+        {
+            if (vs)
+                glDeleteShader(vs);
+            if (fs)
+                glDeleteShader(fs);
+            return 0;
+        }
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok)
+        {
+            glDeleteProgram(program);
+            return 0;
+        }
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "image"), 0);
+        glUniform1i(glGetUniformLocation(program, "ramp"), 1);
+        glUseProgram(0);
+        m_presentProgram = program;
+        return program;
+    }
+
+    void GLRenderer::SetGammaRamp(const D3DGAMMARAMP& ramp)
+    {
+        if (!MakeCurrent())
+            return;
+        bool identity = true;
+        for (int i = 0; i < 256 && identity; ++i)
+            identity = ramp.red[i] == i * 257 && ramp.green[i] == i * 257 && ramp.blue[i] == i * 257;
+        m_gammaInBackend = !identity;
+        if ((m_fullscreen == FullScreenWay::ModeChanged || m_fullscreen == FullScreenWay::DesktopCovered) &&
+            SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
+            m_gammaInBackend = false;
+        std::vector<uint16_t> texels(256 * 3);
+        for (int i = 0; i < 256; ++i)
+            texels[i * 3] = ramp.red[i], texels[i * 3 + 1] = ramp.green[i], texels[i * 3 + 2] = ramp.blue[i];
+        glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+
+    void GLRenderer::Present(bool discard)
+    {
+        if (!MakeCurrent())
+            return;
+        const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        int dw = w, dh = h;
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        PlainPass();
+        glClearColor(0, 0, 0, 1);
+        glViewport(0, 0, dw, dh);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const PresentArea area = FitBackBuffer(w, h, dw, dh);
+        glViewport(area.x, area.y, area.width, area.height);
+        glUseProgram(m_presentProgram);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_resolveTexture);
+        glUniform1i(glGetUniformLocation(m_presentProgram, "useRamp"), m_gammaInBackend ? 1 : 0);
+        glUniform4f(glGetUniformLocation(m_presentProgram, "dst"), -1, -1, 1, 1);
+        glUniform4f(glGetUniformLocation(m_presentProgram, "src"), 0, 0, 1, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(0);
+        SDL_GL_SwapWindow(m_window);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        if (discard)
+        {
+            glViewport(0, 0, w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+
+    void GLRenderer::ReadBack(std::vector<uint32_t>& pixels)
+    {
+        const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+        pixels.assign(size_t(w) * h, 0);
+        if (!MakeCurrent())
+            return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo);
+        std::vector<uint32_t> rows(size_t(w) * h);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        pixels.resize(rows.size());
+        const uint32_t opaque = m_params.BackBufferFormat == D3DFMT_A8R8G8B8 ? 0 : 0xff000000u;
+        for (GLint y = 0; y < h; ++y)
+            for (GLint x = 0; x < w; ++x)
+                pixels[size_t(y) * w + x] = rows[size_t(h - 1 - y) * w + x] | opaque;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    }
+
+    void GLRenderer::Blit(const Image& image, const RECT& source, const RECT& dest, D3DTEXTUREFILTERTYPE filter)
+    {
+        if (!MakeCurrent())
+            return;
+        std::vector<uint32_t> texels(size_t(image.width) * image.height);
+        const UINT size = FormatSize(image.format);
+        for (UINT y = 0; y < image.height; ++y)
+            for (UINT x = 0; x < image.width; ++x)
+                texels[size_t(y) * image.width + x] = ReadPixel(image.format, image.bits.data() + y * image.Pitch() + x * size);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        const float W = float(m_params.BackBufferWidth), H = float(m_params.BackBufferHeight);
+        glViewport(0, 0, GLsizei(W), GLsizei(H));
+        PlainPass();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_blitTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, texels.data());
+        const GLint f = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glUseProgram(m_presentProgram);
+        glUniform1i(glGetUniformLocation(m_presentProgram, "useRamp"), 0);
+        glUniform4f(glGetUniformLocation(m_presentProgram, "dst"), 2 * dest.left / W - 1, 1 - 2 * dest.top / H,
+                    2 * dest.right / W - 1, 1 - 2 * dest.bottom / H);
+        const float iw = float(image.width), ih = float(image.height);
+        glUniform4f(glGetUniformLocation(m_presentProgram, "src"), source.left / iw, source.top / ih,
+                    source.right / iw, source.bottom / ih);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(0);
+    }
+}
