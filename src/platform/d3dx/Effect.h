@@ -120,6 +120,7 @@ namespace d3dx
         HRESULT BeginPass(UINT index) override;
         HRESULT CommitChanges() override;
         HRESULT EndPass() override;
+        HRESULT Pass(UINT index) override;
         HRESULT End() override;
 
         // Programs belong to the GL context, which a reset keeps: nothing to release. An

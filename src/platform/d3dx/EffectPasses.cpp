@@ -119,6 +119,15 @@ namespace d3dx
         return D3D_OK;
     }
 
+    HRESULT Effect::Pass(UINT index)
+    {
+        if (!m_begun || index >= m_technique->passes.size())
+            return D3DERR_INVALIDCALL;
+        if (m_inPass)
+            EndPass();
+        return BeginPass(index);
+    }
+
     HRESULT Effect::End()
     {
         if (!m_begun)
