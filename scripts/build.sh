@@ -7,7 +7,8 @@ config=${1:-release}
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug) args=(-DCMAKE_BUILD_TYPE=Debug) ;;
-  asan) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF) ;;
+  # The debug configuration (assertions on, the game library "gamed") under the sanitizers.
+  asan) args=(-DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF) ;;
   *) echo "usage: $0 release|debug|asan" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then

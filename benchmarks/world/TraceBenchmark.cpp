@@ -191,18 +191,25 @@ namespace
         const D3DXVECTOR3* extents;
     };
 
-    __attribute__((noinline)) float CountedTraces(Vandrel::BspLevel& level, const TraceSet& set, size_t count)
+    // With reference set, through the first version of the trace.
+    __attribute__((noinline)) float CountedTraces(Vandrel::BspLevel& level, const TraceSet& set, size_t count,
+                                                  bool reference = false)
     {
         std::vector<Job> jobs(count);
         for (size_t i = 0; i < count; ++i)
             set.Get(i, jobs[i].move, jobs[i].extents);
+        WorldTest::TraceReference first(level);
+        const std::vector<WorldTest::FakeModel*> none;
         float sum = 0;
         if (g_toggle)
             CALLGRIND_TOGGLE_COLLECT;
         for (const Job& job : jobs)
         {
             Vandrel::TraceResult tr;
-            level.Trace(&tr, &job.move->start, job.extents, &job.move->move, 1, 0);
+            if (reference)
+                first.Trace(&tr, job.move->start, *job.extents, job.move->move, 1, 0, none.begin(), none.end());
+            else
+                level.Trace(&tr, &job.move->start, job.extents, &job.move->move, 1, 0);
             sum += tr.fraction;
         }
         if (g_toggle)
@@ -217,16 +224,18 @@ namespace
         const std::pair<const char*, Vandrel::BspLevel& (*)()> levels[] = {{"technologymap", TechnologyMap}, {"hall", Hall}};
         for (const auto& [levelName, levelOf] : levels)
             for (const Category& c : CATEGORIES)
-            {
-                Vandrel::BspLevel& level = levelOf();
-                const TraceSet set(level, c);
-                CountedTraces(level, set, 64);   // warm
-                CALLGRIND_DUMP_STATS_AT("skip");
-                const float sum = CountedTraces(level, set, COUNTED_TRACES);
-                const std::string name = std::string(levelName) + "/" + c.name + "/" + std::to_string(COUNTED_TRACES);
-                CALLGRIND_DUMP_STATS_AT(name.c_str());
-                std::cout << name << " fraction sum " << sum << std::endl;
-            }
+                for (const bool reference : {false, true})
+                {
+                    Vandrel::BspLevel& level = levelOf();
+                    const TraceSet set(level, c);
+                    CountedTraces(level, set, 64, reference);   // warm
+                    CALLGRIND_DUMP_STATS_AT("skip");
+                    const float sum = CountedTraces(level, set, COUNTED_TRACES, reference);
+                    const std::string name = std::string(reference ? "first version " : "") + levelName + "/" + c.name + "/" +
+                                             std::to_string(COUNTED_TRACES);
+                    CALLGRIND_DUMP_STATS_AT(name.c_str());
+                    std::cout << name << " fraction sum " << sum << std::endl;
+                }
     }
 }
 

@@ -72,6 +72,31 @@ TEST_F(EngineStartup, RunsFramesAndHandsTheGameItsCommandLine)
     EXPECT_NE(ini.find("Gamma=1.5\n"), std::string::npos) << ini;
 }
 
+TEST_F(EngineStartup, SoundVolumesOutsideTheirRangeAreWrittenBackClamped)
+{
+    const struct
+    {
+        const char* read;
+        const char* written;
+    } cases[] = {
+        {"SfxVolume=-5\nMusicVolume=300\n", "SfxVolume=0\nMusicVolume=255\n"},
+        {"SfxVolume=17\nMusicVolume=256\n", "SfxVolume=17\nMusicVolume=255\n"},
+        {"SfxVolume=99999999999\nMusicVolume=loud\n", "SfxVolume=255\nMusicVolume=255\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.read);
+        ProgramSandbox box(Stub("normal"));
+        box.WriteIni(std::string("[Sound]\n") + c.read);
+        ProgramRun run(box);
+        ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log();
+        run.Signal(SIGTERM);
+        ASSERT_EQ(run.WaitExit(), 0);
+        const std::string ini = box.Ini();
+        EXPECT_NE(ini.find(std::string("[Sound]\n") + c.written), std::string::npos) << ini;
+    }
+}
+
 TEST_F(EngineStartup, TheLogIsEmptiedAtEachStart)
 {
     ProgramSandbox box(Stub("normal"));

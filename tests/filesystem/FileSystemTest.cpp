@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 using namespace Vandrel;
@@ -147,21 +149,25 @@ TEST(FileSystem, AFailedMountLeavesTheSearchOrderAsItWas)
     EXPECT_EQ(fs.FindFile("*", handle), -1);
 }
 
-TEST(Singleton, AnInstanceCanBeMadeAgainAfterTheFirstIsGone)
+#ifndef NDEBUG
+// The guard is the assertion: only a configuration with assertions can show it at work.
+TEST(SingletonDeathTest, OnlyASecondLiveInstanceOfOneClassFailsTheAssertion)
 {
-    {
-        FileSystem first;
-    }
-    FileSystem second;
     struct Other : Singleton<Other>
     {
-    } other;   // the flags of different classes are independent
-    SUCCEED();
-}
-
-#ifndef NDEBUG
-TEST(SingletonDeathTest, ASecondLiveInstanceFailsTheAssertion)
-{
+    };
+    // Made again once the first is gone, and beside an instance of another class: the process
+    // runs on to its end.
+    EXPECT_EXIT(
+        {
+            {
+                FileSystem first;
+            }
+            FileSystem second;
+            Other other;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
     FileSystem first;
     EXPECT_DEATH({ FileSystem second; }, "Improper use of Singleton class. Only 1 object can be instantiated.");
 }

@@ -5,21 +5,35 @@
 #include <algorithm>
 #include <iostream>
 
+FakeBoxWorld::Brush FakeBoxWorld::BoxPlanes(const D3DXVECTOR3& mins, const D3DXVECTOR3& maxs)
+{
+    Brush brush;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        D3DXVECTOR3 normal(0, 0, 0);
+        normal[axis] = 1.0f;
+        brush.push_back(Plane{normal, maxs[axis]});
+        normal[axis] = -1.0f;
+        brush.push_back(Plane{normal, -mins[axis]});
+    }
+    return brush;
+}
+
 void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, const D3DXVECTOR3& end,
-                        const D3DXVECTOR3& extents, const Box& box)
+                        const D3DXVECTOR3& extents, const Brush& brush)
 {
     float enter = -1.0f, leave = 1.0f;
     bool startOut = false, getOut = false;
-    float clipNormal[3] = {0, 0, 0};
-    float clipDist = 0.0f;
-    for (int side = 0; side < 6; ++side)
+    const Plane* clip = nullptr;
+    for (const Plane& side : brush)
     {
-        const int axis = side / 2;
-        const float sign = side % 2 == 0 ? 1.0f : -1.0f;
-        // The side's plane grown by the box: normal . p = dist.
-        const float dist = sign > 0 ? box.maxs[axis] + extents[axis] : -box.mins[axis] + extents[axis];
-        const float d1 = sign * start[axis] - dist;
-        const float d2 = sign * end[axis] - dist;
+        // The side moved out by the box's corner that meets it first.
+        D3DXVECTOR3 offset;
+        for (int i = 0; i < 3; ++i)
+            offset[i] = side.normal[i] < 0 ? extents[i] : -extents[i];
+        const float dist = side.dist - D3DXVec3Dot(&offset, &side.normal);
+        const float d1 = D3DXVec3Dot(&start, &side.normal) - dist;
+        const float d2 = D3DXVec3Dot(&end, &side.normal) - dist;
         if (d2 > 0)
             getOut = true;
         if (d1 > 0)
@@ -34,9 +48,7 @@ void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, 
             if (f > enter)
             {
                 enter = f;
-                clipNormal[0] = clipNormal[1] = clipNormal[2] = 0.0f;
-                clipNormal[axis] = sign;
-                clipDist = dist;
+                clip = &side;
             }
         }
         else
@@ -51,11 +63,11 @@ void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, 
         result.kind = getOut ? Vandrel::TRACE_STARTSOLID : Vandrel::TRACE_ALLSOLID;
         return;
     }
-    if (enter < leave && enter > -1.0f && enter < result.fraction)
+    if (clip && enter < leave && enter > -1.0f && enter < result.fraction)
     {
         result.fraction = std::max(enter, 0.0f);
-        std::copy(clipNormal, clipNormal + 3, result.normal);
-        result.d = -clipDist;
+        std::copy(&clip->normal.x, &clip->normal.x + 3, result.normal);
+        result.d = -clip->dist;
         result.contents = 1;
     }
 }
@@ -71,9 +83,9 @@ void FakeBoxWorld::Trace(Vandrel::TraceResult* out, const D3DXVECTOR3& start, co
     const D3DXVECTOR3 end = start + move;
 
     const D3DXVECTOR3 worldExtents = extents + D3DXVECTOR3(kWorldMargin, kWorldMargin, 0.0f);
-    for (const Box& box : m_boxes)
+    for (const Brush& brush : m_brushes)
     {
-        Clip(result, start, end, worldExtents, box);
+        Clip(result, start, end, worldExtents, brush);
         if (result.fraction == 0.0f)
             break;
     }
@@ -100,7 +112,7 @@ void FakeBoxWorld::Trace(Vandrel::TraceResult* out, const D3DXVECTOR3& start, co
     {
         if (!tested(model, 0))
             continue;
-        Clip(scratch, start, end, extents, Box{model->Mins(), model->Maxs()});
+        Clip(scratch, start, end, extents, BoxPlanes(model->Mins(), model->Maxs()));
         if (scratch.kind == Vandrel::TRACE_ALLSOLID || scratch.fraction < best)
         {
             best = scratch.fraction;
@@ -115,7 +127,7 @@ void FakeBoxWorld::Trace(Vandrel::TraceResult* out, const D3DXVECTOR3& start, co
             continue;
         scratch.fraction = best;
         scratch.kind = Vandrel::TRACE_FREE;
-        Clip(scratch, start, end, extents, Box{model->Mins(), model->Maxs()});
+        Clip(scratch, start, end, extents, BoxPlanes(model->Mins(), model->Maxs()));
         if (scratch.kind == Vandrel::TRACE_ALLSOLID || scratch.fraction < best)
         {
             if (triggers.size() == 4)

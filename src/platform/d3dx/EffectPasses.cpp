@@ -119,6 +119,7 @@ namespace d3dx
         return D3D_OK;
     }
 
+    // The older call: ends the running pass, if any, and begins the next.
     HRESULT Effect::Pass(UINT index)
     {
         if (!m_begun || index >= m_technique->passes.size())

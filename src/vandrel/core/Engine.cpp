@@ -19,12 +19,19 @@
 
 #include "platform/win32_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 namespace Vandrel
 {
     IGame* g_Game = nullptr;
+
+    namespace
+    {
+        // Sound volumes run from 0 to 255; the file may say anything.
+        int InVolumeRange(int volume) { return std::clamp(volume, 0, 255); }
+    }
 
     Engine::Engine(HINSTANCE instance, int argc, wchar_t** argv)
         : m_gameLib(nullptr), m_hInstance(instance), m_ini("vandrel.ini"), m_wnd(), m_timer(kFixedStep),
@@ -177,6 +184,8 @@ namespace Vandrel
         m_ini.Read(settings.sound.device, "SoundDevice", 0u);
         m_ini.Read(settings.sound.sfxVolume, "SfxVolume", 255);
         m_ini.Read(settings.sound.musicVolume, "MusicVolume", 255);
+        settings.sound.sfxVolume = InVolumeRange(settings.sound.sfxVolume);
+        settings.sound.musicVolume = InVolumeRange(settings.sound.musicVolume);
 
         settings.console.heightFraction = 0.5f;
         settings.console.lines = 300;
@@ -212,8 +221,8 @@ namespace Vandrel
         m_ini.Write(display.gamma, "Gamma");
 
         m_ini.SetSection("Sound");
-        m_ini.Write(g_Sound->GetVolume(Sound::VOLUME_EFFECTS), "SfxVolume");
-        m_ini.Write(g_Sound->GetVolume(Sound::VOLUME_MUSIC), "MusicVolume");
+        m_ini.Write(InVolumeRange(g_Sound->GetVolume(Sound::VOLUME_EFFECTS)), "SfxVolume");
+        m_ini.Write(InVolumeRange(g_Sound->GetVolume(Sound::VOLUME_MUSIC)), "MusicVolume");
     }
 
     void Engine::LoadGame(String name)

@@ -14,6 +14,8 @@
 #include "graphics/SpriteTexture.h"
 #include "scene/BspSceneManager.h"
 
+#include "platform/crtdbg.h"
+
 #include <cstdlib>
 
 namespace Vandrel
@@ -51,22 +53,30 @@ namespace Vandrel
         return StringManager::Process();
     }
 
-    void* EngineAlloc(size_t size)
+    void* EngineAlloc(size_t size, const char* file, int line)
     {
+#ifdef _DEBUG
+        void* block = _malloc_dbg(size, _NORMAL_BLOCK, file, line);
+#else
         void* block = std::malloc(size ? size : 1);
+#endif
         if (!block)
             throw OutOfMemory();
         return block;
     }
 
-    void* EngineRealloc(void* block, size_t size)
+    void* EngineRealloc(void* block, size_t size, const char* file, int line)
     {
         if (size == 0)
         {
-            std::free(block);
+            EngineFree(block);
             return nullptr;
         }
+#ifdef _DEBUG
+        void* grown = _realloc_dbg(block, size, _NORMAL_BLOCK, file, line);
+#else
         void* grown = std::realloc(block, size);
+#endif
         if (!grown)
             throw OutOfMemory();
         return grown;
@@ -74,13 +84,20 @@ namespace Vandrel
 
     void EngineFree(void* block)
     {
+#ifdef _DEBUG
+        _free_dbg(block, _NORMAL_BLOCK);
+#else
         std::free(block);
+#endif
     }
 
     void* Engine::Alloc(size_t size) { return EngineAlloc(size); }
-    void* Engine::AllocDbg(size_t size, const char*, int) { return EngineAlloc(size); }
+    void* Engine::AllocDbg(size_t size, const char* file, int line) { return EngineAlloc(size, file, line); }
     void* Engine::Realloc(void* block, size_t size) { return EngineRealloc(block, size); }
-    void* Engine::ReallocDbg(void* block, size_t size, const char*, int) { return EngineRealloc(block, size); }
+    void* Engine::ReallocDbg(void* block, size_t size, const char* file, int line)
+    {
+        return EngineRealloc(block, size, file, line);
+    }
     void Engine::Free(void* block) { EngineFree(block); }
 
     // Display (20 to 25): wired when the graphics device owner exists.

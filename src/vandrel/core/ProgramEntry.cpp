@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "Resources.h"
 
+#include "platform/crtdbg.h"
 #include "platform/win32_error.h"
 #include "platform/win32_files.h"
 #include "platform/win32_system.h"
@@ -54,6 +55,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
         }
         return 0;
     }
+
+#ifdef _DEBUG
+    // Blocks still allocated when the process ends are reported with where they were allocated.
+    _CrtSetDbgFlag(_CrtSetDbgFlag(_CRTDBG_REPORT_FLAG) | _CRTDBG_LEAK_CHECK_DF);
+#endif
 
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -28,8 +28,6 @@ namespace Vandrel
                 ++n;
             return n;
         }
-
-        const char* kNormalMapSuffix = "_local";
     }
 
     unsigned NextPowerOfTwo(const unsigned& n)

@@ -11,8 +11,6 @@ namespace Vandrel
 {
     namespace
     {
-        const char* kNormalMapSuffix = "_local";
-
         // The eye of a view matrix: for each axis i, -(T . R_i) / |C_i|^2.
         D3DXVECTOR3 EyeOf(const D3DXMATRIX& view)
         {

@@ -44,6 +44,9 @@ namespace Vandrel
         D3DXVECTOR3 halfExtents;
     };
 
+    // A texture's height map, which the level load turns into its normal map: name + suffix.
+    inline constexpr const char* kNormalMapSuffix = "_local";
+
     // The smallest power of two that is >= n (1 for 0 and 1).
     unsigned NextPowerOfTwo(const unsigned& n);
 }

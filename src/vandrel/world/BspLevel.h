@@ -193,7 +193,8 @@ namespace Vandrel
         struct PendingPart
         {
             int node;
-            float p1f, p2f;
+            float frac;       // where the far part starts on the split segment
+            float p1f, p2f;   // the split segment
             D3DXVECTOR3 p1, p2;
         };
         std::vector<PendingPart> m_pending;

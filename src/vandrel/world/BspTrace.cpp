@@ -83,10 +83,11 @@ namespace Vandrel
     inline void BspLevel::StartWalk(const D3DXVECTOR3& extents)
     {
         m_trace.m_extents = extents;
-        m_trace.m_reach[0] = std::fabs(extents.x);
-        m_trace.m_reach[1] = std::fabs(extents.y);
-        m_trace.m_reach[2] = std::fabs(extents.z);
-        m_trace.m_point = extents.x == 0.0f && extents.y == 0.0f && extents.z == 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            m_trace.m_reach[a] = std::fabs(extents[a]);
+            m_trace.m_reach[3 + a] = -m_trace.m_reach[a];
+        }
         if (++m_walk == 0)
         {
             std::fill(m_brushWalks.begin(), m_brushWalks.end(), 0);
@@ -112,103 +113,7 @@ namespace Vandrel
         m_trace.m_extents = *extents;
     }
 
-    inline void BspLevel::TraceLeaf(int leaf)
-    {
-        const BspLeaf& l = m_records.leaves[leaf];
-        const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
-        for (int i = 0; i < l.numLeafBrushes; ++i)
-        {
-            uint32_t& walk = m_brushWalks[brushes[i]];
-            if (walk == m_walk)
-                continue;   // clipped in another leaf already: the same segment gives the same answer
-            walk = m_walk;
-            ClipToBrush(brushes[i]);
-            if (m_trace.m_result->fraction == 0.0f)
-                return;
-        }
-    }
-
-    void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
-    {
-        // Depth first, the near part of a split segment before the far part, which waits on the
-        // pending list.
-        const TraceResult& result = *m_trace.m_result;
-        const float* reach = m_trace.m_reach;
-        PendingPart* const bottom = m_pending.data();
-        PendingPart* top = bottom;
-        for (;;)
-        {
-            if (result.fraction > p1f)   // else something nearer blocks the move already
-                for (;;)
-                {
-                    if (node < 0)
-                    {
-                        const int leaf = -1 - node;
-                        if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
-                            TraceLeaf(leaf);
-                        break;
-                    }
-                    const TraceNodeRecord& n = m_traceNodes[node];
-                    float t1, t2, offset;
-                    if (n.axis != AXIS_NONE)
-                    {
-                        offset = reach[n.axis];
-                        t1 = p1[n.axis] - n.dist;
-                        t2 = p2[n.axis] - n.dist;
-                    }
-                    else
-                    {
-                        const D3DXVECTOR3& e = m_trace.m_extents;
-                        t1 = Dot(n.normal, p1) - n.dist;
-                        t2 = Dot(n.normal, p2) - n.dist;
-                        offset = m_trace.m_point ? 0.0f
-                                                 : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
-                    }
-                    if (t1 >= offset && t2 >= offset)
-                    {
-                        node = n.children[0];
-                        continue;
-                    }
-                    if (t1 < -offset && t2 < -offset)
-                    {
-                        node = n.children[1];
-                        continue;
-                    }
-
-                    // The segment crosses the plane's slab: the near part goes to the near side first.
-                    int side = 0;
-                    float frac = 1.0f, frac2 = 0.0f;
-                    if (t1 < t2)
-                    {
-                        side = 1;
-                        frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
-                        frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                    }
-                    else if (t1 > t2)
-                    {
-                        frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                        frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
-                    }
-                    frac2 = std::clamp(frac2, 0.0f, 1.0f);
-                    *top++ = PendingPart{n.children[side ^ 1], p1f + (p2f - p1f) * frac2, p2f, p1 + frac2 * (p2 - p1), p2};
-
-                    frac = std::clamp(frac, 0.0f, 1.0f);
-                    p2f = p1f + (p2f - p1f) * frac;
-                    p2 = p1 + frac * (p2 - p1);
-                    node = n.children[side];
-                }
-            if (top == bottom)
-                return;
-            const PendingPart& next = *--top;
-            node = next.node;
-            p1f = next.p1f;
-            p2f = next.p2f;
-            p1 = next.p1;
-            p2 = next.p2;
-        }
-    }
-
-    void BspLevel::ClipToBrush(int brush)
+    inline void BspLevel::ClipToBrush(int brush)
     {
         const BspBrush& b = m_records.brushes[brush];
         if (!(b.contents & CONTENTS_SOLID))
@@ -282,6 +187,122 @@ namespace Vandrel
             result.normal[2] = clip->normal[2];
             result.d = -clip->dist;
             result.contents = b.contents;
+        }
+    }
+
+    inline void BspLevel::TraceLeaf(int leaf)
+    {
+        const BspLeaf& l = m_records.leaves[leaf];
+        const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
+        for (int i = 0; i < l.numLeafBrushes; ++i)
+        {
+            uint32_t& walk = m_brushWalks[brushes[i]];
+            if (walk == m_walk)
+                continue;   // clipped in another leaf already: the same segment gives the same answer
+            walk = m_walk;
+            ClipToBrush(brushes[i]);
+            if (m_trace.m_result->fraction == 0.0f)
+                return;
+        }
+    }
+
+    void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
+    {
+        // Depth first, the near part of a split segment before the far part, which waits on the
+        // pending list.
+        const TraceResult& result = *m_trace.m_result;
+        const float* reach = m_trace.m_reach;
+        PendingPart* const bottom = m_pending.data();
+        PendingPart* top = bottom;
+        if (result.fraction <= p1f)
+            return;   // something nearer blocks the move already
+        for (;;)
+        {
+                for (;;)
+                {
+                    if (node < 0)
+                    {
+                        const int leaf = -1 - node;
+                        if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
+                            TraceLeaf(leaf);
+                        break;
+                    }
+                    const TraceNodeRecord& n = m_traceNodes[node];
+                    float t1, t2, offset;
+                    if (n.axis != AXIS_NONE)
+                    {
+                        offset = reach[n.axis];
+                        t1 = p1[n.axis] - n.dist;
+                        t2 = p2[n.axis] - n.dist;
+                        if (t1 >= offset && t2 >= offset)
+                        {
+                            node = n.children[0];
+                            continue;
+                        }
+                        const float back = reach[3 + n.axis];   // -offset
+                        if (t1 < back && t2 < back)
+                        {
+                            node = n.children[1];
+                            continue;
+                        }
+                    }
+                    else
+                    {
+                        const D3DXVECTOR3& e = m_trace.m_extents;
+                        t1 = Dot(n.normal, p1) - n.dist;
+                        t2 = Dot(n.normal, p2) - n.dist;
+                        const bool point = e.x == 0.0f && e.y == 0.0f && e.z == 0.0f;
+                        offset = point ? 0.0f : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
+                        if (t1 >= offset && t2 >= offset)
+                        {
+                            node = n.children[0];
+                            continue;
+                        }
+                        if (t1 < -offset && t2 < -offset)
+                        {
+                            node = n.children[1];
+                            continue;
+                        }
+                    }
+
+                    // The segment crosses the plane's slab: the near part goes to the near side first.
+                    int side = 0;
+                    float frac = 1.0f, frac2 = 0.0f;
+                    if (t1 < t2)
+                    {
+                        side = 1;
+                        frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                    }
+                    else if (t1 > t2)
+                    {
+                        frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                        frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
+                    }
+                    *top++ = PendingPart{n.children[side ^ 1], std::clamp(frac2, 0.0f, 1.0f), p1f, p2f, p1, p2};
+
+                    frac = std::clamp(frac, 0.0f, 1.0f);
+                    p2f = p1f + (p2f - p1f) * frac;
+                    p2 = p1 + frac * (p2 - p1);
+                    node = n.children[side];
+                }
+            // The far part of the last split, from where its near part ended; its point is
+            // worked out only when nothing nearer blocks it.
+            for (;;)
+            {
+                if (top == bottom)
+                    return;
+                const PendingPart& next = *--top;
+                p1f = next.p1f + (next.p2f - next.p1f) * next.frac;
+                if (result.fraction > p1f)
+                {
+                    node = next.node;
+                    p2f = next.p2f;
+                    p1 = next.p1 + next.frac * (next.p2 - next.p1);
+                    p2 = next.p2;
+                    break;
+                }
+            }
         }
     }
 

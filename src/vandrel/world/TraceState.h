@@ -12,8 +12,7 @@ namespace Vandrel
         D3DXVECTOR3 m_start{0, 0, 0};      // segment being clipped, in world or model coordinates
         D3DXVECTOR3 m_extents{0, 0, 0};    // half extents of the swept box
         D3DXVECTOR3 m_end{0, 0, 0};
-        float m_reach[3] = {0, 0, 0};      // |extents| per axis, for the walk under way
-        bool m_point = false;              // the extents are all zero
+        float m_reach[6] = {0, 0, 0, 0, 0, 0};   // |extents| per axis, then negated, for the walk under way
         unsigned m_ignoreFirst = 0;        // models with an id in this inclusive range are skipped
         unsigned m_ignoreLast = 0;
     };
