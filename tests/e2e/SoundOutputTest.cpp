@@ -26,8 +26,8 @@ TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
     RunCommand("xdotool windowfocus " + window);
     ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log();
 
-    // Three seconds of output written while the program runs its frames.
-    const uintmax_t wanted = 44 + 44100u * 4u * 3u;
+    // Five seconds of output written while the program runs its frames.
+    const uintmax_t wanted = 44 + 44100u * 4u * 5u;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::error_code ignored;
     while (std::filesystem::file_size(capture, ignored) < wanted && std::chrono::steady_clock::now() < end)
@@ -41,10 +41,16 @@ TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
     const std::string bytes = ReadFileBytes(capture);
     const WavFiles::Wav w = WavFiles::ReadWav(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     const size_t frames = w.samples.size() / w.channels;
-    ASSERT_GT(frames, size_t(2.5 * w.rate));
-    // The last second, well after the music faded in, in both channels.
+    ASSERT_GT(frames, size_t(4.5 * w.rate));
+    // At least two seconds of music in both channels, from the level start until the frames end
+    // at shutdown (the output runs on in silence until the sound system closes it).
     for (unsigned channel : {0u, 1u})
-        EXPECT_GT(WavFiles::Rms(w, frames - w.rate, frames, channel), 500.0) << "channel " << channel;
+    {
+        int loud = 0;
+        for (size_t f = 0; f + w.rate / 10 <= frames; f += w.rate / 10)
+            loud += WavFiles::Rms(w, f, f + w.rate / 10, channel) > 500.0 ? 1 : 0;
+        EXPECT_GE(loud, 20) << "channel " << channel;
+    }
 }
 
 TEST(SoundOutput, TheVolumesGoBackFromTheSoundSystemAndNothingIsWrittenWithoutIt)
