@@ -5,6 +5,7 @@
 
 #include "graphics/AutoList.h"
 #include "interface/TraceResult.h"
+#include "particles/ParticleSystem.h"
 
 #include <memory>
 
@@ -38,7 +39,11 @@ namespace
             ASSERT_TRUE(scene->IsLoaded());
         }
 
-        void Relink() { scene->GetLevel().LinkModels(AutoList<Model>::Begin(), AutoList<Model>::End()); }
+        void Relink()
+        {
+            scene->GetLevel().LinkObjects(AutoList<Model>::Begin(), AutoList<Model>::End(), ParticleSystem::Begin(),
+                                          ParticleSystem::End());
+        }
 
         std::vector<Model*> Listed() const
         {

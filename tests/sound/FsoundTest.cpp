@@ -343,7 +343,7 @@ TEST_F(Fsound, StreamsDecodeAsTheyPlayAndEndOrLoop)
 
 TEST_F(Fsound, Mp3StreamsAndSamplesDecodeThroughTheCallbacks)
 {
-    const std::string mp3 = EncodeMp3(WriteWav(Tone(440, 3.0, 44100, 2), 44100, 2));
+    const std::string mp3 = EncodeMp3(WriteWav(Tone(440, 8.0, 44100, 2), 44100, 2));
     if (mp3.empty())
         GTEST_SKIP() << "lame is not installed";
     MemoryFiles::files["music.mp3"] = mp3;
@@ -352,14 +352,15 @@ TEST_F(Fsound, Mp3StreamsAndSamplesDecodeThroughTheCallbacks)
     EXPECT_EQ(FsoundTestSampleChannels(sample), 2);
     EXPECT_EQ(FsoundTestSampleRate(sample), 44100);
     // lame pads the start and end by a frame or two.
-    EXPECT_NEAR(double(FsoundTestSampleFrames(sample)), 3.0 * 44100, 4000);
+    EXPECT_NEAR(double(FsoundTestSampleFrames(sample)), 8.0 * 44100, 4000);
 
     FSOUND_STREAM* stream = FSOUND_Stream_OpenFile("music.mp3", FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0);
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(FSOUND_Stream_SetMode(stream, FSOUND_LOOP_NORMAL));
     const int channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
     ASSERT_NE(channel, -1);
-    EXPECT_LT(FsoundTestStreamFramesDecoded(stream), 44100);
+    EXPECT_GT(FsoundTestStreamFramesDecoded(stream), 0);
+    EXPECT_LT(FsoundTestStreamFramesDecoded(stream), 4 * 44100) << "the 8 s stream was decoded whole";
     EXPECT_TRUE(FSOUND_IsPlaying(channel));
     ASSERT_TRUE(FSOUND_Stream_Close(stream));
     FSOUND_Sample_Free(sample);

@@ -1,8 +1,8 @@
-// A sound system over a scratch data directory on the null output, with a level of three rooms:
-// cluster A for x < 0, B for x in [0, 100), C from x = 100 (z > 0); B cannot hear C.
+// A sound system over a scratch data directory on the null output, with the world tests' level of
+// three rooms: cluster A for x < 0, B for x in [0, 100), C from x = 100 (z > 0); B cannot hear C.
 #pragma once
 
-#include "BspWriter.h"
+#include "Levels.h"
 #include "SoundTestSupport.h"
 #include "StreamCapture.h"
 #include "filesystem/FileSystem.h"
@@ -16,22 +16,7 @@
 
 namespace SoundTest
 {
-    inline std::vector<uint8_t> ThreeRoomsLevel()
-    {
-        TestBsp::Writer w;
-        w.planes = {{{0, 0, 1}, 0, 2}, {{1, 0, 0}, 0, 0}, {{1, 0, 0}, 100, 0}};
-        w.nodes = {{0, {1, -4}, {}, {}, 0, 0}, {1, {2, -1}, {}, {}, 0, 0}, {2, {-3, -2}, {}, {}, 0, 0}};
-        w.leaves.resize(4);
-        for (int i = 0; i < 3; ++i)
-            w.leaves[i].cluster = int16_t(i);
-        w.leaves[3].contents = 1;
-        w.leaves[3].cluster = -1;
-        w.models = {TestBsp::Model{}};
-        const std::vector<std::vector<bool>> all = {{true, true, true}, {true, true, true}, {true, true, true}};
-        const std::vector<std::vector<bool>> audible = {{true, true, true}, {true, true, false}, {true, true, true}};
-        w.visibility = TestBsp::CodeVisibility(all, audible);
-        return w.Write();
-    }
+    inline std::vector<uint8_t> ThreeRoomsLevel() { return WorldTest::ThreeRooms().Write(); }
 
     class SoundFixture : public ::testing::Test
     {

@@ -11,28 +11,6 @@ namespace
 {
     enum { A, B, C };
 
-    // Below z = 0 solid (leaf 3, no cluster); above it cluster A for x < 0, B for x in [0, 100),
-    // C from x = 100. A cannot see C, B cannot hear C.
-    TestBsp::Writer ThreeRooms(bool withVisibility = true)
-    {
-        TestBsp::Writer w;
-        w.planes = {{{0, 0, 1}, 0, 2}, {{1, 0, 0}, 0, 0}, {{1, 0, 0}, 100, 0}};
-        w.nodes = {{0, {1, -4}, {}, {}, 0, 0}, {1, {2, -1}, {}, {}, 0, 0}, {2, {-3, -2}, {}, {}, 0, 0}};
-        w.leaves.resize(4);
-        for (int i = 0; i < 3; ++i)
-            w.leaves[i].cluster = int16_t(i);
-        w.leaves[3].contents = 1;
-        w.leaves[3].cluster = -1;
-        w.models = {TestBsp::Model{}};
-        if (withVisibility)
-        {
-            const std::vector<std::vector<bool>> visible = {{true, true, false}, {true, true, true}, {false, true, true}};
-            const std::vector<std::vector<bool>> audible = {{true, true, true}, {true, true, false}, {true, true, true}};
-            w.visibility = TestBsp::CodeVisibility(visible, audible);
-        }
-        return w;
-    }
-
     // A visibility lump with the given rows, each used for both sets.
     std::vector<uint8_t> RawVisibility(int32_t numClusters, const std::vector<std::vector<uint8_t>>& rows)
     {

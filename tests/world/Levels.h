@@ -32,6 +32,28 @@ namespace WorldTest
         return level;
     }
 
+    // Below z = 0 solid (leaf 3, no cluster); above it cluster 0 (A) for x < 0, 1 (B) for x in
+    // [0, 100), 2 (C) from x = 100. A cannot see C, B cannot hear C.
+    inline TestBsp::Writer ThreeRooms(bool withVisibility = true)
+    {
+        TestBsp::Writer w;
+        w.planes = {{{0, 0, 1}, 0, 2}, {{1, 0, 0}, 0, 0}, {{1, 0, 0}, 100, 0}};
+        w.nodes = {{0, {1, -4}, {}, {}, 0, 0}, {1, {2, -1}, {}, {}, 0, 0}, {2, {-3, -2}, {}, {}, 0, 0}};
+        w.leaves.resize(4);
+        for (int i = 0; i < 3; ++i)
+            w.leaves[i].cluster = int16_t(i);
+        w.leaves[3].contents = 1;
+        w.leaves[3].cluster = -1;
+        w.models = {TestBsp::Model{}};
+        if (withVisibility)
+        {
+            const std::vector<std::vector<bool>> visible = {{true, true, false}, {true, true, true}, {false, true, true}};
+            const std::vector<std::vector<bool>> audible = {{true, true, true}, {true, true, false}, {true, true, true}};
+            w.visibility = TestBsp::CodeVisibility(visible, audible);
+        }
+        return w;
+    }
+
     inline std::vector<uint8_t> RoomBytes() { return RoomLevel().Build().Write(); }
 
     inline void LoadBytes(Vandrel::BspLevel& level, const std::vector<uint8_t>& bytes, const char* name = "maps/test.bsp")

@@ -5,6 +5,17 @@
 
 namespace Fsound
 {
+    std::unique_ptr<Decoder> OpenDecoder(const char* name)
+    {
+        if (!TheSystem().initialised)
+        {
+            FSOUND_SetLastError(FMOD_ERR_UNINITIALIZED);
+            return nullptr;
+        }
+        std::unique_ptr<FileReader> file = FileReader::Open(name);
+        return file ? OpenDecoder(std::move(file)) : nullptr;
+    }
+
     std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<FileReader> file)
     {
         char magic[4] = {};

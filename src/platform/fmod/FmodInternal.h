@@ -61,6 +61,8 @@ namespace Fsound
     // WAV (and the other containers libsndfile reads) by content, else MP3; null when neither
     // can read the file.
     std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<FileReader> file);
+    // The same for a name, opened through the installed callbacks once the system runs.
+    std::unique_ptr<Decoder> OpenDecoder(const char* name);
     std::unique_ptr<Decoder> OpenSndfileDecoder(std::unique_ptr<FileReader>& file);
     std::unique_ptr<Decoder> OpenMpg123Decoder(std::unique_ptr<FileReader>& file);
 
@@ -148,7 +150,7 @@ struct FSOUND_SAMPLE
 
 struct FSOUND_STREAM
 {
-    static constexpr int BUFFERS = 8;
+    static constexpr int BUFFERS = 16;   // about 1.5 s at 44.1 kHz
     static constexpr size_t CHUNK_FRAMES = 4096;
     std::unique_ptr<Fsound::Decoder> decoder;
     unsigned mode = 0;

@@ -22,18 +22,10 @@ FSOUND_SAMPLE* FSOUND_Sample_Load(int index, const char* name, unsigned int mode
     static_cast<void>(index);
     static_cast<void>(offset);
     static_cast<void>(length);
-    Fsound::System& s = Fsound::TheSystem();
-    if (!s.initialised)
-    {
-        FSOUND_SetLastError(FMOD_ERR_UNINITIALIZED);
-        return nullptr;
-    }
-    std::unique_ptr<Fsound::FileReader> file = Fsound::FileReader::Open(name);
-    if (!file)
-        return nullptr;
-    std::unique_ptr<Fsound::Decoder> decoder = Fsound::OpenDecoder(std::move(file));
+    std::unique_ptr<Fsound::Decoder> decoder = Fsound::OpenDecoder(name);
     if (!decoder)
         return nullptr;
+    Fsound::System& s = Fsound::TheSystem();
 
     const int channels = decoder->GetChannels();
     std::vector<int16_t> pcm;

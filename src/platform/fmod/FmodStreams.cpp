@@ -103,18 +103,10 @@ using Fsound::IsStream;
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int mode, int length)
 {
     static_cast<void>(length);
-    Fsound::System& s = Fsound::TheSystem();
-    if (!s.initialised)
-    {
-        FSOUND_SetLastError(FMOD_ERR_UNINITIALIZED);
-        return nullptr;
-    }
-    std::unique_ptr<Fsound::FileReader> file = Fsound::FileReader::Open(name);
-    if (!file)
-        return nullptr;
-    std::unique_ptr<Fsound::Decoder> decoder = Fsound::OpenDecoder(std::move(file));
+    std::unique_ptr<Fsound::Decoder> decoder = Fsound::OpenDecoder(name);
     if (!decoder)
         return nullptr;
+    Fsound::System& s = Fsound::TheSystem();
     if (decoder->GetChannels() > 2)
     {
         FSOUND_SetLastError(FMOD_ERR_FILE_FORMAT);

@@ -32,6 +32,22 @@ namespace Fsound
 
     namespace
     {
+        // Releases the sources, the context and the device, whatever of them exists.
+        void ReleaseOutput(System& s)
+        {
+            for (Channel& channel : s.channels)
+                if (channel.source)
+                    alDeleteSources(1, &channel.source);
+            s.channels.clear();
+            alcMakeContextCurrent(nullptr);
+            if (s.context)
+                alcDestroyContext(s.context);
+            if (s.device)
+                alcCloseDevice(s.device);
+            s.context = nullptr;
+            s.device = nullptr;
+        }
+
         // The library stands for this backend: present while OpenAL can open its output.
         bool Present()
         {
@@ -84,11 +100,7 @@ BOOL FSOUND_Init(int mixrate, int maxchannels, unsigned int flags)
     s.context = alcCreateContext(s.device, attributes);
     if (!s.context || !alcMakeContextCurrent(s.context))
     {
-        if (s.context)
-            alcDestroyContext(s.context);
-        alcCloseDevice(s.device);
-        s.context = nullptr;
-        s.device = nullptr;
+        Fsound::ReleaseOutput(s);
         FSOUND_SetLastError(FMOD_ERR_INIT);
         return FALSE;
     }
@@ -98,15 +110,7 @@ BOOL FSOUND_Init(int mixrate, int maxchannels, unsigned int flags)
         alGenSources(1, &channel.source);
     if (alGetError() != AL_NO_ERROR)
     {
-        for (Fsound::Channel& channel : s.channels)
-            if (channel.source)
-                alDeleteSources(1, &channel.source);
-        s.channels.clear();
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(s.context);
-        alcCloseDevice(s.device);
-        s.context = nullptr;
-        s.device = nullptr;
+        Fsound::ReleaseOutput(s);
         FSOUND_SetLastError(FMOD_ERR_INIT);
         return FALSE;
     }
@@ -131,14 +135,7 @@ void FSOUND_Close()
         Fsound::FreeStream(*s.streams.begin());
     while (!s.samples.empty())
         Fsound::FreeSample(*s.samples.begin());
-    for (Fsound::Channel& channel : s.channels)
-        alDeleteSources(1, &channel.source);
-    s.channels.clear();
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(s.context);
-    alcCloseDevice(s.device);
-    s.context = nullptr;
-    s.device = nullptr;
+    Fsound::ReleaseOutput(s);
     s.initialised = false;
 }
 

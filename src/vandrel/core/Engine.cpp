@@ -16,6 +16,8 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "particles/ParticleSystem.h"
+#include "particles/Trail.h"
 #include "scene/BspSceneManager.h"
 #include "sound/Sound.h"
 
@@ -116,8 +118,11 @@ namespace Vandrel
             std::cerr << "WARNING: Model instance was never deleted!!!" << std::endl;
         }
 
-        // Particle systems likewise: wired when ParticleSystem exists
-        // ("WARNING: Particle system was never deleted!!!").
+        while (ParticleSystem::Begin() != ParticleSystem::End())
+        {
+            delete *ParticleSystem::Begin();
+            std::cerr << "WARNING: Particle system was never deleted!!!" << std::endl;
+        }
 
         // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager, g_Console,
         // g_Input, g_Graphics, g_Sound, g_FileSystem.
@@ -340,9 +345,10 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Every model is relinked into the level clusters it touches; particle systems join when
-        // they exist.
-        g_SceneManager->GetLevel().LinkModels(AutoList<Model>::Begin(), AutoList<Model>::End());
+        // Every model and particle system is relinked into the level clusters it touches.
+        if (g_SceneManager)
+            g_SceneManager->GetLevel().LinkObjects(AutoList<Model>::Begin(), AutoList<Model>::End(),
+                                                   ParticleSystem::Begin(), ParticleSystem::End());
         g_Game->Update(kFixedStep);
     }
 
@@ -356,7 +362,8 @@ namespace Vandrel
     {
         g_Graphics->BeginScene();
         g_SceneManager->Render(m_projection, m_view);
-        // Every live trail is drawn here once trails exist.
+        for (auto it = Trail::Begin(); it != Trail::End(); ++it)
+            (*it)->Render(g_Graphics->GetDevice());
         g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();

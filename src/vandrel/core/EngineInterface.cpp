@@ -14,6 +14,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
+#include "particles/ParticleSystem.h"
+#include "particles/Trail.h"
 #include "scene/BspSceneManager.h"
 
 #include "platform/crtdbg.h"
@@ -211,7 +213,7 @@ namespace Vandrel
         return g_SceneManager->GetLevel().GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
     }
 
-    // Resources and objects (60 to 66): particle systems and trails are wired when they exist. The screen tint does nothing while no scene manager exists.
+    // Resources and objects (60 to 66): the screen tint does nothing while no scene manager exists.
     IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String name) { Cached<ModelData>::Get(name, false); }
@@ -223,8 +225,8 @@ namespace Vandrel
             model->PlaceBrush(g_SceneManager->GetLevel());
         return model;
     }
-    IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
-    ITrail* Engine::CreateTrail() { return nullptr; }
+    IParticleSystem* Engine::CreateParticleSystem() { return new ParticleSystem; }
+    ITrail* Engine::CreateTrail() { return new Trail; }
     void Engine::SetScreenTint(D3DCOLOR colour)
     {
         if (g_SceneManager)

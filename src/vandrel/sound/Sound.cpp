@@ -47,6 +47,15 @@ namespace Vandrel
             records[index].state = state;
             return int(index);
         }
+
+        // The name when the file system has it, else the default with a warning.
+        String FileOrDefault(const String& name, const char* fallback, const char* warning)
+        {
+            if (g_FileSystem->FindFile(name) != -1)
+                return name;
+            std::cerr << name << warning << std::endl;
+            return fallback;
+        }
     }
 
     Sound::Sound(HWND window, unsigned device, const int* volumes)
@@ -116,12 +125,7 @@ namespace Vandrel
         const int index = TakeRecord(s_samples, name, keep, [](const SampleRecord& r) { return !r.sample; }, &found);
         if (found)
             return index;
-        String file = name;
-        if (g_FileSystem->FindFile(name) == -1)
-        {
-            std::cerr << name << " sound file not found." << std::endl;
-            file = DEFAULT_SOUND;
-        }
+        const String file = FileOrDefault(name, DEFAULT_SOUND, " sound file not found.");
         SampleRecord& record = s_samples[size_t(index)];
         record.channel = -1;
         record.model = nullptr;
@@ -172,12 +176,7 @@ namespace Vandrel
         const int index = TakeRecord(s_streams, name, keep, [](const StreamRecord& r) { return !r.stream; }, &found);
         if (found)
             return index;
-        String file = name;
-        if (g_FileSystem->FindFile(name) == -1)
-        {
-            std::cerr << name << " music file not found." << std::endl;
-            file = DEFAULT_MUSIC;
-        }
+        const String file = FileOrDefault(name, DEFAULT_MUSIC, " music file not found.");
         StreamRecord& record = s_streams[size_t(index)];
         record.channel = -1;
         record.isMusic = isMusic;

@@ -93,8 +93,7 @@ namespace Vandrel
         // lists are left as they are.
         template <typename ModelIt, typename ParticleIt>
         void LinkObjects(ModelIt firstModel, ModelIt lastModel, ParticleIt firstSystem, ParticleIt lastSystem) const;
-        template <typename ModelIt>
-        void LinkModels(ModelIt firstModel, ModelIt lastModel) const;
+        // The particle systems' share of it.
         template <typename ParticleIt>
         void LinkParticleSystems(ParticleIt firstSystem, ParticleIt lastSystem) const;
 
@@ -216,13 +215,6 @@ namespace Vandrel
     template <typename ModelIt, typename ParticleIt>
     void BspLevel::LinkObjects(ModelIt firstModel, ModelIt lastModel, ParticleIt firstSystem, ParticleIt lastSystem) const
     {
-        LinkModels(firstModel, lastModel);
-        LinkParticleSystems(firstSystem, lastSystem);
-    }
-
-    template <typename ModelIt>
-    void BspLevel::LinkModels(ModelIt firstModel, ModelIt lastModel) const
-    {
         if (!m_loaded)
             return;
         for (; firstModel != lastModel; ++firstModel)
@@ -233,6 +225,7 @@ namespace Vandrel
             BoxLeafs(LevelVector(model->GetPosition()), LevelVector(model->GetExtents()), clusters, &count, 0);
             clusters[count] = -1;
         }
+        LinkParticleSystems(firstSystem, lastSystem);
     }
 
     template <typename ParticleIt>
