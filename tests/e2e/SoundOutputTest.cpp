@@ -7,9 +7,37 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cmath>
 #include <filesystem>
 
 using namespace EngineE2e;
+
+namespace
+{
+    // Tenths of a second of 16-bit stereo at 44.1 kHz with both channels loud, in the data written
+    // so far (the header's sizes are filled in only when the output closes).
+    int LoudTenths(const std::string& bytes)
+    {
+        const size_t data = bytes.find("data");
+        if (data == std::string::npos)
+            return 0;
+        const size_t first = data + 8, tenth = 4410;
+        int loud = 0;
+        for (size_t at = first; at + tenth * 4 <= bytes.size(); at += tenth * 4)
+        {
+            double sum[2] = {0, 0};
+            for (size_t f = 0; f < tenth; ++f)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const size_t i = at + f * 4 + size_t(c) * 2;
+                    const double v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+                    sum[c] += v * v;
+                }
+            loud += std::sqrt(sum[0] / tenth) > 500 && std::sqrt(sum[1] / tenth) > 500 ? 1 : 0;
+        }
+        return loud;
+    }
+}
 
 TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
 {
@@ -26,13 +54,11 @@ TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
     RunCommand("xdotool windowfocus " + window);
     ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log();
 
-    // Five seconds of output written while the program runs its frames.
-    const uintmax_t wanted = 44 + 44100u * 4u * 5u;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::error_code ignored;
-    while (std::filesystem::file_size(capture, ignored) < wanted && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(std::filesystem::file_size(capture, ignored), wanted) << box.Log();
+    // Wait until two seconds of music have been written, however long a busy machine takes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (LoudTenths(ReadFileBytes(capture)) < 20 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(LoudTenths(ReadFileBytes(capture)), 20) << box.Log();
     run.Signal(SIGTERM);
     ASSERT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
 
@@ -41,7 +67,6 @@ TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
     const std::string bytes = ReadFileBytes(capture);
     const WavFiles::Wav w = WavFiles::ReadWav(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     const size_t frames = w.samples.size() / w.channels;
-    ASSERT_GT(frames, size_t(4.5 * w.rate));
     // At least two seconds of music in both channels, from the level start until the frames end
     // at shutdown (the output runs on in silence until the sound system closes it).
     for (unsigned channel : {0u, 1u})

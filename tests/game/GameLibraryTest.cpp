@@ -11,7 +11,7 @@
 TEST(GameLibrary, TheExportKeepsOneGameAndTakesTheLatestEngine)
 {
     ScratchWorkingDir directory;
-    void* library = dlopen(VANDREL_BIN_DIR "/game.so", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(GAME_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     // The library stays loaded, as the engine never unloads it.
     const auto getGame = reinterpret_cast<Vandrel::GetGameInterfaceProc>(dlsym(library, "GetGameInterface"));

@@ -49,6 +49,26 @@ namespace
             ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
         }
 
+        // A 4 x 4 plain surface in the default pool, each pixel colour(x, y); null when it failed.
+        template <typename Colour>
+        IDirect3DSurface9* PlainSurface(Colour colour)
+        {
+            IDirect3DSurface9* surface = nullptr;
+            D3DLOCKED_RECT locked;
+            if (device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr) != D3D_OK)
+                return nullptr;
+            if (surface->LockRect(&locked, nullptr, 0) != D3D_OK)
+            {
+                surface->Release();
+                return nullptr;
+            }
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = colour(x, y);
+            surface->UnlockRect();
+            return surface;
+        }
+
     };
 
     DWORD At(const std::vector<DWORD>& pixels, UINT width, UINT x, UINT y) { return pixels[size_t(y) * width + x]; }
@@ -199,15 +219,8 @@ TEST_F(WindowDevice, AlphaBlendingWithTheSourceAlpha)
 
 TEST_F(WindowDevice, PlainSurfaceStretchesOntoTheBackBuffer)
 {
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
-                y < 2 ? 0xFF00FF00u : 0xFFFF00FFu;
-    surface->UnlockRect();
+    IDirect3DSurface9* surface = PlainSurface([](int, int y) { return y < 2 ? 0xFF00FF00u : 0xFFFF00FFu; });
+    ASSERT_NE(surface, nullptr);
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
@@ -224,14 +237,8 @@ TEST_F(WindowDevice, PlainSurfaceStretchesOntoTheBackBuffer)
 
 TEST_F(WindowDevice, StretchRectInsideASceneLandsBetweenTheDrawsAroundIt)
 {
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF00FF00u;
-    surface->UnlockRect();
+    IDirect3DSurface9* surface = PlainSurface([](int, int) { return 0xFF00FF00u; });
+    ASSERT_NE(surface, nullptr);
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);

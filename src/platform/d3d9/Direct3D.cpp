@@ -320,3 +320,19 @@ bool D3D9TestGammaInBackend(IDirect3DDevice9* device)
     d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
     return renderer && renderer->GammaInBackend();
 }
+
+void D3D9TestTrackStateChanges(IDirect3DDevice9* device, bool on)
+{
+    if (d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer())
+    {
+        renderer->AppliedState().SetTracking(on);
+        renderer->AppliedState().MarkAll();
+    }
+}
+
+void D3D9TestStateGroupCounts(IDirect3DDevice9* device, uint64_t* applied, uint64_t* skipped)
+{
+    d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
+    *applied = renderer ? renderer->AppliedState().AppliedGroups() : 0;
+    *skipped = renderer ? renderer->AppliedState().SkippedGroups() : 0;
+}

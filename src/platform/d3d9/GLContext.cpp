@@ -107,6 +107,8 @@ namespace d3d9
 
     bool GLRenderer::Create(const D3DPRESENT_PARAMETERS& params)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!m_window)
             return false;
         SetContextAttributes();
@@ -157,6 +159,8 @@ namespace d3d9
 
     bool GLRenderer::Configure(const D3DPRESENT_PARAMETERS& params)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return false;
         if (!params.Windowed)

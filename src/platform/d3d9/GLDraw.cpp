@@ -178,7 +178,10 @@ namespace d3d9
         for (const D3DVERTEXELEMENT9& e : *call.elements)
             pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
         const GLuint name = program ? program->glName : 0;
-        glUseProgram(name);
+        GLGroupInputs in;
+        in.Add(uint32_t(name));
+        if (m_appliedState.Needs(GLGroup::Program, in))
+            glUseProgram(name);
         ApplyState(state, call, pretransformed, name == 0);
         if (name)
         {

@@ -60,6 +60,8 @@ void main()
 
     GLuint GLRenderer::PresentProgram()
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (m_presentProgram)
             return m_presentProgram;
         std::string log;
@@ -96,6 +98,8 @@ void main()
 
     void GLRenderer::SetGammaRamp(const D3DGAMMARAMP& ramp)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
         bool identity = true;
@@ -117,6 +121,8 @@ void main()
 
     void GLRenderer::Present(bool discard)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
@@ -153,6 +159,8 @@ void main()
 
     void GLRenderer::ReadBack(std::vector<uint32_t>& pixels)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
         pixels.assign(size_t(w) * h, 0);
         if (!MakeCurrent())
@@ -173,6 +181,8 @@ void main()
 
     void GLRenderer::Blit(const Image& image, const RECT& source, const RECT& dest, D3DTEXTUREFILTERTYPE filter)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
         std::vector<uint32_t> texels(size_t(image.width) * image.height);

@@ -76,6 +76,8 @@ namespace d3d9
                                    UINT registerCount, const D3D9GLSampler* samplers, UINT samplerCount,
                                    Program& program, std::string& log)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
         {
             log = "no GL context\n";
@@ -228,6 +230,8 @@ namespace d3d9
 
     void GLRenderer::DeleteProgram(unsigned name)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
         GLint current = 0;

@@ -5,12 +5,15 @@
 
 #include "Device.h"
 #include "FullScreenWindow.h"
+#include "GLAppliedState.h"
 
 #include "platform/d3d9gl.h"
 
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace d3d9
@@ -88,10 +91,23 @@ namespace d3d9
         // Whether the window system refused the ramp, so the present pass applies it.
         bool GammaInBackend() const { return m_gammaInBackend; }
         void SetGammaRamp(const D3DGAMMARAMP& ramp);
+        // The groups of GL state applied at draws, and the switch that applies all of them.
+        GLAppliedState& AppliedState() { return m_appliedState; }
 
     private:
         void DestroyTargets();
         void ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction);
+        void ApplyRaster(const DWORD* rs);
+        void ApplyWritesAndBias(const DWORD* rs);
+        void ApplyBlend(const DWORD* rs);
+        void ApplyStencil(const DWORD* rs);
+        void ApplyFixedFunction(const State& state, const DrawCall& call, bool pretransformed);
+        void ApplyTransforms(const State& state, bool pretransformed);
+        void ApplyLighting(const State& state, bool lighting, bool hasColour, bool hasSpecular);
+        void ApplyFog(const DWORD* rs, bool pretransformed);
+        void ApplyPoints(const DWORD* rs, bool pretransformed, const D3DVIEWPORT9& v);
+        static GLGroupInputs RenderStateInputs(const DWORD* rs, std::initializer_list<D3DRENDERSTATETYPE> states);
+        GLGroupInputs TextureInputs(const State& state, DWORD units);
         void ApplyStages(const State& state);
         void ApplySamplers(const State& state);
         void ApplyLights(const State& state);
@@ -117,5 +133,8 @@ namespace d3d9
         bool m_gammaInBackend = false;
         FullScreenWay m_fullscreen = FullScreenWay::None;
         int m_enabledAttributes = 0;
+        std::unique_ptr<GLAppliedState> m_appliedStatePtr = std::make_unique<GLAppliedState>();
+        GLAppliedState& m_appliedState = *m_appliedStatePtr;
+        uint32_t m_uploadsWanted = 1;   // a fresh word for each dirty texture seen, so its group applies
     };
 }

@@ -96,6 +96,8 @@ namespace d3d9
     void GLRenderer::Clear(const State& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                            float z, DWORD stencil)
     {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -144,10 +146,80 @@ namespace d3d9
         const DWORD* rs = state.renderStates;
         const D3DVIEWPORT9& v = state.viewport;
         const GLint H = GLint(m_params.BackBufferHeight);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glViewport(GLint(v.X), H - GLint(v.Y + v.Height), GLsizei(v.Width), GLsizei(v.Height));
-        glDepthRange(v.MinZ, v.MaxZ);
+        GLGroupInputs in;
+        // A program's draw moves the viewport by half a pixel afterwards.
+        in.AddWords(reinterpret_cast<const uint32_t*>(&v), sizeof(v) / 4);
+        in.Add(uint32_t(H));
+        in.Add(uint32_t(fixedFunction));
+        if (m_appliedState.Needs(GLGroup::Target, in))
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+            glViewport(GLint(v.X), H - GLint(v.Y + v.Height), GLsizei(v.Width), GLsizei(v.Height));
+            glDepthRange(v.MinZ, v.MaxZ);
+        }
 
+        in = RenderStateInputs(rs, {D3DRS_ZENABLE, D3DRS_ZFUNC, D3DRS_ZWRITEENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE,
+                                    D3DRS_CULLMODE, D3DRS_COLORWRITEENABLE, D3DRS_MULTISAMPLEANTIALIAS,
+                                    D3DRS_DEPTHBIAS, D3DRS_SLOPESCALEDEPTHBIAS});
+        if (m_appliedState.Needs(GLGroup::Raster, in))
+            ApplyRaster(rs);
+        in = RenderStateInputs(rs, {D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC, D3DRS_ALPHAREF, D3DRS_ALPHABLENDENABLE,
+                                    D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_SEPARATEALPHABLENDENABLE,
+                                    D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOP, D3DRS_BLENDOPALPHA,
+                                    D3DRS_BLENDFACTOR, D3DRS_DITHERENABLE});
+        if (m_appliedState.Needs(GLGroup::Blend, in))
+            ApplyBlend(rs);
+        in = RenderStateInputs(rs, {D3DRS_STENCILENABLE, D3DRS_STENCILREF, D3DRS_STENCILFUNC, D3DRS_STENCILMASK,
+                                    D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS,
+                                    D3DRS_TWOSIDEDSTENCILMODE, D3DRS_CCW_STENCILFUNC, D3DRS_CCW_STENCILFAIL,
+                                    D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS, D3DRS_STENCILWRITEMASK});
+        if (m_appliedState.Needs(GLGroup::Stencil, in))
+            ApplyStencil(rs);
+
+        ApplySamplers(state);
+        if (!fixedFunction)
+        {
+            const DWORD units = std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures);
+            in = TextureInputs(state, units);
+            if (m_appliedState.Needs(GLGroup::ProgramTextures, in))
+            {
+                for (DWORD i = 0; i < units; ++i)
+                {
+                    BindTexture(state.textures[i], GL_TEXTURE0 + i);
+                    glDisable(GL_TEXTURE_2D);
+                }
+                glActiveTexture(GL_TEXTURE0);
+                m_appliedState.Mark(GLGroup::Stages);
+            }
+            return;
+        }
+        ApplyFixedFunction(state, call, pretransformed);
+    }
+
+    GLGroupInputs GLRenderer::RenderStateInputs(const DWORD* rs, std::initializer_list<D3DRENDERSTATETYPE> states)
+    {
+        GLGroupInputs in;
+        for (D3DRENDERSTATETYPE s : states)
+            in.Add(uint32_t(rs[s]));
+        return in;
+    }
+
+    GLGroupInputs GLRenderer::TextureInputs(const State& state, DWORD units)
+    {
+        GLGroupInputs in;
+        for (DWORD i = 0; i < units; ++i)
+        {
+            const Texture* t = static_cast<const Texture*>(state.textures[i]);
+            in.Add(t);
+            // A texture changed since its upload is bound again, which uploads it.
+            in.Add(uint32_t(t ? t->glName : 0));
+            in.Add(uint32_t(t && t->dirty ? m_uploadsWanted++ : 0));
+        }
+        return in;
+    }
+
+    void GLRenderer::ApplyRaster(const DWORD* rs)
+    {
         if (rs[D3DRS_ZENABLE] != D3DZB_FALSE)
             glEnable(GL_DEPTH_TEST);
         else
@@ -167,7 +239,11 @@ namespace d3d9
             glEnable(GL_CULL_FACE);
             glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
         }
+        ApplyWritesAndBias(rs);
+    }
 
+    void GLRenderer::ApplyBlend(const DWORD* rs)
+    {
         if (rs[D3DRS_ALPHATESTENABLE])
             glEnable(GL_ALPHA_TEST);
         else
@@ -194,7 +270,10 @@ namespace d3d9
             glEnable(GL_DITHER);
         else
             glDisable(GL_DITHER);
+    }
 
+    void GLRenderer::ApplyStencil(const DWORD* rs)
+    {
         if (rs[D3DRS_STENCILENABLE])
             glEnable(GL_STENCIL_TEST);
         else
@@ -210,7 +289,10 @@ namespace d3d9
                             StencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
                             StencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
         glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    }
 
+    void GLRenderer::ApplyWritesAndBias(const DWORD* rs)
+    {
         const DWORD write = rs[D3DRS_COLORWRITEENABLE];
         glColorMask(write & 1 ? GL_TRUE : GL_FALSE, write & 2 ? GL_TRUE : GL_FALSE, write & 4 ? GL_TRUE : GL_FALSE,
                     write & 8 ? GL_TRUE : GL_FALSE);
@@ -227,20 +309,96 @@ namespace d3d9
         else
             glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
+    }
 
-        ApplySamplers(state);
-        if (!fixedFunction)
+    void GLRenderer::ApplyFixedFunction(const State& state, const DrawCall& call, bool pretransformed)
+    {
+        const DWORD* rs = state.renderStates;
+        const D3DVIEWPORT9& v = state.viewport;
+        bool hasColour = false, hasSpecular = false, hasNormal = false;
+        for (const D3DVERTEXELEMENT9& e : *call.elements)
         {
-            for (DWORD i = 0; i < D3D9_STAGE_COUNT && i < m_adapter.caps.MaxSimultaneousTextures; ++i)
-            {
-                BindTexture(state.textures[i], GL_TEXTURE0 + i);
-                glDisable(GL_TEXTURE_2D);
-            }
-            glActiveTexture(GL_TEXTURE0);
-            return;
+            hasColour |= e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 0;
+            hasSpecular |= e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 1;
+            hasNormal |= e.Usage == D3DDECLUSAGE_NORMAL && e.UsageIndex == 0;
         }
+        const bool lighting = rs[D3DRS_LIGHTING] && !pretransformed;
 
-        // Transforms
+        // Lights are placed through the view matrix, which leaves the model-view matrix to set again.
+        GLGroupInputs in;
+        in.Add(uint32_t(lighting));
+        if (lighting)
+        {
+            in.AddFloats(&state.view._11, 16);
+            for (const auto& entry : state.lights)
+                if (entry.second.enabled)
+                {
+                    in.Add(uint32_t(entry.first));
+                    in.AddWords(reinterpret_cast<const uint32_t*>(&entry.second.light), sizeof(D3DLIGHT9) / 4);
+                }
+            in.AddWords(reinterpret_cast<const uint32_t*>(&state.material), sizeof(D3DMATERIAL9) / 4);
+            for (D3DRENDERSTATETYPE s : {D3DRS_SPECULARENABLE, D3DRS_AMBIENT, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS,
+                                         D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE})
+                in.Add(uint32_t(rs[s]));
+            in.Add(uint32_t(hasColour));
+        }
+        else
+            in.Add(uint32_t(rs[D3DRS_SPECULARENABLE] && hasSpecular));
+        const bool lightsApplied = m_appliedState.Needs(GLGroup::LightsAndMaterial, in);
+        if (lightsApplied)
+            ApplyLighting(state, lighting, hasColour, hasSpecular);
+
+        in = GLGroupInputs();
+        in.Add(uint32_t(pretransformed));
+        in.Add(uint32_t(HasClipControl()));
+        in.AddWords(reinterpret_cast<const uint32_t*>(&v), sizeof(v) / 4);
+        if (!pretransformed)
+        {
+            in.AddFloats(&state.projection._11, 16);
+            in.AddFloats(&state.world._11, 16);
+            in.AddFloats(&state.view._11, 16);
+        }
+        if (m_appliedState.Needs(GLGroup::Transforms, in) || lightsApplied)
+            ApplyTransforms(state, pretransformed);
+
+        // The current colour and normal stand in for what the vertices lack; after a draw from
+        // arrays they are undefined, so they are set at every draw.
+        if (!hasColour)
+            glColor4f(1, 1, 1, 1);
+        if (!hasNormal)
+            glNormal3f(0, 0, 0);
+        glSecondaryColor3f(0, 0, 0);
+
+        in = RenderStateInputs(rs, {D3DRS_FOGENABLE, D3DRS_FOGTABLEMODE, D3DRS_FOGVERTEXMODE, D3DRS_FOGSTART,
+                                    D3DRS_FOGEND, D3DRS_FOGDENSITY, D3DRS_FOGCOLOR});
+        in.Add(uint32_t(pretransformed));
+        if (m_appliedState.Needs(GLGroup::Fog, in))
+            ApplyFog(rs, pretransformed);
+
+        in = RenderStateInputs(rs, {D3DRS_POINTSIZE, D3DRS_POINTSIZE_MIN, D3DRS_POINTSIZE_MAX, D3DRS_POINTSCALEENABLE,
+                                    D3DRS_POINTSCALE_A, D3DRS_POINTSCALE_B, D3DRS_POINTSCALE_C,
+                                    D3DRS_POINTSPRITEENABLE});
+        in.Add(uint32_t(pretransformed));
+        in.Add(v.Height);
+        if (m_appliedState.Needs(GLGroup::Points, in))
+            ApplyPoints(rs, pretransformed, v);
+
+        const DWORD units = std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures);
+        in = TextureInputs(state, units);
+        for (DWORD i = 0; i < units; ++i)
+            in.AddWords(reinterpret_cast<const uint32_t*>(state.stageStates[i]), D3D9_STAGESTATE_COUNT);
+        in.Add(uint32_t(rs[D3DRS_TEXTUREFACTOR]));
+        in.Add(uint32_t(rs[D3DRS_POINTSPRITEENABLE]));
+        if (m_appliedState.Needs(GLGroup::Stages, in))
+        {
+            ApplyStages(state);
+            m_appliedState.Mark(GLGroup::ProgramTextures);
+        }
+    }
+
+    void GLRenderer::ApplyTransforms(const State& state, bool pretransformed)
+    {
+        const D3DVIEWPORT9& v = state.viewport;
         const bool clipControl = HasClipControl();
         glMatrixMode(GL_PROJECTION);
         if (pretransformed)
@@ -273,15 +431,18 @@ namespace d3d9
             glLoadMatrixf(&projection._11);
         }
 
-        bool hasColour = false, hasSpecular = false, hasNormal = false;
-        for (const D3DVERTEXELEMENT9& e : *call.elements)
+        if (!pretransformed)
         {
-            hasColour |= e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 0;
-            hasSpecular |= e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 1;
-            hasNormal |= e.Usage == D3DDECLUSAGE_NORMAL && e.UsageIndex == 0;
+            D3DMATRIX worldView;
+            Multiply(state.world, state.view, worldView);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(&worldView._11);
         }
+    }
 
-        const bool lighting = rs[D3DRS_LIGHTING] && !pretransformed;
+    void GLRenderer::ApplyLighting(const State& state, bool lighting, bool hasColour, bool hasSpecular)
+    {
+        const DWORD* rs = state.renderStates;
         if (lighting)
         {
             glEnable(GL_LIGHTING);
@@ -325,19 +486,10 @@ namespace d3d9
             else
                 glDisable(GL_COLOR_SUM);
         }
-        if (!pretransformed)
-        {
-            D3DMATRIX worldView;
-            Multiply(state.world, state.view, worldView);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadMatrixf(&worldView._11);
-        }
-        if (!hasColour)
-            glColor4f(1, 1, 1, 1);
-        if (!hasNormal)
-            glNormal3f(0, 0, 0);
-        glSecondaryColor3f(0, 0, 0);
+    }
 
+    void GLRenderer::ApplyFog(const DWORD* rs, bool pretransformed)
+    {
         const DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
         if (rs[D3DRS_FOGENABLE] && !pretransformed && fogMode != D3DFOG_NONE)
         {
@@ -352,7 +504,10 @@ namespace d3d9
         }
         else
             glDisable(GL_FOG);
+    }
 
+    void GLRenderer::ApplyPoints(const DWORD* rs, bool pretransformed, const D3DVIEWPORT9& v)
+    {
         // Points: D3D's size is in pixels, scaled by the viewport height when distance-scaled.
         const float size = AsFloat(rs[D3DRS_POINTSIZE]);
         const float minSize = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
@@ -376,7 +531,5 @@ namespace d3d9
             glEnable(GL_POINT_SPRITE);
         else
             glDisable(GL_POINT_SPRITE);
-
-        ApplyStages(state);
     }
 }

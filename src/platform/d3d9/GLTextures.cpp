@@ -54,6 +54,7 @@ namespace d3d9
             return;
         GLuint n = name;
         glDeleteTextures(1, &n);
+        m_appliedState.MarkAll();
     }
 
     void GLRenderer::BindTexture(IDirect3DBaseTexture9* texture, GLenum unit)
@@ -101,9 +102,14 @@ namespace d3d9
     void GLRenderer::ApplySamplers(const State& state)
     {
         const bool anisotropy = m_adapter.caps.MaxAnisotropy > 1;
+        static_assert(int(GLGroup::Transforms) - int(GLGroup::Samplers) >= D3D9_SAMPLER_COUNT);
         for (GLuint i = 0; i < D3D9_SAMPLER_COUNT; ++i)
         {
             const DWORD* s = state.samplerStates[i];
+            GLGroupInputs in;
+            in.AddWords(reinterpret_cast<const uint32_t*>(s), D3D9_SAMPLERSTATE_COUNT);
+            if (!m_appliedState.Needs(GLGroup(int(GLGroup::Samplers) + int(i)), in))
+                continue;
             const GLuint sampler = m_samplers[i];
             glBindSampler(i, sampler);
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));

@@ -49,6 +49,11 @@ void D3D9TestFailResets(IDirect3DDevice9* device, int count);
 void D3D9TestFailCreations(int count);
 // Live resources of the default pool (a reset fails while there are any).
 int D3D9TestDefaultPoolResources(IDirect3DDevice9* device);
+// GL backend only: on (the default), a draw sets again only the groups of GL state whose inputs
+// changed since they were last set; off, every draw sets all of them. The counts are the groups
+// set and the groups left as they were, over the device's life.
+void D3D9TestTrackStateChanges(IDirect3DDevice9* device, bool on);
+void D3D9TestStateGroupCounts(IDirect3DDevice9* device, uint64_t* applied, uint64_t* skipped);
 // The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
 bool D3D9TestGammaInBackend(IDirect3DDevice9* device);
 
