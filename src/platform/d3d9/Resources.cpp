@@ -202,7 +202,13 @@ namespace d3d9
         }
     }
 
-    HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** out, DWORD) { return LockBytes(data, offset, size, out); }
+    HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags)
+    {
+        if (m_device)
+            m_device->Log("VertexBuffer::Lock", static_cast<unsigned long>(offset), static_cast<unsigned long>(size),
+                          static_cast<unsigned long>(flags));
+        return LockBytes(data, offset, size, out);
+    }
     HRESULT VertexBuffer::Unlock() { return D3D_OK; }
 
     HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)

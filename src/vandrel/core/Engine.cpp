@@ -14,6 +14,8 @@
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
 #include "graphics/Texture.h"
+#include "particles/ParticleSystem.h"
+#include "particles/Trail.h"
 #include "scene/BspSceneManager.h"
 #include "sound/Sound.h"
 
@@ -110,8 +112,11 @@ namespace Vandrel
         // Models the game never deleted: wired when Model exists (delete each, then
         // "WARNING: Model instance was never deleted!!!" on the error stream).
 
-        // Particle systems likewise: wired when ParticleSystem exists
-        // ("WARNING: Particle system was never deleted!!!").
+        while (ParticleSystem::Begin() != ParticleSystem::End())
+        {
+            delete *ParticleSystem::Begin();
+            std::cerr << "WARNING: Particle system was never deleted!!!" << std::endl;
+        }
 
         // Then, each only when it exists, in this order: g_PrimitiveTool, g_SceneManager, g_Console,
         // g_Input, g_Graphics, g_Sound, g_FileSystem.
@@ -333,8 +338,9 @@ namespace Vandrel
 
     void Engine::FixedStep()
     {
-        // Relinking every model and particle system into the scene manager's level (LinkObjects over
-        // their live lists): wired when models and particle systems exist.
+        // Relinking every model into the scene manager's level is wired when models exist.
+        if (g_SceneManager)
+            g_SceneManager->GetLevel().LinkParticleSystems(ParticleSystem::Begin(), ParticleSystem::End());
         g_Game->Update(kFixedStep);
     }
 
@@ -348,7 +354,8 @@ namespace Vandrel
     {
         g_Graphics->BeginScene();
         g_SceneManager->Render(m_projection, m_view);
-        // Every live trail is drawn here once trails exist.
+        for (auto it = Trail::Begin(); it != Trail::End(); ++it)
+            (*it)->Render(g_Graphics->GetDevice());
         g_PrimitiveTool->Draw();
         g_Graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         ID3DXSprite* sprite = g_Graphics->GetSprite();

@@ -12,6 +12,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/PrimitiveTool.h"
 #include "graphics/SpriteTexture.h"
+#include "particles/ParticleSystem.h"
+#include "particles/Trail.h"
 #include "scene/BspSceneManager.h"
 
 #include "platform/crtdbg.h"
@@ -208,14 +210,13 @@ namespace Vandrel
         return g_SceneManager->GetLevel().GetBrushModelPlanes(model, planes, capacity, origin, mins, maxs);
     }
 
-    // Resources and objects (60 to 66): models, particle systems and trails are wired when they
-    // exist. The screen tint does nothing while no scene manager exists.
+    // Resources and objects (60 to 66): models are wired when they exist. The screen tint does nothing while no scene manager exists.
     IFont* Engine::GetFont(String name) { return Cached<Font>::Get(name, true); }
     ISprite* Engine::GetSprite(String name) { return Cached<SpriteTexture>::Get(name, true); }
     void Engine::PreloadModel(String) {}
     IModel* Engine::CreateModel(String, int) { return nullptr; }
-    IParticleSystem* Engine::CreateParticleSystem() { return nullptr; }
-    ITrail* Engine::CreateTrail() { return nullptr; }
+    IParticleSystem* Engine::CreateParticleSystem() { return new ParticleSystem; }
+    ITrail* Engine::CreateTrail() { return new Trail; }
     void Engine::SetScreenTint(D3DCOLOR colour)
     {
         if (g_SceneManager)

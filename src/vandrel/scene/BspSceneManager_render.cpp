@@ -3,6 +3,7 @@
 #include "scene/BspSceneManager.h"
 
 #include "graphics/Texture.h"
+#include "particles/ParticleSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,20 @@ namespace Vandrel
         // DrawBrushModel, their boxes with "drawbbox". Then the fixed-function state below, then
         // the live particle systems in view.
         UseFixedFunction(nullptr);
+        for (auto it = ParticleSystem::Begin(); it != ParticleSystem::End(); ++it)
+        {
+            ParticleSystem* system = *it;
+            if (SphereInFrustum(m_frustum, system->GetPosition(), system->GetRadius()) == FRUSTUM_OUTSIDE)
+                continue;
+            for (const int* cluster = system->GetClusters(); *cluster != -1; ++cluster)
+            {
+                if (m_level.IsClusterVisible(m_cameraCluster, *cluster))
+                {
+                    system->Render(m_device.Get());
+                    break;
+                }
+            }
+        }
     }
 
     void BspSceneManager::DrawBrushModel(int brushModel, const D3DXMATRIX* world)

@@ -93,6 +93,9 @@ namespace Vandrel
         // lists are left as they are.
         template <typename ModelIt, typename ParticleIt>
         void LinkObjects(ModelIt firstModel, ModelIt lastModel, ParticleIt firstSystem, ParticleIt lastSystem) const;
+        // The particle systems' share of it.
+        template <typename ParticleIt>
+        void LinkParticleSystems(ParticleIt firstSystem, ParticleIt lastSystem) const;
 
         // Sweeps the box [-extents, extents] from start to start + move through the world and the
         // given live models (in list order); models whose id lies in [ignoreFirst, ignoreLast] are
@@ -222,6 +225,14 @@ namespace Vandrel
             BoxLeafs(LevelVector(model->GetPosition()), LevelVector(model->GetExtents()), clusters, &count, 0);
             clusters[count] = -1;
         }
+        LinkParticleSystems(firstSystem, lastSystem);
+    }
+
+    template <typename ParticleIt>
+    void BspLevel::LinkParticleSystems(ParticleIt firstSystem, ParticleIt lastSystem) const
+    {
+        if (!m_loaded)
+            return;
         for (; firstSystem != lastSystem; ++firstSystem)
         {
             LinkedParticleSystem auto* system = *firstSystem;
