@@ -14,6 +14,7 @@ TEST_F(GameFixture, InitMakesTheSingletonsInOrderThenBindsOpensTheMenuAndRunsThe
     ASSERT_NE(g_MenuManager, nullptr);
     ASSERT_NE(g_Hud, nullptr);
     ASSERT_NE(g_Camera, nullptr);
+    ASSERT_NE(g_PhysicsWorld, nullptr);
     EXPECT_EQ(Focus(), FOCUS_Menu);
 
     // Game input (its actions), then the HUD (its pictures), then the console variables, then
@@ -103,6 +104,7 @@ TEST_F(GameFixture, ShutdownDeletesTheSingletonsAndWritesTheBindings)
     EXPECT_EQ(g_MenuManager, nullptr);
     EXPECT_EQ(g_Hud, nullptr);
     EXPECT_EQ(g_Camera, nullptr);
+    EXPECT_EQ(g_PhysicsWorld, nullptr);
     const std::string text = ReadFileBytes(directory / "input.ini");
     EXPECT_NE(text.find("UP2={6f1d2b61-d5a0-11cf-bfc7-444553540000} 72"), std::string::npos) << text;
     game.Shutdown();   // nothing left to delete

@@ -6,6 +6,7 @@
 #include "Hud.h"
 #include "TrackedNew.h"
 #include "menus/MenuManager.h"
+#include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
 #include "interface/DisplaySettings.h"
@@ -23,6 +24,7 @@ GameInput* g_GameInput = nullptr;
 MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
+PhysicsWorld* g_PhysicsWorld = nullptr;
 
 namespace
 {
@@ -89,6 +91,7 @@ void Game::Init(int argc, wchar_t** argv)
     g_MenuManager = TRACKED_NEW MenuManager();
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
+    g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -126,6 +129,7 @@ void Game::Shutdown()
     // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
     // the combat store, the completed motions, the motion table, the command-motion manager and the
     // character profiles.
+    DeleteSingleton(g_PhysicsWorld);
     DeleteSingleton(g_Camera);
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);

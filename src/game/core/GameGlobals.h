@@ -7,6 +7,7 @@ class Game;
 class GameInput;
 class MenuManager;
 class Hud;
+class PhysicsWorld;
 namespace Vandrel
 {
     class Camera;
@@ -22,6 +23,7 @@ extern GameInput* g_GameInput;
 extern MenuManager* g_MenuManager;
 extern Hud* g_Hud;
 extern Vandrel::Camera* g_Camera;
+extern PhysicsWorld* g_PhysicsWorld;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();

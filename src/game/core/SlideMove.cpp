@@ -56,6 +56,10 @@ void SlideMove(BoxMove& move)
             move.position = move.position * (1.0f - trace.fraction) + end * trace.fraction;
             planeCount = 0;
         }
+        if (move.onTouch)
+            for (Vandrel::IModel* model : trace.hits)
+                if (model)
+                    move.onTouch(move.touchUser, model);
         if (trace.fraction == 1.0f)
             return;
         timeLeft -= timeLeft * trace.fraction;

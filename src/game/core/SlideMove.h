@@ -4,6 +4,11 @@
 
 #include "platform/d3dx9math.h"
 
+namespace Vandrel
+{
+    struct IModel;
+}
+
 struct BoxMove
 {
     D3DXVECTOR3 extents;    // half sizes of the box
@@ -11,6 +16,9 @@ struct BoxMove
     D3DXVECTOR3 velocity;   // this step's displacement, updated in place
     unsigned ignoreFirst;   // models with ids in this range are not hit
     unsigned ignoreLast;
+    // Called with every model a slide trace reports, when set.
+    void (*onTouch)(void* user, Vandrel::IModel* model) = nullptr;
+    void* touchUser = nullptr;
 };
 
 // The move with its component into the plane removed (overbounce scales the removed part); a

@@ -44,8 +44,8 @@ namespace d3d9
 
     Device::~Device()
     {
-        if (m_recordingBlock)
-            m_recordingBlock->Release();
+        if (m_openStateBlock)
+            m_openStateBlock->Release();
         ReleaseStateReferences(m_state);
         m_renderer.reset();
         m_d3d->Release();
@@ -196,7 +196,7 @@ namespace d3d9
     HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
     {
         Log("Reset", params ? Size(*params) : std::string("null"));
-        if (m_inScene || !params || m_recordingBlock)
+        if (m_inScene || !params || m_openStateBlock)
             return D3DERR_INVALIDCALL;
         if (failResets > 0 || defaultPoolResources > 0)
         {

@@ -398,7 +398,8 @@ namespace d3d9
         Adapter m_adapter;
         D3DPRESENT_PARAMETERS m_params;
         State m_state;
-        StateBlock* m_recordingBlock = nullptr;
+        // The block BeginStateBlock opened: the states set until EndStateBlock go into it.
+        StateBlock* m_openStateBlock = nullptr;
         std::unique_ptr<GLRenderer> m_renderer;
         std::set<Resource*> m_resources;
         bool m_inScene = false;

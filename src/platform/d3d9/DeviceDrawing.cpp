@@ -55,9 +55,9 @@ namespace d3d9
     {
         Log("SetVertexDeclaration", static_cast<const void*>(decl));
         VertexDeclaration* d = static_cast<VertexDeclaration*>(decl);
-        if (m_recordingBlock)
+        if (m_openStateBlock)
         {
-            m_recordingBlock->SetDeclaration(d);
+            m_openStateBlock->SetDeclaration(d);
             return D3D_OK;
         }
         Hold(m_state.declaration, d);
@@ -82,9 +82,9 @@ namespace d3d9
         UINT size = 0;
         if (fvf != 0 && !FvfToElements(fvf, elements, size))
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
+        if (m_openStateBlock)
         {
-            m_recordingBlock->hasFvf = true, m_recordingBlock->fvf = fvf;
+            m_openStateBlock->hasFvf = true, m_openStateBlock->fvf = fvf;
             return D3D_OK;
         }
         m_state.fvf = fvf;
@@ -151,8 +151,8 @@ namespace d3d9
         // Every shader object is a program of this layer; one of another device is refused.
         if (shader && static_cast<Program*>(shader)->device != this)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->SetVertexShader(shader);
+        if (m_openStateBlock)
+            m_openStateBlock->SetVertexShader(shader);
         else
             Hold(m_state.vertexShader, shader);
         return D3D_OK;
@@ -173,8 +173,8 @@ namespace d3d9
         Log("SetPixelShader", static_cast<const void*>(shader));
         if (shader && static_cast<Program::PixelFace*>(shader)->GetOwner()->device != this)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->SetPixelShader(shader);
+        if (m_openStateBlock)
+            m_openStateBlock->SetPixelShader(shader);
         else
             Hold(m_state.pixelShader, shader);
         return D3D_OK;
@@ -287,7 +287,7 @@ namespace d3d9
         const UINT count = VerticesFor(type, primitiveCount, ok);
         std::vector<D3DVERTEXELEMENT9> scratch;
         const std::vector<D3DVERTEXELEMENT9>* elements = InputElements(m_state, scratch);
-        if (!ok || !elements || m_recordingBlock)
+        if (!ok || !elements || m_openStateBlock)
             return D3DERR_INVALIDCALL;
         DrawCall call{type, count, elements, {}, {}, 0, nullptr, D3DFMT_UNKNOWN};
         size_t bytes[kStreams] = {};
@@ -319,7 +319,7 @@ namespace d3d9
         const UINT count = VerticesFor(type, primitiveCount, ok);
         std::vector<D3DVERTEXELEMENT9> scratch;
         const std::vector<D3DVERTEXELEMENT9>* elements = InputElements(m_state, scratch);
-        if (!ok || !elements || !m_state.indices || m_recordingBlock)
+        if (!ok || !elements || !m_state.indices || m_openStateBlock)
             return D3DERR_INVALIDCALL;
         const IndexBuffer& ib = *m_state.indices;
         const UINT indexSize = ib.format == D3DFMT_INDEX16 ? 2 : 4;
@@ -358,7 +358,7 @@ namespace d3d9
         const UINT count = VerticesFor(type, primitiveCount, ok);
         std::vector<D3DVERTEXELEMENT9> scratch;
         const std::vector<D3DVERTEXELEMENT9>* elements = InputElements(m_state, scratch);
-        if (!ok || !elements || !vertexData || vertexStride == 0 || m_recordingBlock)
+        if (!ok || !elements || !vertexData || vertexStride == 0 || m_openStateBlock)
             return D3DERR_INVALIDCALL;
         DrawCall call{type, count, elements, {}, {}, count, nullptr, D3DFMT_UNKNOWN};
         for (const D3DVERTEXELEMENT9& e : *elements)
@@ -385,7 +385,7 @@ namespace d3d9
         const UINT count = VerticesFor(type, primitiveCount, ok);
         std::vector<D3DVERTEXELEMENT9> scratch;
         const std::vector<D3DVERTEXELEMENT9>* elements = InputElements(m_state, scratch);
-        if (!ok || !elements || !vertexData || !indexData || vertexStride == 0 || m_recordingBlock ||
+        if (!ok || !elements || !vertexData || !indexData || vertexStride == 0 || m_openStateBlock ||
             (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
             return D3DERR_INVALIDCALL;
         if (MaxIndex(indexData, indexFormat, count) >= minVertexIndex + numVertices)

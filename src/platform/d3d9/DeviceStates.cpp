@@ -30,8 +30,8 @@ namespace d3d9
         D3DMATRIX* slot = TransformSlot(m_state, type);
         if (!slot || !matrix)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->transforms[type] = *matrix;
+        if (m_openStateBlock)
+            m_openStateBlock->transforms[type] = *matrix;
         else
             *slot = *matrix;
         return D3D_OK;
@@ -56,8 +56,8 @@ namespace d3d9
             viewport->Y + viewport->Height > m_params.BackBufferHeight || viewport->MinZ < 0.0f ||
             viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->hasViewport = true, m_recordingBlock->viewport = *viewport;
+        if (m_openStateBlock)
+            m_openStateBlock->hasViewport = true, m_openStateBlock->viewport = *viewport;
         else
             m_state.viewport = *viewport;
         return D3D_OK;
@@ -76,8 +76,8 @@ namespace d3d9
         Log("SetMaterial");
         if (!material)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->hasMaterial = true, m_recordingBlock->material = *material;
+        if (m_openStateBlock)
+            m_openStateBlock->hasMaterial = true, m_openStateBlock->material = *material;
         else
             m_state.material = *material;
         return D3D_OK;
@@ -96,7 +96,7 @@ namespace d3d9
         Log("SetLight", index);
         if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
             return D3DERR_INVALIDCALL;
-        auto& lights = m_recordingBlock ? m_recordingBlock->lights : m_state.lights;
+        auto& lights = m_openStateBlock ? m_openStateBlock->lights : m_state.lights;
         lights[index].light = *light;
         return D3D_OK;
     }
@@ -113,7 +113,7 @@ namespace d3d9
     HRESULT Device::LightEnable(DWORD index, BOOL enable)
     {
         Log("LightEnable", index, enable);
-        auto& lights = m_recordingBlock ? m_recordingBlock->lights : m_state.lights;
+        auto& lights = m_openStateBlock ? m_openStateBlock->lights : m_state.lights;
         auto found = lights.find(index);
         if (found == lights.end())
         {
@@ -126,8 +126,8 @@ namespace d3d9
             found = lights.emplace(index, light).first;
         }
         found->second.enabled = enable ? TRUE : FALSE;
-        if (m_recordingBlock)
-            m_recordingBlock->lightEnables.insert(index);
+        if (m_openStateBlock)
+            m_openStateBlock->lightEnables.insert(index);
         return D3D_OK;
     }
 
@@ -147,8 +147,8 @@ namespace d3d9
         Log("SetRenderState", state, value);
         if (state >= D3D9_RENDERSTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->renderStates[state] = value;
+        if (m_openStateBlock)
+            m_openStateBlock->renderStates[state] = value;
         else
             m_state.renderStates[state] = value;
         return D3D_OK;
@@ -165,19 +165,19 @@ namespace d3d9
     HRESULT Device::BeginStateBlock()
     {
         Log("BeginStateBlock");
-        if (m_recordingBlock)
+        if (m_openStateBlock)
             return D3DERR_INVALIDCALL;
-        m_recordingBlock = new StateBlock(this);
+        m_openStateBlock = new StateBlock(this);
         return D3D_OK;
     }
 
     HRESULT Device::EndStateBlock(IDirect3DStateBlock9** block)
     {
         Log("EndStateBlock");
-        if (!m_recordingBlock || !block)
+        if (!m_openStateBlock || !block)
             return D3DERR_INVALIDCALL;
-        *block = m_recordingBlock;
-        m_recordingBlock = nullptr;
+        *block = m_openStateBlock;
+        m_openStateBlock = nullptr;
         return D3D_OK;
     }
 
@@ -198,8 +198,8 @@ namespace d3d9
             return D3DERR_INVALIDCALL;
         if (texture && static_cast<Texture*>(texture)->GetOwner() != this)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->SetTexture(stage, texture);
+        if (m_openStateBlock)
+            m_openStateBlock->SetTexture(stage, texture);
         else
             Hold(m_state.textures[stage], texture);
         return D3D_OK;
@@ -218,8 +218,8 @@ namespace d3d9
         Log("SetTextureStageState", stage, type, value);
         if (!ValidStage(stage) || type >= D3D9_STAGESTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->stageStates[{stage, type}] = value;
+        if (m_openStateBlock)
+            m_openStateBlock->stageStates[{stage, type}] = value;
         else
             m_state.stageStates[stage][type] = value;
         return D3D_OK;
@@ -238,8 +238,8 @@ namespace d3d9
         Log("SetSamplerState", sampler, type, value);
         if (sampler >= D3D9_SAMPLER_COUNT || type >= D3D9_SAMPLERSTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_recordingBlock)
-            m_recordingBlock->samplerStates[{sampler, type}] = value;
+        if (m_openStateBlock)
+            m_openStateBlock->samplerStates[{sampler, type}] = value;
         else
             m_state.samplerStates[sampler][type] = value;
         return D3D_OK;

@@ -1,0 +1,57 @@
+// Moves the registered entities once per game step through the engine's box traces: characters
+// accelerate, fall, slide along walls, step up ledges, land and touch what they run into.
+#pragma once
+
+#include "physics/MoveState.h"
+
+#include "Singleton.h"
+
+#include "platform/d3dx9math.h"
+
+#include <list>
+
+class Entity;
+namespace Vandrel
+{
+    struct IModel;
+    struct TraceResult;
+}
+
+class PhysicsWorld : public Singleton<PhysicsWorld>
+{
+public:
+    static constexpr float kGravity = 1650.0f;
+    static constexpr float kGroundProbe = 30.0f;
+    static constexpr float kGroundContact = 0.01f;
+    static constexpr float kMinMove = 0.5f;
+    static constexpr float kWalkableNormalZ = 0.707f;
+
+    // The world does not own its entities; registering one during a move is safe.
+    void AddEntity(Entity* entity) { m_entities.push_back(entity); }
+    void RemoveEntity(Entity* entity) { m_entities.remove(entity); }
+    void Clear() { m_entities.clear(); }
+    const std::list<Entity*>& Entities() const { return m_entities; }
+
+    // One step of a character whose move state is state (updated in place).
+    void MoveCharacter(Entity* character, MoveState& state, float dt);
+    // The slide, then the slide from a step up; position and move are updated in place.
+    void StepSlideMove(const D3DXVECTOR3& extents, D3DXVECTOR3* position, D3DXVECTOR3* move, unsigned ignoreFirst,
+                       unsigned ignoreLast, Entity* who);
+    void SlideMove(const D3DXVECTOR3& extents, D3DXVECTOR3* position, D3DXVECTOR3* move, unsigned ignoreFirst,
+                   unsigned ignoreLast, Entity* who);
+    static D3DXVECTOR3 ClipVelocity(const D3DXVECTOR3& move, const D3DXVECTOR3& normal, float overbounce);
+
+    // The models the last character move slid into.
+    const std::list<Vandrel::IModel*>& TouchedModels() const { return m_touched; }
+
+private:
+    // The registered entity whose model this is, or null.
+    Entity* FindEntity(Vandrel::IModel* model) const;
+    // who touches the model's entity and is touched by it.
+    void TouchBothWays(Entity* who, Vandrel::IModel* model);
+    static void OnSlideTouch(void* user, Vandrel::IModel* model);
+
+    std::list<Entity*> m_entities;
+    std::list<Vandrel::IModel*> m_touched;
+    Entity* m_mover = nullptr;   // the entity whose slide is under way
+};
