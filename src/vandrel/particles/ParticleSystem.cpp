@@ -53,8 +53,20 @@ namespace Vandrel
 
     void ParticleSystem::OnLostDevice()
     {
-        if (m_vertexBuffer)
-            m_vertexBuffer->Release();
+        if (!m_vertexBuffer)
+            return;
+        // The device holds the buffer it last drew from: let it go first, or the two keep each
+        // other alive.
+        IDirect3DDevice9* device = g_Graphics ? g_Graphics->GetDevice() : nullptr;
+        IDirect3DVertexBuffer9* bound = nullptr;
+        UINT offset = 0, stride = 0;
+        if (device && SUCCEEDED(device->GetStreamSource(0, &bound, &offset, &stride)) && bound)
+        {
+            if (bound == m_vertexBuffer)
+                device->SetStreamSource(0, nullptr, 0, 0);
+            bound->Release();
+        }
+        m_vertexBuffer->Release();
         m_vertexBuffer = nullptr;
     }
 
