@@ -108,3 +108,16 @@ TEST(SoundOutput, TheVolumesGoBackFromTheSoundSystemAndNothingIsWrittenWithoutIt
         EXPECT_EQ(box.Ini(), settings);
     }
 }
+
+TEST(SoundOutput, WithNoOutputNamedTheGameStartsWhereverTheDefaultOneCannotOpen)
+{
+    // No output named: the default one, or the silent one on a machine without an audio device.
+    TestSupport::OwnDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+    ProgramSandbox box;
+    ProgramRun run(box, {}, {{"ALSOFT_DRIVERS", ""}});
+    ASSERT_TRUE(run.WaitForLog("game loaded")) << box.Log() << run.Output();
+    run.Signal(SIGTERM);
+    ASSERT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
+    EXPECT_EQ(box.Log().find("Failed to load FMOD."), std::string::npos) << box.Log();
+}

@@ -95,6 +95,10 @@ namespace Fsound
         bool initialised = false;
         ALCdevice* device = nullptr;
         ALCcontext* context = nullptr;
+        // Set while the output is the silent one: mixed by FSOUND_Update, heard by nobody.
+        bool silent = false;
+        int mixrate = 44100;
+        double mixedUpTo = 0.0;
         std::vector<Channel> channels;
         int sfxMaster = 255;
         float distanceFactor = 1.0f;

@@ -4,6 +4,12 @@
 
 #include "platform/win32_system.h"
 
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
 namespace Fsound
 {
     System& TheSystem()
@@ -48,10 +54,30 @@ namespace Fsound
             s.device = nullptr;
         }
 
-        // The library stands for this backend: present while OpenAL can open its output.
+        // A machine without an audio device still runs the game: where no output was asked for
+        // by name (ALSOFT_DRIVERS) and the default one cannot be opened, the sound goes to
+        // OpenAL's loopback device, which FSOUND_Update mixes in step with the clock and nobody
+        // hears. An output asked for by name that cannot be opened stays a failure.
+        ALCdevice* OpenSilentOutput()
+        {
+            const char* drivers = std::getenv("ALSOFT_DRIVERS");
+            if ((drivers && *drivers) || !alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+                return nullptr;
+            auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            return open ? open(nullptr) : nullptr;
+        }
+
+        double Seconds()
+        {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+
+        // The library stands for this backend: present while OpenAL can open an output.
         bool Present()
         {
             ALCdevice* device = alcOpenDevice(nullptr);
+            if (!device)
+                device = OpenSilentOutput();
             if (!device)
                 return false;
             alcCloseDevice(device);
@@ -91,13 +117,23 @@ BOOL FSOUND_Init(int mixrate, int maxchannels, unsigned int flags)
         return FALSE;
     }
     s.device = alcOpenDevice(nullptr);
+    s.silent = false;
+    if (!s.device)
+    {
+        s.device = Fsound::OpenSilentOutput();
+        s.silent = s.device != nullptr;
+    }
     if (!s.device)
     {
         FSOUND_SetLastError(FMOD_ERR_INIT);
         return FALSE;
     }
-    const ALCint attributes[] = {ALC_FREQUENCY, mixrate, ALC_MONO_SOURCES, maxchannels, ALC_STEREO_SOURCES, maxchannels, 0};
+    // The loopback device mixes to the format it is given.
+    const ALCint attributes[] = {ALC_FREQUENCY, mixrate, ALC_MONO_SOURCES, maxchannels, ALC_STEREO_SOURCES, maxchannels,
+                                 s.silent ? ALC_FORMAT_CHANNELS_SOFT : 0, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, 0};
     s.context = alcCreateContext(s.device, attributes);
+    s.mixrate = mixrate;
+    s.mixedUpTo = Fsound::Seconds();
     if (!s.context || !alcMakeContextCurrent(s.context))
     {
         Fsound::ReleaseOutput(s);
@@ -200,6 +236,21 @@ void FSOUND_Update()
     Fsound::System& s = TheSystem();
     if (!s.initialised)
         return;
+    if (s.silent)
+    {
+        // Mix what has played since the last update (a quarter of a second at most), so sounds
+        // end and streams move on as they would on a real output.
+        static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(s.device, "alcRenderSamplesSOFT"));
+        const double now = Fsound::Seconds();
+        const int frames = int(std::min(now - s.mixedUpTo, 0.25) * s.mixrate);
+        if (render && frames > 0)
+        {
+            static std::vector<int16_t> scratch;
+            scratch.resize(size_t(frames) * 2);
+            render(s.device, scratch.data(), frames);
+            s.mixedUpTo = now;
+        }
+    }
     for (FSOUND_STREAM* stream : s.streams)
         if (stream->channel)
             Fsound::StreamRefill(stream);
