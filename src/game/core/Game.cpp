@@ -6,6 +6,8 @@
 #include "Hud.h"
 #include "TrackedNew.h"
 #include "menus/MenuManager.h"
+#include "entities/EntityHandler.h"
+#include "entities/TriggerSystem.h"
 #include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
@@ -25,6 +27,8 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
+EntityHandler* g_EntityHandler = nullptr;
+TriggerSystem* g_TriggerSystem = nullptr;
 
 namespace
 {
@@ -92,6 +96,8 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_EntityHandler = TRACKED_NEW EntityHandler();
+    g_TriggerSystem = TRACKED_NEW TriggerSystem();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -129,11 +135,13 @@ void Game::Shutdown()
     // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
     // the combat store, the completed motions, the motion table, the command-motion manager and the
     // character profiles.
+    DeleteSingleton(g_EntityHandler);
     DeleteSingleton(g_PhysicsWorld);
     DeleteSingleton(g_Camera);
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    DeleteSingleton(g_TriggerSystem);
 }
 
 void Game::Update(float dt)
@@ -157,7 +165,10 @@ void Game::Update(float dt)
     // The level runs on under the death popup.
     g_Hud->Update(dt);
     g_GameInput->Update(dt);
+    g_PhysicsWorld->Update(dt);
+    g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
+    g_TriggerSystem->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
@@ -266,15 +277,20 @@ void Game::HandleAction(const InputEvent* event)
         g_GameInput->OnInputEvent(event);
 }
 
-void Game::OnLevelLoaded(const char*)
+void Game::OnLevelLoaded(const char* entities)
 {
     // The old level's entities are gone: nothing may follow or steer the player they held. The
-    // combat effects, physics, entities, triggers, AI characters and path volumes are cleared and
-    // the new level's entities built here as those parts come to exist.
+    // combat effects, the AI characters and the path volumes are cleared here too as those parts
+    // come to exist (in that order around the entities and triggers), and the path volumes are
+    // linked after the parse.
     if (g_Camera)
         g_Camera->Detach();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
+    g_PhysicsWorld->Clear();
+    g_EntityHandler->DestroyAllEntities();
+    g_TriggerSystem->Clear();
+    g_EntityHandler->ParseEntities(entities);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;

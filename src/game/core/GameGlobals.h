@@ -8,6 +8,8 @@ class GameInput;
 class MenuManager;
 class Hud;
 class PhysicsWorld;
+class EntityHandler;
+class TriggerSystem;
 namespace Vandrel
 {
     class Camera;
@@ -24,6 +26,8 @@ extern MenuManager* g_MenuManager;
 extern Hud* g_Hud;
 extern Vandrel::Camera* g_Camera;
 extern PhysicsWorld* g_PhysicsWorld;
+extern EntityHandler* g_EntityHandler;
+extern TriggerSystem* g_TriggerSystem;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();
