@@ -5,6 +5,7 @@
 #include "GameInput.h"
 #include "Hud.h"
 #include "TrackedNew.h"
+#include "combat/AttackData.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -92,6 +93,7 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    LoadAttackData("Data/AttackData.ini");
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -134,6 +136,7 @@ void Game::Shutdown()
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    FreeAttackData();
 }
 
 void Game::Update(float dt)
