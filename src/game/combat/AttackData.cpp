@@ -9,6 +9,16 @@
 
 AttackData* g_AttackData = nullptr;
 
+namespace
+{
+    // The records live in one tracked object (a tracked array would need the array release).
+    struct AttackTable
+    {
+        AttackData records[ATK_Count];
+    };
+    AttackTable* s_table = nullptr;
+}
+
 std::ostream& operator<<(std::ostream& out, const AttackData& data)
 {
     out << data.m_id << ' ' << data.m_damage << ' ' << data.m_energyCost << ' ' << data.m_value4 << ' '
@@ -50,9 +60,10 @@ namespace
 bool LoadAttackData(const String& path)
 {
     FreeAttackData();
-    g_AttackData = TRACKED_NEW AttackData[ATK_Count];
-    if (!g_AttackData)
+    s_table = TRACKED_NEW AttackTable();
+    if (!s_table)
         return false;
+    g_AttackData = s_table->records;
     Vandrel::IniFile file(path);
     file.SetSection("Attack_Data");
     const AttackData defaults;
@@ -67,7 +78,8 @@ bool LoadAttackData(const String& path)
 
 bool FreeAttackData()
 {
-    delete[] g_AttackData;
+    delete s_table;
+    s_table = nullptr;
     g_AttackData = nullptr;
     return true;
 }

@@ -1,7 +1,7 @@
 // The game's 24 attacks and their names (the keys of the attack and motion data files).
 #pragma once
 
-enum AttackId
+enum AttackId : int
 {
     ATK_Idle = 0,
     ATK_Jab,
