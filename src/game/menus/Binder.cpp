@@ -1,6 +1,6 @@
-#include "Binder.h"
+#include "menus/Binder.h"
 
-#include "MenuManager.h"
+#include "menus/MenuManager.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
 #include "core/InputFlags.h"

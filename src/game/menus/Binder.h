@@ -3,7 +3,7 @@
 // engine; a right double click clears it.
 #pragma once
 
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
 #include "interface/InputTypes.h"
 

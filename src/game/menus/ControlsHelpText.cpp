@@ -1,4 +1,4 @@
-#include "ControlsHelpText.h"
+#include "menus/ControlsHelpText.h"
 
 #define RULE "---------------------------------------------------------------------------\n"
 

@@ -1,10 +1,10 @@
 // The controls of the main page and of the settings page.
-#include "MenuManager.h"
+#include "menus/MenuManager.h"
 
-#include "controls/Function.h"
-#include "controls/FunctionLink.h"
-#include "controls/HiddenFunction.h"
-#include "controls/Link.h"
+#include "menus/controls/Function.h"
+#include "menus/controls/FunctionLink.h"
+#include "menus/controls/HiddenFunction.h"
+#include "menus/controls/Link.h"
 #include "core/GameGlobals.h"
 
 namespace

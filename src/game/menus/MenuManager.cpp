@@ -1,16 +1,16 @@
-#include "MenuManager.h"
+#include "menus/MenuManager.h"
 
-#include "Binder.h"
-#include "ControlsHelpText.h"
-#include "controls/Checkbox.h"
-#include "controls/Function.h"
-#include "controls/FunctionLink.h"
-#include "controls/HiddenFunction.h"
-#include "controls/SliderBar.h"
+#include "menus/Binder.h"
+#include "menus/ControlsHelpText.h"
+#include "menus/controls/Checkbox.h"
+#include "menus/controls/Function.h"
+#include "menus/controls/FunctionLink.h"
+#include "menus/controls/HiddenFunction.h"
+#include "menus/controls/SliderBar.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
-#include "popups/PopupLayout.h"
+#include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -66,7 +66,7 @@ namespace
 }
 
 MenuManager::MenuManager()
-    : m_focus(FOCUS_Game), m_dragging(false), m_savedSettings{}, m_clock(0.0f), m_holdTime(0.0f),
+    : m_focus(FOCUS_Game), m_dragging(false), m_clock(0.0f), m_holdTime(0.0f),
       m_buttonHeld(false), m_capturing(false), m_lastMessage{}
 {
     SetName("Player");
@@ -167,7 +167,7 @@ ControlAction MenuManager::BackCallback()
 
 void MenuManager::OpenMenu()
 {
-    m_savedSettings = *g_Engine->GetDisplaySettings();
+    m_videoModes.saved = *g_Engine->GetDisplaySettings();
 
     if (auto* binder = FindControlAs<KR::Binder>(*this, "root->settings->controls", "controls"))
         binder->RefreshRows();
@@ -203,7 +203,7 @@ void MenuManager::OpenMenu()
 
 void MenuManager::SwitchToMenuMode()
 {
-    Vandrel::DisplaySettings menu = m_savedSettings;
+    Vandrel::DisplaySettings menu = m_videoModes.saved;
     menu.width = MENU_WIDTH;
     menu.height = MENU_HEIGHT;
     menu.refreshRate = 60;
@@ -227,12 +227,12 @@ void MenuManager::SwitchToMenuMode()
 
 void MenuManager::CloseMenu()
 {
-    g_Engine->ApplyDisplaySettings(&m_savedSettings);
+    g_Engine->ApplyDisplaySettings(&m_videoModes.saved);
     ResetToRoot();
     m_focus = FOCUS_Game;
     g_Engine->SetCursorFree(false);
     if (g_Hud)
-        g_Hud->Layout(m_savedSettings.width);
+        g_Hud->Layout(m_videoModes.saved.width);
 }
 
 void MenuManager::OpenPopup(MenuFocus popup, const String& control)

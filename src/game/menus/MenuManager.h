@@ -4,9 +4,10 @@
 // menu sounds.
 #pragma once
 
-#include "MenuPage.h"
-#include "PageLink.h"
-#include "controls/ControlAction.h"
+#include "menus/MenuPage.h"
+#include "menus/PageLink.h"
+#include "menus/VideoModeList.h"
+#include "menus/controls/ControlAction.h"
 
 #include "interface/DisplaySettings.h"
 #include "interface/InputTypes.h"
@@ -97,8 +98,9 @@ public:
     const char* GetName() const { return m_name; }
     void SetName(const char* name);
 
-    // The user's display settings, saved when the menu opens and applied when it closes.
-    Vandrel::DisplaySettings& GetSavedSettings() { return m_savedSettings; }
+    // The user's display settings (saved when the menu opens, applied when it closes) and the ones
+    // the video page edits.
+    VideoModeList& GetVideoModes() { return m_videoModes; }
 
 private:
     void BuildRootPage();
@@ -115,7 +117,7 @@ private:
     bool m_dragging;
     std::vector<PageLink> m_pageStack;
     std::list<MenuPage> m_pages;
-    Vandrel::DisplaySettings m_savedSettings;
+    VideoModeList m_videoModes;
     PageLink m_pendingControl;
     float m_clock;
     float m_holdTime;

@@ -1,9 +1,9 @@
-#include "MenuPage.h"
+#include "menus/MenuPage.h"
 
-#include "MenuManager.h"
-#include "controls/FunctionLink.h"
-#include "controls/Link.h"
-#include "controls/SliderBar.h"
+#include "menus/MenuManager.h"
+#include "menus/controls/FunctionLink.h"
+#include "menus/controls/Link.h"
+#include "menus/controls/SliderBar.h"
 #include "core/GameGlobals.h"
 
 #include "platform/win32_window.h"

@@ -1,6 +1,6 @@
-#include "controls/Checkbox.h"
+#include "menus/controls/Checkbox.h"
 
-#include "ApplySetting.h"
+#include "menus/ApplySetting.h"
 
 #include "platform/win32_window.h"
 

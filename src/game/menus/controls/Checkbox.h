@@ -2,7 +2,7 @@
 // its setting (the checkbox settings toggle the engine's state themselves).
 #pragma once
 
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
 namespace KR
 {

@@ -1,9 +1,9 @@
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
-#include "Binder.h"
-#include "MenuManager.h"
-#include "MenuPage.h"
-#include "controls/SliderBar.h"
+#include "menus/Binder.h"
+#include "menus/MenuManager.h"
+#include "menus/MenuPage.h"
+#include "menus/controls/SliderBar.h"
 #include "core/GameGlobals.h"
 
 #include "interface/ISprite.h"

@@ -3,8 +3,8 @@
 // which filters them by kind before the control's own HandleEvent answers.
 #pragma once
 
-#include "PageLink.h"
-#include "controls/ControlAction.h"
+#include "menus/PageLink.h"
+#include "menus/controls/ControlAction.h"
 
 #include "interface/InputTypes.h"
 #include "platform/String.h"

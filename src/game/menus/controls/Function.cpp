@@ -1,4 +1,4 @@
-#include "controls/Function.h"
+#include "menus/controls/Function.h"
 
 #include "platform/win32_window.h"
 

@@ -1,7 +1,7 @@
 // A button that runs a function: at once, or after the confirm or the name-entry popup.
 #pragma once
 
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
 namespace KR
 {

@@ -1,6 +1,6 @@
-#include "controls/FunctionLink.h"
+#include "menus/controls/FunctionLink.h"
 
-#include "controls/Link.h"
+#include "menus/controls/Link.h"
 
 namespace KR
 {

@@ -1,7 +1,7 @@
 // A button that acts either as a function button or as a link, as the menu sets it.
 #pragma once
 
-#include "controls/Function.h"
+#include "menus/controls/Function.h"
 
 namespace KR
 {

@@ -1,4 +1,4 @@
-#include "controls/HiddenFunction.h"
+#include "menus/controls/HiddenFunction.h"
 
 namespace KR
 {

@@ -1,7 +1,7 @@
 // A function button that can be hidden: hidden, it answers nothing and is not drawn.
 #pragma once
 
-#include "controls/Function.h"
+#include "menus/controls/Function.h"
 
 namespace KR
 {

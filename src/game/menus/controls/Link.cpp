@@ -1,4 +1,4 @@
-#include "controls/Link.h"
+#include "menus/controls/Link.h"
 
 #include "platform/win32_window.h"
 

@@ -1,7 +1,7 @@
 // A button that leads to another page.
 #pragma once
 
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
 namespace KR
 {

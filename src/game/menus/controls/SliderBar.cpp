@@ -1,6 +1,6 @@
-#include "controls/SliderBar.h"
+#include "menus/controls/SliderBar.h"
 
-#include "ApplySetting.h"
+#include "menus/ApplySetting.h"
 #include "core/GameGlobals.h"
 
 #include "interface/IFont.h"

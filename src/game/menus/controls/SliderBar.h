@@ -2,7 +2,7 @@
 // arrows step the value, the bar drags it; each change is applied at once by its setting id.
 #pragma once
 
-#include "controls/Control.h"
+#include "menus/controls/Control.h"
 
 namespace Vandrel
 {

@@ -1,4 +1,4 @@
-#include "popups/PopupLayout.h"
+#include "menus/popups/PopupLayout.h"
 
 #include "interface/ISprite.h"
 

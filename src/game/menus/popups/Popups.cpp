@@ -1,11 +1,11 @@
 // The confirm, name-entry and death popups of the menu manager: their input and their drawing.
-#include "MenuManager.h"
+#include "menus/MenuManager.h"
 
-#include "controls/Control.h"
-#include "controls/Function.h"
+#include "menus/controls/Control.h"
+#include "menus/controls/Function.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
-#include "popups/PopupLayout.h"
+#include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -45,7 +45,7 @@ PopupLayout MenuManager::LayoutOf(MenuFocus popup) const
 {
     // The death popup shows over the level, in the user's display mode; the others over the menu.
     if (popup == FOCUS_Death)
-        return PopupLayout(g_Engine->GetSprite(kDeathPicture), m_savedSettings.width, m_savedSettings.height);
+        return PopupLayout(g_Engine->GetSprite(kDeathPicture), m_videoModes.saved.width, m_videoModes.saved.height);
     const char* picture = popup == FOCUS_EnterName ? kEnterNamePicture : kConfirmPicture;
     return PopupLayout(g_Engine->GetSprite(picture), MENU_WIDTH, MENU_HEIGHT);
 }
