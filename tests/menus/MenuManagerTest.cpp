@@ -8,6 +8,7 @@
 #include "menus/controls/Link.h"
 #include "menus/controls/SliderBar.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -337,8 +338,9 @@ TEST_F(MenuManagerFixture, EnterActsOnTheSelectedControlOnlyForLinks)
     EXPECT_EQ(menus->FindPage("root->settings")->m_selected, -1);
 }
 
-TEST_F(MenuManagerFixture, QuitAsksFirstAndQuitsOnYes)
+TEST_F(MenuManagerFixture, QuitAsksFirstAndQuitsOnYesInTheUsersDisplayMode)
 {
+    engine.display = Vandrel::DisplaySettings{1024, 768, 85, 16, 1.5f, 0, 0, false, false};
     MakeMenus();
     menus->OpenMenu();
     engine.ClearCalls();
@@ -352,6 +354,12 @@ TEST_F(MenuManagerFixture, QuitAsksFirstAndQuitsOnYes)
     Send(KeyDown(VK_RETURN));
     EXPECT_EQ(engine.executed, (std::vector<std::string>{"quit"}));
     EXPECT_EQ(menus->GetFocus(), FOCUS_Menu);
+    // The settings in force at exit go into the settings file: the user's are back first.
+    EXPECT_EQ(engine.CallsStartingWith("ApplyDisplaySettings"),
+              (std::vector<std::string>{"ApplyDisplaySettings 1024x768"}));
+    EXPECT_LT(std::find(engine.calls.begin(), engine.calls.end(), "ApplyDisplaySettings 1024x768"),
+              std::find(engine.calls.begin(), engine.calls.end(), "ExecuteCommand quit"));
+    EXPECT_EQ(engine.display.bpp, 16u);
 }
 
 TEST_F(MenuManagerFixture, AHeldButtonRepeatsTheLastMouseMessageAsAPressEveryQuarterSecond)

@@ -1,5 +1,6 @@
 // The controls of the main page and of the settings page.
 #include "menus/MenuManager.h"
+#include "menus/VideoModeList.h"
 
 #include "menus/controls/Function.h"
 #include "menus/controls/FunctionLink.h"
@@ -11,6 +12,9 @@ namespace
 {
     ControlAction QuitGame()
     {
+        // The engine writes the settings in force into its settings file at exit: the user's,
+        // not the menu's own mode.
+        g_Engine->ApplyDisplaySettings(&g_MenuManager->GetVideoModes().saved);
         g_Engine->ExecuteCommand("quit");
         return CA_Handled;
     }
