@@ -297,10 +297,14 @@ void Game::OnLevelLoaded(const char* entities)
         g_Camera->Detach();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
-    g_PhysicsWorld->Clear();
-    g_EntityHandler->DestroyAllEntities();
-    g_TriggerSystem->Clear();
-    g_EntityHandler->ParseEntities(entities);
+    if (g_PhysicsWorld)
+        g_PhysicsWorld->Clear();
+    if (g_EntityHandler)
+        g_EntityHandler->DestroyAllEntities();
+    if (g_TriggerSystem)
+        g_TriggerSystem->Clear();
+    if (g_EntityHandler)
+        g_EntityHandler->ParseEntities(entities);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;
