@@ -5,6 +5,7 @@
 #include "GameInput.h"
 #include "Hud.h"
 #include "TrackedNew.h"
+#include "ai/AIHandler.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -25,6 +26,7 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
+AIHandler* g_AIHandler = nullptr;
 
 namespace
 {
@@ -92,6 +94,7 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_AIHandler = TRACKED_NEW AIHandler();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -134,6 +137,7 @@ void Game::Shutdown()
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    DeleteSingleton(g_AIHandler);
 }
 
 void Game::Update(float dt)
@@ -233,7 +237,8 @@ void Game::Render()
         m_state = GS_LoadLevel;
         break;
     case GS_Running:
-        // The menus (with the HUD) and the AI diagnostics are drawn here as they come to exist.
+        // The menus (with the HUD) are drawn here once they exist.
+        g_AIHandler->DrawDiagnostics(g_Engine->GetFont("coure"));
         break;
     }
 }
@@ -273,6 +278,8 @@ void Game::OnLevelLoaded(const char*)
     // the new level's entities built here as those parts come to exist.
     if (g_Camera)
         g_Camera->Detach();
+    if (g_AIHandler)
+        g_AIHandler->ClearAIs();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
