@@ -1,6 +1,8 @@
 // The game's menus and the focus that decides which part of the game gets input and drawing.
 #pragma once
 
+#include "menus/VideoModeList.h"
+
 enum MenuFocus
 {
     FOCUS_Game = 0,                  // the level and the game input; the HUD is drawn
@@ -19,7 +21,10 @@ public:
     MenuFocus GetFocus() const { return m_focus; }
     // The game also moves the focus itself (level start, death, restart).
     void SetFocus(MenuFocus focus) { m_focus = focus; }
+    // The user's display settings and the ones the video page edits.
+    VideoModeList& GetVideoModes() { return m_videoModes; }
 
 private:
     MenuFocus m_focus;
+    VideoModeList m_videoModes;
 };
