@@ -6,6 +6,7 @@
 #include "Hud.h"
 #include "TrackedNew.h"
 #include "ai/AIHandler.h"
+#include "combat/AttackData.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -95,10 +96,12 @@ void Game::Init(int argc, wchar_t** argv)
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
     g_AIHandler = TRACKED_NEW AIHandler();
+    LoadAttackData("Data/AttackData.ini");
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
     g_MenuManager->SetFocus(FOCUS_Menu);
+    g_MenuManager->OpenMenu();
 
     for (const String& command : SplitCommandLine(argc, argv))
         g_Engine->ExecuteCommand(command);
@@ -138,6 +141,7 @@ void Game::Shutdown()
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
     DeleteSingleton(g_AIHandler);
+    FreeAttackData();
 }
 
 void Game::Update(float dt)
@@ -156,7 +160,11 @@ void Game::Update(float dt)
     const MenuFocus focus = g_MenuManager->GetFocus();
     // The purchase screen and the menus run alone while they have the focus.
     if (focus != FOCUS_Game && focus != FOCUS_Death)
+    {
+        if (focus != FOCUS_CharacterManagement)
+            g_MenuManager->Update(dt);
         return;
+    }
 
     // The level runs on under the death popup.
     g_Hud->Update(dt);
@@ -237,7 +245,7 @@ void Game::Render()
         m_state = GS_LoadLevel;
         break;
     case GS_Running:
-        // The menus (with the HUD) are drawn here once they exist.
+        g_MenuManager->Render(g_Engine->GetFont("cgmono"));
         g_AIHandler->DrawDiagnostics(g_Engine->GetFont("coure"));
         break;
     }
@@ -255,11 +263,12 @@ void Game::DrawFullScreen(const char* name)
     sprite->Draw(&position, nullptr, &scale, nullptr, 0, kOpaqueWhite);
 }
 
-void Game::HandleMessage(const InputMessage*)
+void Game::HandleMessage(const InputMessage* message)
 {
     if (m_state == GS_TitleScreen)
         return;
-    // To the menu manager, then (unless paused) the purchase screen, as they come to exist.
+    g_MenuManager->OnInputMessage(message);
+    // Then (unless paused) the purchase screen, as it comes to exist.
 }
 
 void Game::HandleAction(const InputEvent* event)
