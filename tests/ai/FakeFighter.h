@@ -1,5 +1,5 @@
 // A fighter for the AI's machines, ring and handler: records each step and action it is asked for
-// ("CombatIdle 0.01", "StopMove") and reports the hit points and removal state it is given.
+// ("CombatIdle 0.01", "StopMove") and reports the life and removal state it is given.
 #pragma once
 
 #include "ai/AIFighter.h"
@@ -12,7 +12,7 @@ class FakeFighter : public AIFighter
 {
 public:
     std::vector<std::string> calls;
-    float hitPoints = 100.0f;
+    bool alive = true;
     bool readyToRemove = false;
     bool destroyed = false;
     std::vector<D3DXVECTOR3> sensors;
@@ -39,7 +39,7 @@ public:
     void Reset() override { calls.push_back("Reset"); }
 
     bool ReadyToRemove() const override { return readyToRemove; }
-    float GetHitPoints() const override { return hitPoints; }
+    bool IsAlive() const override { return alive; }
     const std::vector<D3DXVECTOR3>& GetSensors() const override { return sensors; }
     void DrawDiagnostics(Vandrel::IFont*) override { calls.push_back("DrawDiagnostics"); }
 

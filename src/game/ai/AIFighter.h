@@ -38,7 +38,8 @@ public:
 
     // The fade-out after death has ended.
     virtual bool ReadyToRemove() const = 0;
-    virtual float GetHitPoints() const = 0;
+    // Hit points above 0.
+    virtual bool IsAlive() const = 0;
     // The sensor points, drawn by the handler's diagnostics.
     virtual const std::vector<D3DXVECTOR3>& GetSensors() const = 0;
     // Draws only while the fighter's own diagnostics are on.
