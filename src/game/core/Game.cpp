@@ -7,6 +7,7 @@
 #include "TrackedNew.h"
 #include "ai/AIHandler.h"
 #include "combat/AttackData.h"
+#include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -96,7 +97,10 @@ void Game::Init(int argc, wchar_t** argv)
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
     g_AIHandler = TRACKED_NEW AIHandler();
+    g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     LoadAttackData("Data/AttackData.ini");
+    LoadAttackMotions("Data/AttackMotion.ini");
+    g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -142,6 +146,9 @@ void Game::Shutdown()
     DeleteSingleton(g_Hud);
     DeleteSingleton(g_AIHandler);
     FreeAttackData();
+    DeleteSingleton(g_CompletedMotions);
+    FreeAttackMotions();
+    DeleteSingleton(g_CommandMotionManager);
 }
 
 void Game::Update(float dt)
