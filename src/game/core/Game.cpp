@@ -5,7 +5,9 @@
 #include "GameInput.h"
 #include "Hud.h"
 #include "TrackedNew.h"
+#include "ai/AIHandler.h"
 #include "combat/AttackData.h"
+#include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "entities/EntityHandler.h"
 #include "entities/TriggerSystem.h"
@@ -30,6 +32,7 @@ Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
 EntityHandler* g_EntityHandler = nullptr;
 TriggerSystem* g_TriggerSystem = nullptr;
+AIHandler* g_AIHandler = nullptr;
 
 namespace
 {
@@ -99,7 +102,11 @@ void Game::Init(int argc, wchar_t** argv)
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
     g_EntityHandler = TRACKED_NEW EntityHandler();
     g_TriggerSystem = TRACKED_NEW TriggerSystem();
+    g_AIHandler = TRACKED_NEW AIHandler();
+    g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     LoadAttackData("Data/AttackData.ini");
+    LoadAttackMotions("Data/AttackMotion.ini");
+    g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -145,7 +152,11 @@ void Game::Shutdown()
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
     DeleteSingleton(g_TriggerSystem);
+    DeleteSingleton(g_AIHandler);
     FreeAttackData();
+    DeleteSingleton(g_CompletedMotions);
+    FreeAttackMotions();
+    DeleteSingleton(g_CommandMotionManager);
 }
 
 void Game::Update(float dt)
@@ -253,7 +264,7 @@ void Game::Render()
         break;
     case GS_Running:
         g_MenuManager->Render(g_Engine->GetFont("cgmono"));
-        // The AI diagnostics are drawn here as they come to exist.
+        g_AIHandler->DrawDiagnostics(g_Engine->GetFont("coure"));
         break;
     }
 }
@@ -303,6 +314,8 @@ void Game::OnLevelLoaded(const char* entities)
         g_EntityHandler->DestroyAllEntities();
     if (g_TriggerSystem)
         g_TriggerSystem->Clear();
+    if (g_AIHandler)
+        g_AIHandler->ClearAIs();
     if (g_EntityHandler)
         g_EntityHandler->ParseEntities(entities);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);

@@ -10,6 +10,7 @@ class Hud;
 class PhysicsWorld;
 class EntityHandler;
 class TriggerSystem;
+class AIHandler;
 namespace Vandrel
 {
     class Camera;
@@ -28,6 +29,7 @@ extern Vandrel::Camera* g_Camera;
 extern PhysicsWorld* g_PhysicsWorld;
 extern EntityHandler* g_EntityHandler;
 extern TriggerSystem* g_TriggerSystem;
+extern AIHandler* g_AIHandler;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();
