@@ -282,11 +282,14 @@ void FakeEngine::Free(void* block)
 
 // Display
 
-int FakeEngine::GetDisplayModeCount() { return 1; }
+int FakeEngine::GetDisplayModeCount() { return modes.empty() ? 1 : static_cast<int>(modes.size()); }
 
-void FakeEngine::GetDisplayMode(int, Vandrel::DisplayMode* mode)
+void FakeEngine::GetDisplayMode(int index, Vandrel::DisplayMode* mode)
 {
-    *mode = Vandrel::DisplayMode{display.width, display.height, display.refreshRate, display.bpp};
+    if (modes.empty())
+        *mode = Vandrel::DisplayMode{display.width, display.height, display.refreshRate, display.bpp};
+    else if (index >= 0 && index < static_cast<int>(modes.size()))
+        *mode = modes[index];
 }
 
 void FakeEngine::ApplyDisplaySettings(Vandrel::DisplaySettings* settings)

@@ -134,6 +134,10 @@ public:
 
     // Display, screen and camera.
     Vandrel::DisplaySettings display{640, 480, 60, 32, 1.0f, 0, 0, true, false};
+    // The adapter's modes in order; none listed: the one mode of the display settings.
+    std::vector<Vandrel::DisplayMode> modes;
+    int aaLevels = 4;
+    int maxAnisotropy = 16;
     D3DCOLOR tint = 0;
     bool cursorFree = false;
     D3DXMATRIX projection, view;
@@ -192,8 +196,8 @@ public:
     void GetDisplayMode(int index, Vandrel::DisplayMode* mode) override;
     const Vandrel::DisplaySettings* GetDisplaySettings() override { return &display; }
     void ApplyDisplaySettings(Vandrel::DisplaySettings* settings) override;
-    int GetAALevels() override { return 4; }
-    int GetMaxAnisotropy() override { return 16; }
+    int GetAALevels() override { return aaLevels; }
+    int GetMaxAnisotropy() override { return maxAnisotropy; }
 
     void AddDebugPoint(const D3DXVECTOR3* position, D3DCOLOR colour, float lifetime) override;
     void AddDebugLine(const D3DXVECTOR3* from, const D3DXVECTOR3* to, D3DCOLOR colour, float lifetime) override;
