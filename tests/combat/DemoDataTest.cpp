@@ -2,7 +2,12 @@
 #include "CombatDataFixture.h"
 #include "StreamCapture.h"
 
+#include "combat/CommandMotionManager.h"
 #include "core/Game.h"
+#include "core/GameGlobals.h"
+#include "core/GameInput.h"
+
+#include "interface/InputTypes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -50,19 +55,49 @@ TEST_F(DemoDataTest, EveryAttackHasAWellFormedRecord)
     EXPECT_TRUE(Contains(g_AttackData[ATK_Jab].m_successors, ATK_ShortUppercut));
 }
 
-TEST_F(DemoDataTest, TheGameLoadsTheAttackDataFromItsDirectoryAndFreesIt)
+TEST_F(DemoDataTest, EveryAttackHasAMotionForItself)
+{
+    TestSupport::CerrCapture errors;
+    ASSERT_TRUE(LoadAttackMotions((kContent + "AttackMotion.ini").c_str()));
+    EXPECT_EQ("", errors.Text());
+    for (int id = 0; id < ATK_Count; ++id)
+    {
+        SCOPED_TRACE(g_AttackNames[id]);
+        EXPECT_EQ(id, g_AttackMotions[id].m_attack);
+        EXPECT_FALSE(g_AttackMotions[id].GetInputs().empty());
+        EXPECT_GT(g_AttackMotions[id].m_window, 0.0f);
+    }
+}
+
+TEST_F(DemoDataTest, TheGameLoadsTheDataFromItsDirectoryFeedsTheMotionsAndFreesAll)
 {
     std::filesystem::create_directories("Data");
     std::filesystem::copy_file(kContent + "AttackData.ini", "Data/AttackData.ini");
-    {
-        Game game;
-        wchar_t program[] = L"vandrel";
-        wchar_t* argv[] = {program};
-        game.Init(1, argv);
-        ASSERT_NE(nullptr, g_AttackData);
-        EXPECT_EQ(10, g_AttackData[ATK_Jab].m_damage);
-        EXPECT_EQ(23, g_AttackData[ATK_AirDash].m_id);
-        game.Shutdown();
-        EXPECT_EQ(nullptr, g_AttackData);
-    }
+    std::filesystem::copy_file(kContent + "AttackMotion.ini", "Data/AttackMotion.ini");
+    Game game;
+    wchar_t program[] = L"vandrel";
+    wchar_t* argv[] = {program};
+    game.Init(1, argv);
+    ASSERT_NE(nullptr, g_AttackData);
+    ASSERT_NE(nullptr, g_AttackMotions);
+    ASSERT_NE(nullptr, g_CommandMotionManager);
+    ASSERT_NE(nullptr, g_CompletedMotions);
+    EXPECT_EQ(10, g_AttackData[ATK_Jab].m_damage);
+    EXPECT_EQ((std::vector<InputFlags>{INPUT_DOWN, INPUT_DOWNRIGHT, static_cast<InputFlags>(INPUT_RIGHT | INPUT_PUNCH)}),
+              g_AttackMotions[ATK_Reverse].GetInputs());
+    EXPECT_NE(nullptr, engine.Function("DisplayInputBuffer"));
+
+    // A press of the punch changes the mask; the next input step completes the jab.
+    const InputEvent punch{ACTION_PUNCH, 1};
+    g_GameInput->OnInputEvent(&punch);
+    g_GameInput->Update(0.01f);
+    EXPECT_EQ(ATK_Jab, TopCompletedAttack());
+    EXPECT_EQ(1u, g_CommandMotionManager->GetInputBuffer().size());
+
+    game.Shutdown();
+    EXPECT_EQ(nullptr, g_AttackData);
+    EXPECT_EQ(nullptr, g_AttackMotions);
+    EXPECT_EQ(nullptr, g_CommandMotionManager);
+    EXPECT_EQ(nullptr, g_CompletedMotions);
+    EXPECT_EQ(nullptr, engine.Function("DisplayInputBuffer"));
 }

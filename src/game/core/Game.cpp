@@ -6,6 +6,7 @@
 #include "Hud.h"
 #include "TrackedNew.h"
 #include "combat/AttackData.h"
+#include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -93,7 +94,10 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     LoadAttackData("Data/AttackData.ini");
+    LoadAttackMotions("Data/AttackMotion.ini");
+    g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -138,6 +142,9 @@ void Game::Shutdown()
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
     FreeAttackData();
+    DeleteSingleton(g_CompletedMotions);
+    FreeAttackMotions();
+    DeleteSingleton(g_CommandMotionManager);
 }
 
 void Game::Update(float dt)
