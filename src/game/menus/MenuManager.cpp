@@ -324,6 +324,7 @@ void MenuManager::Render(Vandrel::IFont* font)
 
 void MenuManager::RenderMenu(Vandrel::IFont* font)
 {
+    // The video page follows its resolution slider here, with the settings code.
     MenuPage* page = GetCurrentPage();
     if (!page)
         return;
@@ -347,6 +348,17 @@ void MenuManager::RenderMenu(Vandrel::IFont* font)
     RenderControls(*page, font);
 }
 
+String MenuManager::SliderText(const KR::SliderBar& slider) const
+{
+    // The resolution and refresh sliders show what their position stands for; others their value.
+    const std::vector<Vandrel::DisplayMode>& modes = m_videoModes.uniqueModes;
+    if (slider.m_name.path == "resolution" && slider.m_value >= 0 && slider.m_value < static_cast<int>(modes.size()))
+        return String(std::to_string(modes[slider.m_value].width) + " X " + std::to_string(modes[slider.m_value].height));
+    if (slider.m_name.path == "refreshrate")
+        return String(std::to_string(m_videoModes.RefreshAt(slider.m_value)));
+    return String();
+}
+
 void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
 {
     Vandrel::IFont* captionFont = g_Engine->GetFont("arialbd");
@@ -358,7 +370,7 @@ void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
                               control->m_caption);
         if (slider)
         {
-            slider->Draw(captionFont, String());
+            slider->Draw(captionFont, SliderText(*slider));
             continue;
         }
         if (auto* binder = dynamic_cast<KR::Binder*>(control))

@@ -21,6 +21,10 @@ namespace Vandrel
     struct IFont;
 }
 struct PopupLayout;
+namespace KR
+{
+    struct SliderBar;
+}
 
 enum MenuFocus
 {
@@ -107,6 +111,7 @@ private:
     void BuildSettingsPage();
     void RenderMenu(Vandrel::IFont* font);
     void RenderControls(MenuPage& page, Vandrel::IFont* font);
+    String SliderText(const KR::SliderBar& slider) const;
     void RenderPopup(MenuFocus popup);
     PopupLayout LayoutOf(MenuFocus popup) const;
     // Runs the pending control's callback (a confirmed or named function) on the current page.
