@@ -96,6 +96,7 @@ void Game::Init(int argc, wchar_t** argv)
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
     g_MenuManager->SetFocus(FOCUS_Menu);
+    g_MenuManager->OpenMenu();
 
     for (const String& command : SplitCommandLine(argc, argv))
         g_Engine->ExecuteCommand(command);
@@ -152,7 +153,11 @@ void Game::Update(float dt)
     const MenuFocus focus = g_MenuManager->GetFocus();
     // The purchase screen and the menus run alone while they have the focus.
     if (focus != FOCUS_Game && focus != FOCUS_Death)
+    {
+        if (focus != FOCUS_CharacterManagement)
+            g_MenuManager->Update(dt);
         return;
+    }
 
     // The level runs on under the death popup.
     g_Hud->Update(dt);
@@ -233,7 +238,8 @@ void Game::Render()
         m_state = GS_LoadLevel;
         break;
     case GS_Running:
-        // The menus (with the HUD) and the AI diagnostics are drawn here as they come to exist.
+        g_MenuManager->Render(g_Engine->GetFont("cgmono"));
+        // The AI diagnostics are drawn here as they come to exist.
         break;
     }
 }
@@ -250,11 +256,12 @@ void Game::DrawFullScreen(const char* name)
     sprite->Draw(&position, nullptr, &scale, nullptr, 0, kOpaqueWhite);
 }
 
-void Game::HandleMessage(const InputMessage*)
+void Game::HandleMessage(const InputMessage* message)
 {
     if (m_state == GS_TitleScreen)
         return;
-    // To the menu manager, then (unless paused) the purchase screen, as they come to exist.
+    g_MenuManager->OnInputMessage(message);
+    // Then (unless paused) the purchase screen, as it comes to exist.
 }
 
 void Game::HandleAction(const InputEvent* event)
