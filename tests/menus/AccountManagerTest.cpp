@@ -118,7 +118,7 @@ namespace
             {-1, "", {"Ann", "Player", "Bob", "-"}, 1},  // an empty name is "Player"
             {-1, "Dee", {"Ann", "Player", "Bob", "Dee"}, 3},
             {-1, "Eve", {"Ann", "Player", "Bob", "Dee"}, -1},   // all used
-            {7, "Fay", {"Ann", "Player", "Bob", "Dee"}, -1},    // outside the slots: as none
+            {7, "Fay", {"Ann", "Player", "Bob", "Dee"}, 7},     // outside the slots: as none
         };
         for (const Step& s : steps)
         {

@@ -34,7 +34,7 @@ namespace
                 Char(c);
         }
         // Makes an account through "New" and the name entry.
-        void NewAccount(const std::string& name)
+        void MakeAccount(const std::string& name)
         {
             Press("New");
             ASSERT_EQ(menus->GetFocus(), FOCUS_EnterName);
@@ -46,7 +46,7 @@ namespace
 
         void ExpectLevelStart(const std::string& button, bool confirm, const std::string& level)
         {
-            NewAccount("Ann");
+            MakeAccount("Ann");
             ClickSlot(0);
             engine.ClearCalls();
             Press(button);
@@ -111,7 +111,7 @@ namespace
 
     TEST_F(AccountPageTest, NewTakesTheTypedNameIntoTheFirstUnusedSlot)
     {
-        NewAccount("Mira 7");
+        MakeAccount("Mira 7");
         EXPECT_EQ(accounts->GetSlot(0).m_name.ToStd(), "Mira 7");
         EXPECT_EQ(accounts->GetSelected(), 0);
         // Nothing typed: the default name; a selected used slot is kept.
@@ -160,7 +160,7 @@ namespace
 
     TEST_F(AccountPageTest, DeletingTheCurrentAccountAfterItsConfirmLeavesNone)
     {
-        NewAccount("Ann");
+        MakeAccount("Ann");
         ClickSlot(0);
         Press("Continue");
         ASSERT_NE(accounts->GetCurrentAccount(), nullptr);

@@ -229,31 +229,26 @@ TEST_F(MenuManagerFixture, OpeningReadsTheMouseAndAudioSettingsAndShowsBackToGam
     {
         FakeEngine fresh;
         fresh.Install();
-        fresh.axes[5] = FakeEngine::Axis{true, 23.75f, true};
-        fresh.volumes[0] = 255;
-        fresh.volumes[1] = 128;
         Game local;
         if (levelLoaded)
             local.OnLevelLoaded("");
         g_GameInstance = &local;
         MenuManager menu;
         g_MenuManager = &menu;
-        // The settings pages' controls, as their builders make them.
-        auto* invert = new KR::Checkbox(false);
-        invert->m_name.path = "invert";
-        auto* smoothing = new KR::Checkbox(false);
-        smoothing->m_name.path = "smoothing";
-        auto* sensitivity = new KR::SliderBar();
-        sensitivity->m_name.path = "sensitivity";
-        auto* effects = new KR::SliderBar();
-        effects->m_name.path = "sound_effects";
-        auto* music = new KR::SliderBar();
-        music->m_name.path = "music";
-        menu.FindPage("root->settings->mouse")->Add(invert);
-        menu.FindPage("root->settings->mouse")->Add(smoothing);
-        menu.FindPage("root->settings->mouse")->Add(sensitivity);
-        menu.FindPage("root->settings->audio")->Add(effects);
-        menu.FindPage("root->settings->audio")->Add(music);
+        // The settings pages' controls, as their builders made them.
+        auto* invert = dynamic_cast<KR::Checkbox*>(menu.FindPage("root->settings->mouse")->FindControl("invert"));
+        auto* smoothing =
+            dynamic_cast<KR::Checkbox*>(menu.FindPage("root->settings->mouse")->FindControl("smoothing"));
+        auto* sensitivity =
+            dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->mouse")->FindControl("sensitivity"));
+        auto* effects =
+            dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->audio")->FindControl("sound_effects"));
+        auto* music = dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->audio")->FindControl("music"));
+        ASSERT_TRUE(invert && smoothing && sensitivity && effects && music);
+        // The engine's settings changed after the pages were built.
+        fresh.axes[5] = FakeEngine::Axis{true, 23.75f, true};
+        fresh.volumes[0] = 255;
+        fresh.volumes[1] = 128;
 
         menu.OpenMenu();
         EXPECT_TRUE(invert->m_checked);

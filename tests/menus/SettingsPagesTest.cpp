@@ -354,7 +354,7 @@ namespace
         EXPECT_EQ(menus->GetFocus(), FOCUS_Menu);
         EXPECT_EQ(engine.CountCalls("PlaySound " + std::to_string(g_MenuThudSound) + " "), 1u);
         EXPECT_TRUE(engine.IsBound(ACTION_JUMP, 0));
-        EXPECT_EQ(engine.bindings[{ACTION_JUMP, 0}].object, static_cast<DWORD>(DIK_SPACE));
+        EXPECT_EQ(engine.bindings[std::make_pair(static_cast<unsigned>(ACTION_JUMP), 0)].object, static_cast<DWORD>(DIK_SPACE));
         g_GameInput = nullptr;
     }
 }

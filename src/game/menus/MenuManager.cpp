@@ -1,5 +1,7 @@
 #include "menus/MenuManager.h"
 
+#include "menus/AccountManager.h"
+#include "menus/AccountPage.h"
 #include "menus/Binder.h"
 #include "menus/ControlsHelpText.h"
 #include "menus/controls/Checkbox.h"
@@ -10,6 +12,7 @@
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
+#include "menus/SettingsPages.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -17,6 +20,7 @@
 #include "platform/win32_window.h"
 
 #include <cstring>
+#include <string>
 
 int g_MenuClickSound = -1;
 int g_MenuToneSound = -1;
@@ -75,8 +79,12 @@ MenuManager::MenuManager()
     ResetToRoot();
 
     BuildRootPage();
+    BuildGamePage(*this);
     BuildSettingsPage();
-    // The game page and the four settings pages are built with the account and settings code.
+    BuildControlsPage(*this);
+    BuildVideoPage(*this);
+    BuildAudioPage(*this);
+    BuildMousePage(*this);
 
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
@@ -192,7 +200,7 @@ void MenuManager::OpenMenu()
     if (auto* playGame = FindControlAs<KR::FunctionLink>(*this, kRootPath, "PlayGame"))
         playGame->m_actsAsFunction = levelLoaded;
 
-    // The video page follows the saved settings with the settings code.
+    RefreshVideoPage(*this);
 
     SwitchToMenuMode();
     ResetToRoot();
@@ -324,6 +332,7 @@ void MenuManager::Render(Vandrel::IFont* font)
 
 void MenuManager::RenderMenu(Vandrel::IFont* font)
 {
+    SyncVideoPage(*this);
     MenuPage* page = GetCurrentPage();
     if (!page)
         return;
@@ -347,6 +356,24 @@ void MenuManager::RenderMenu(Vandrel::IFont* font)
     RenderControls(*page, font);
 }
 
+String MenuManager::SliderText(const KR::SliderBar& slider)
+{
+    const VideoModeList& modes = m_videoModes;
+    const int value = slider.m_value;
+    if (slider.m_name.path == "resolution" && value >= 0 && value < static_cast<int>(modes.uniqueModes.size()))
+        return String(std::to_string(modes.uniqueModes[value].width) + " X " +
+                      std::to_string(modes.uniqueModes[value].height));
+    if (slider.m_name.path == "refreshrate" && value >= 0 && value < static_cast<int>(modes.refreshRates.size()))
+        return String(std::to_string(modes.refreshRates[value]));
+    return String();
+}
+
+Account* MenuManager::GetCurrentAccount()
+{
+    KR::AccountManager* accounts = FindAccountManager(*this);
+    return accounts ? accounts->GetCurrentAccount() : nullptr;
+}
+
 void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
 {
     Vandrel::IFont* captionFont = g_Engine->GetFont("arialbd");
@@ -358,7 +385,12 @@ void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
                               control->m_caption);
         if (slider)
         {
-            slider->Draw(captionFont, String());
+            slider->Draw(captionFont, SliderText(*slider));
+            continue;
+        }
+        if (auto* accounts = dynamic_cast<KR::AccountManager*>(control))
+        {
+            accounts->Draw();
             continue;
         }
         if (auto* binder = dynamic_cast<KR::Binder*>(control))

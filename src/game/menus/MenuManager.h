@@ -21,6 +21,11 @@ namespace Vandrel
     struct IFont;
 }
 struct PopupLayout;
+struct Account;
+namespace KR
+{
+    struct SliderBar;
+}
 
 enum MenuFocus
 {
@@ -101,11 +106,16 @@ public:
     // The user's display settings (saved when the menu opens, applied when it closes) and the ones
     // the video page edits.
     VideoModeList& GetVideoModes() { return m_videoModes; }
+    // The account the game plays with (none until Continue or Stage Select made one current, and
+    // again once its slot was deleted).
+    Account* GetCurrentAccount();
 
 private:
     void BuildRootPage();
     void BuildSettingsPage();
     void RenderMenu(Vandrel::IFont* font);
+    // The text beside a slider: the chosen mode or rate for the video page's two, else empty.
+    String SliderText(const KR::SliderBar& slider);
     void RenderControls(MenuPage& page, Vandrel::IFont* font);
     void RenderPopup(MenuFocus popup);
     PopupLayout LayoutOf(MenuFocus popup) const;
