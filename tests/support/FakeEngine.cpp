@@ -428,7 +428,7 @@ void FakeEngine::GetActionBinding(unsigned action, int binding, InputDeviceInfo*
     device->name = keyboard ? "Keyboard" : "Mouse";
     object->type = keyboard || found->second.object >= 12 ? INPUT_PUSH_BUTTON : INPUT_RELATIVE_AXIS;
     object->object = found->second.object;
-    object->name = "";
+    object->name = String((keyboard ? "Key " : "Mouse ") + std::to_string(found->second.object));
 }
 
 void FakeEngine::ClearActionBinding(unsigned action, int binding)

@@ -112,7 +112,8 @@ public:
     bool consoleClosed = true;
 
     // Input: actions in registration order; bindings by (action, slot). Only the system keyboard
-    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does.
+    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does. A
+    // bound object is named "Key <code>" or "Mouse <offset>".
     std::vector<std::pair<unsigned, int>> registeredActions;
     struct Binding
     {

@@ -5,6 +5,9 @@
 #include "GameInput.h"
 #include "Hud.h"
 #include "TrackedNew.h"
+#include "ai/AIHandler.h"
+#include "combat/AttackData.h"
+#include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "physics/PhysicsWorld.h"
 
@@ -25,6 +28,7 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
+AIHandler* g_AIHandler = nullptr;
 
 namespace
 {
@@ -92,6 +96,11 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_AIHandler = TRACKED_NEW AIHandler();
+    g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
+    LoadAttackData("Data/AttackData.ini");
+    LoadAttackMotions("Data/AttackMotion.ini");
+    g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
@@ -135,6 +144,11 @@ void Game::Shutdown()
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    DeleteSingleton(g_AIHandler);
+    FreeAttackData();
+    DeleteSingleton(g_CompletedMotions);
+    FreeAttackMotions();
+    DeleteSingleton(g_CommandMotionManager);
 }
 
 void Game::Update(float dt)
@@ -239,7 +253,7 @@ void Game::Render()
         break;
     case GS_Running:
         g_MenuManager->Render(g_Engine->GetFont("cgmono"));
-        // The AI diagnostics are drawn here as they come to exist.
+        g_AIHandler->DrawDiagnostics(g_Engine->GetFont("coure"));
         break;
     }
 }
@@ -280,6 +294,8 @@ void Game::OnLevelLoaded(const char*)
     // the new level's entities built here as those parts come to exist.
     if (g_Camera)
         g_Camera->Detach();
+    if (g_AIHandler)
+        g_AIHandler->ClearAIs();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);

@@ -8,6 +8,7 @@ class GameInput;
 class MenuManager;
 class Hud;
 class PhysicsWorld;
+class AIHandler;
 namespace Vandrel
 {
     class Camera;
@@ -24,6 +25,7 @@ extern MenuManager* g_MenuManager;
 extern Hud* g_Hud;
 extern Vandrel::Camera* g_Camera;
 extern PhysicsWorld* g_PhysicsWorld;
+extern AIHandler* g_AIHandler;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();
