@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,4 +157,34 @@ TEST_F(AIHandlerTest, DiagnosticsDrawingAsksEveryFighter)
     handler->DrawDiagnostics(&engine.Font("coure"));
     for (const FakeFighter& fighter : fighters)
         EXPECT_EQ(fighter.calls, std::vector<std::string>{"DrawDiagnostics"});
+}
+
+TEST_F(AIHandlerTest, ABoxIsDrawnAsItsCentreAndTwelveEdges)
+{
+    // The corners in the path volumes' order: the maximum first, the minimum last.
+    const D3DXVECTOR3 mins(0, 0, 0), maxs(2, 4, 6);
+    const std::vector<D3DXVECTOR3> corners = {
+        {maxs.x, maxs.y, maxs.z}, {maxs.x, maxs.y, mins.z}, {maxs.x, mins.y, maxs.z}, {maxs.x, mins.y, mins.z},
+        {mins.x, maxs.y, maxs.z}, {mins.x, mins.y, maxs.z}, {mins.x, maxs.y, mins.z}, {mins.x, mins.y, mins.z}};
+    engine.ClearCalls();
+    AIHandler::DrawBox(corners, D3DXVECTOR3(1, 2, 3), 0x0FFFFFFF, 0.5f);
+    ASSERT_EQ(engine.calls.size(), 13u);
+    EXPECT_EQ(engine.calls[0], "AddDebugPoint 1,2,3 ffffffff 0");
+    const std::vector<std::string> lines = engine.CallsStartingWith("AddDebugLine ");
+    ASSERT_EQ(lines.size(), 12u);
+    for (const std::string& edge : {"AddDebugLine 2,4,6 2,4,0 0fffffff 0.5", "AddDebugLine 2,4,6 0,4,6 0fffffff 0.5",
+                                    "AddDebugLine 0,4,0 0,0,0 0fffffff 0.5", "AddDebugLine 2,0,0 0,0,0 0fffffff 0.5"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), edge), 1) << edge;
+    // No face or body diagonal.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AddDebugLine 2,4,6 0,0,0 0fffffff 0.5"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AddDebugLine 2,4,6 2,0,0 0fffffff 0.5"), 0);
+}
+
+TEST_F(AIHandlerTest, ConnectionsJoinEveryTwoPoints)
+{
+    engine.ClearCalls();
+    AIHandler::DrawConnections({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0xFFFF0000, 0.0f);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"AddDebugLine 0,0,0 1,0,0 ffff0000 0",
+                                                      "AddDebugLine 0,0,0 0,1,0 ffff0000 0",
+                                                      "AddDebugLine 1,0,0 0,1,0 ffff0000 0"}));
 }

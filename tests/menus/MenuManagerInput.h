@@ -65,14 +65,7 @@ protected:
     // The n-th control of a page.
     KR::Control& ControlAt(const char* page, size_t n) { return *menus->FindPage(page)->m_controls.at(n); }
 
-    std::vector<FakeDraw> DrawsOf(const std::string& source) const
-    {
-        std::vector<FakeDraw> found;
-        for (const FakeDraw& draw : engine.draws)
-            if (draw.source == source)
-                found.push_back(draw);
-        return found;
-    }
+    std::vector<FakeDraw> DrawsOf(const std::string& source) const { return engine.DrawsOf(source); }
 
     Game game;
 };

@@ -263,7 +263,9 @@ TEST_F(MenuManagerFixture, OpeningReadsTheMouseAndAudioSettingsAndShowsBackToGam
         EXPECT_EQ(playGame.m_actsAsFunction, levelLoaded);
 
         // After a level "Play Game" returns to the game; before it, it leads to the game page.
+        const InputMessage press = MouseMessage(WM_LBUTTONDOWN, playGame.m_left, playGame.m_top, MK_LBUTTON);
         const InputMessage release = MouseMessage(WM_LBUTTONUP, playGame.m_left, playGame.m_top);
+        menu.OnInputMessage(&press);
         menu.OnInputMessage(&release);
         EXPECT_EQ(menu.GetFocus(), levelLoaded ? FOCUS_Game : FOCUS_Menu);
         EXPECT_EQ(menu.GetCurrentPage()->m_path.ToStd(), levelLoaded ? "root" : "root->game");
@@ -310,6 +312,72 @@ TEST_F(MenuManagerFixture, HitTestsIncludeTheBordersAndOnlyControlsThatAnswerCli
     EXPECT_EQ(menus->GetCurrentPage()->m_selected, -1);
     EXPECT_TRUE(engine.calls.empty());
     EXPECT_FALSE(menus->IsDragging());
+}
+
+TEST_F(MenuManagerFixture, AReleaseActsOnlyOnTheControlThePressWentDownOn)
+{
+    engine.Sprite("menu_button_playgame_inactive").SetSize(170, 60);
+    engine.Sprite("menu_button_game_new_inactive").SetSize(170, 60);
+    MakeMenus();
+    menus->OpenMenu();
+    // A button of the game page under "Play Game".
+    auto* under = new KR::Function(nullptr, KR::FUNCTION_NameFirst);
+    under->SetPicture("menu_button_game_new_inactive");
+    under->SetPosition(D3DXVECTOR2(50, 206));
+    menus->FindPage("root->game")->Add(under);
+
+    // A double click on "Play Game": down, up, double click, up.
+    Click(150, 264);
+    ASSERT_EQ(CurrentPath(), "root->game");
+    Send(MouseMessage(WM_LBUTTONDBLCLK, 150, 264, MK_LBUTTON));
+    Send(MouseMessage(WM_LBUTTONUP, 150, 264));
+    EXPECT_EQ(menus->GetFocus(), FOCUS_Menu);
+    EXPECT_EQ(CurrentPath(), "root->game");
+
+    // A press beside the buttons and a release on one: nothing; a press and release on it: it acts.
+    Send(MouseMessage(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON));
+    Send(MouseMessage(WM_LBUTTONUP, 150, 264));
+    EXPECT_EQ(menus->GetFocus(), FOCUS_Menu);
+    Click(150, 264);
+    EXPECT_EQ(menus->GetFocus(), FOCUS_EnterName);
+}
+
+TEST_F(MenuManagerFixture, TheResolutionAndRefreshSlidersShowWhatTheirPositionStandsFor)
+{
+    engine.modes = {{640, 480, 60, 16}, {800, 600, 60, 16}, {800, 600, 75, 16}, {1024, 768, 70, 16}};
+    engine.display = Vandrel::DisplaySettings{800, 600, 75, 16, 1.0f, 0, 0, true, false};
+    MakeMenus();
+    MenuPage& page = *menus->FindPage("root->settings->video");
+    menus->OpenMenu();
+    menus->PushPage(PageLink{"root->settings->video", -1});
+    auto& resolution = dynamic_cast<KR::SliderBar&>(*page.FindControl("resolution"));
+    auto& refresh = dynamic_cast<KR::SliderBar&>(*page.FindControl("refreshrate"));
+    // The other sliders show their values: gamma 1.0 at 17, no antialiasing, no anisotropy.
+    struct Case
+    {
+        int resolution, refresh;   // -1: left where the frame before put it
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {-1, -1, {"800 X 600", "75", "17", "0", "0"}},
+        {-1, 0, {"800 X 600", "60", "17", "0", "0"}},
+        {2, -1, {"1024 X 768", "70", "17", "0", "0"}},   // a new size: its rates
+        {0, -1, {"640 X 480", "60", "17", "0", "0"}},
+        {7, 9, {"7", "60", "17", "0", "0"}},             // out of range: the value, the current rate
+    };
+    for (const Case& c : cases)
+    {
+        if (c.resolution >= 0)
+            resolution.m_value = c.resolution;
+        if (c.refresh >= 0)
+            refresh.m_value = c.refresh;
+        engine.draws.clear();
+        menus->Render(&engine.Font("cgmono"));
+        std::vector<std::string> texts;
+        for (const FakeDraw& draw : DrawsOf("arial"))
+            texts.push_back(draw.text);
+        EXPECT_EQ(texts, c.texts) << c.resolution << " " << c.refresh;
+    }
 }
 
 TEST_F(MenuManagerFixture, EnterActsOnTheSelectedControlOnlyForLinks)

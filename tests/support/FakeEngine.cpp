@@ -140,6 +140,15 @@ std::vector<std::string> FakeEngine::CallsStartingWith(const std::string& prefix
     return found;
 }
 
+std::vector<FakeDraw> FakeEngine::DrawsOf(const std::string& source) const
+{
+    std::vector<FakeDraw> found;
+    for (const FakeDraw& draw : draws)
+        if (draw.source == source)
+            found.push_back(draw);
+    return found;
+}
+
 FakeSprite& FakeEngine::Sprite(const std::string& name)
 {
     std::unique_ptr<FakeSprite>& sprite = m_sprites[name];

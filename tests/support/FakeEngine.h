@@ -99,6 +99,8 @@ public:
 
     // What was drawn by the sprites and fonts, in order.
     std::vector<FakeDraw> draws;
+    // The draws of one sprite or font, in order.
+    std::vector<FakeDraw> DrawsOf(const std::string& source) const;
     // The sprite or font of that name (made on first use: sprites 64 x 64).
     FakeSprite& Sprite(const std::string& name);
     FakeFont& Font(const std::string& name);

@@ -79,6 +79,27 @@ void AIHandler::DrawDiagnostics(Vandrel::IFont* font)
         fighter->DrawDiagnostics(font);
 }
 
+void AIHandler::DrawBox(const std::vector<D3DXVECTOR3>& corners, const D3DXVECTOR3& centre, D3DCOLOR colour,
+                        float lifetime)
+{
+    g_Engine->AddDebugPoint(&centre, 0xFFFFFFFF, 0.0f);
+    for (size_t i = 0; i < corners.size(); ++i)
+        for (size_t j = i + 1; j < corners.size(); ++j)
+        {
+            const D3DXVECTOR3& a = corners[i];
+            const D3DXVECTOR3& b = corners[j];
+            if ((a.x != b.x) + (a.y != b.y) + (a.z != b.z) == 1)
+                g_Engine->AddDebugLine(&a, &b, colour, lifetime);
+        }
+}
+
+void AIHandler::DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j)
+            g_Engine->AddDebugLine(&points[i], &points[j], colour, lifetime);
+}
+
 void AIHandler::ForSelected(void (AIFighter::*action)())
 {
     if (m_selected)

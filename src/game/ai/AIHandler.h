@@ -6,6 +6,9 @@
 
 #include "Singleton.h"
 
+#include "platform/d3d9types.h"
+#include "platform/d3dx9math.h"
+
 #include <vector>
 
 class AIFighter;
@@ -36,6 +39,13 @@ public:
 
     void SpawnGroup(char group);
     void DrawDiagnostics(Vandrel::IFont* font);
+
+    // A white point at the centre and the box's twelve edges: a line between every two corners
+    // that differ along exactly one axis.
+    static void DrawBox(const std::vector<D3DXVECTOR3>& corners, const D3DXVECTOR3& centre, D3DCOLOR colour,
+                        float lifetime);
+    // A line between every two of the points.
+    static void DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime);
 
     AttackRing& GetRing() { return m_ring; }
     bool IsDiagnosticsOn() const { return m_diagnostics; }

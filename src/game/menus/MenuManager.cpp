@@ -356,15 +356,14 @@ void MenuManager::RenderMenu(Vandrel::IFont* font)
     RenderControls(*page, font);
 }
 
-String MenuManager::SliderText(const KR::SliderBar& slider)
+String MenuManager::SliderText(const KR::SliderBar& slider) const
 {
-    const VideoModeList& modes = m_videoModes;
-    const int value = slider.m_value;
-    if (slider.m_name.path == "resolution" && value >= 0 && value < static_cast<int>(modes.uniqueModes.size()))
-        return String(std::to_string(modes.uniqueModes[value].width) + " X " +
-                      std::to_string(modes.uniqueModes[value].height));
-    if (slider.m_name.path == "refreshrate" && value >= 0 && value < static_cast<int>(modes.refreshRates.size()))
-        return String(std::to_string(modes.refreshRates[value]));
+    // The resolution and refresh sliders show what their position stands for; others their value.
+    const std::vector<Vandrel::DisplayMode>& modes = m_videoModes.uniqueModes;
+    if (slider.m_name.path == "resolution" && slider.m_value >= 0 && slider.m_value < static_cast<int>(modes.size()))
+        return String(std::to_string(modes[slider.m_value].width) + " X " + std::to_string(modes[slider.m_value].height));
+    if (slider.m_name.path == "refreshrate")
+        return String(std::to_string(m_videoModes.RefreshAt(slider.m_value)));
     return String();
 }
 

@@ -114,9 +114,8 @@ private:
     void BuildRootPage();
     void BuildSettingsPage();
     void RenderMenu(Vandrel::IFont* font);
-    // The text beside a slider: the chosen mode or rate for the video page's two, else empty.
-    String SliderText(const KR::SliderBar& slider);
     void RenderControls(MenuPage& page, Vandrel::IFont* font);
+    String SliderText(const KR::SliderBar& slider) const;
     void RenderPopup(MenuFocus popup);
     PopupLayout LayoutOf(MenuFocus popup) const;
     // Runs the pending control's callback (a confirmed or named function) on the current page.

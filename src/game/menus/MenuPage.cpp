@@ -75,6 +75,10 @@ void MenuPage::HandleMessage(const InputMessage* message)
     // The drag lasts from the press on a control to the release that ends it, so that the
     // release reaches the control it began on and a later click starts afresh.
     const bool dragging = menu.IsDragging();
+    // A release acts only where the press went down: the second release of a double click that
+    // followed a link must not press a button of the new page.
+    if (!dragging && message->message == WM_LBUTTONUP)
+        return;
     if (dragging && message->message == WM_MOUSEMOVE)
     {
         if (selected)
