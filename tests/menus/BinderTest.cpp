@@ -158,6 +158,38 @@ TEST_F(BinderTest, TheCaptureBindsThePressedObjectButRefusesEscapeAndTheConsoleK
             EXPECT_EQ(binder->m_rows[4].object[1].name.ToStd(), shownBefore);
         }
     }
+    menus->Render(&engine.Font("cgmono"));   // the next frame
+    Send(KeyDown(VK_ESCAPE));
+    EXPECT_EQ(CurrentPath(), "root->settings");
+}
+
+TEST_F(BinderTest, TheCapturedPressDoesNotAlsoActOnTheMenu)
+{
+    // The engine reports the capture before it hands over the same frame's messages.
+    DoubleClick(650, 340);
+    Capture(GUID_SysKeyboard, DIK_ESCAPE);
+    Send(KeyDown(VK_ESCAPE));
+    EXPECT_EQ(CurrentPath(), "root->settings->controls");
+    Send(KeyDown(VK_ESCAPE));   // a second press in the same frame acts
+    EXPECT_EQ(CurrentPath(), "root->settings");
+
+    // A captured mouse button: its press is swallowed, so its release presses nothing either.
+    menus->PushPage(PageLink{"root->settings->controls", -1});
+    menus->Render(&engine.Font("cgmono"));
+    DoubleClick(650, 340);
+    Capture(GUID_SysMouse, 12);
+    EXPECT_TRUE(engine.IsBound(6, 1));
+    Send(MouseMessage(WM_LBUTTONDOWN, 500, 200, MK_LBUTTON));
+    EXPECT_FALSE(menus->IsDragging());
+    Send(MouseMessage(WM_LBUTTONUP, 500, 200));
+    Send(MouseMessage(WM_LBUTTONDOWN, 500, 200, MK_LBUTTON));   // the next press counts
+    EXPECT_TRUE(menus->IsDragging());
+    Send(MouseMessage(WM_LBUTTONUP, 500, 200));
+
+    // A capture without a message of its own (a pad button) leaves the next frame's keys alone.
+    DoubleClick(650, 340);
+    Capture(GUID_SysMouse, 13);
+    menus->Render(&engine.Font("cgmono"));
     Send(KeyDown(VK_ESCAPE));
     EXPECT_EQ(CurrentPath(), "root->settings");
 }

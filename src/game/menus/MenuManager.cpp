@@ -71,7 +71,7 @@ namespace
 
 MenuManager::MenuManager()
     : m_focus(FOCUS_Game), m_dragging(false), m_clock(0.0f), m_holdTime(0.0f),
-      m_buttonHeld(false), m_capturing(false), m_lastMessage{}
+      m_buttonHeld(false), m_capturing(false), m_capturedPressPending(false), m_lastMessage{}
 {
     SetName("Player");
     for (const auto& page : kPages)
@@ -243,6 +243,22 @@ void MenuManager::CloseMenu()
         g_Hud->Layout(m_videoModes.saved.width);
 }
 
+void MenuManager::EndCapture()
+{
+    m_capturing = false;
+    m_capturedPressPending = true;
+}
+
+namespace
+{
+    bool IsPress(UINT message)
+    {
+        return message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+               message == WM_MBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+               message == WM_MBUTTONDBLCLK;
+    }
+}
+
 void MenuManager::OpenPopup(MenuFocus popup, const String& control)
 {
     m_focus = popup;
@@ -260,6 +276,11 @@ void MenuManager::OnInputMessage(const InputMessage* message)
             OpenMenu();
         break;
     case FOCUS_Menu:
+        if (m_capturedPressPending && IsPress(message->message))
+        {
+            m_capturedPressPending = false;
+            break;
+        }
         if (escape)
         {
             if (Back())
@@ -303,6 +324,8 @@ void MenuManager::Update(float dt)
 
 void MenuManager::Render(Vandrel::IFont* font)
 {
+    // A captured press without a message of its own must not swallow a later one.
+    m_capturedPressPending = false;
     switch (m_focus)
     {
     case FOCUS_Game:
