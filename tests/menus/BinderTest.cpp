@@ -19,13 +19,9 @@ namespace
             engine.BindAction(6, 0, &keyboard, DIK_SPACE);
             engine.BindAction(6, 1, &mouse, 13);
             engine.BindAction(7, 0, &mouse, 12);
-            binder = new KR::Binder();
-            binder->m_name.path = "controls";
-            binder->m_left = 228;
-            binder->m_top = 125;
-            binder->m_right = 799;
-            binder->m_bottom = 600;
-            menus->FindPage("root->settings->controls")->Add(binder);
+            // The controls page's binder, as its builder made it.
+            binder = dynamic_cast<KR::Binder*>(menus->FindPage("root->settings->controls")->FindControl("controls"));
+            ASSERT_NE(binder, nullptr);
             menus->OpenMenu();
             menus->PushPage(PageLink{"root->settings", -1});
             menus->PushPage(PageLink{"root->settings->controls", -1});
@@ -162,6 +158,38 @@ TEST_F(BinderTest, TheCaptureBindsThePressedObjectButRefusesEscapeAndTheConsoleK
             EXPECT_EQ(binder->m_rows[4].object[1].name.ToStd(), shownBefore);
         }
     }
+    menus->Render(&engine.Font("cgmono"));   // the next frame
+    Send(KeyDown(VK_ESCAPE));
+    EXPECT_EQ(CurrentPath(), "root->settings");
+}
+
+TEST_F(BinderTest, TheCapturedPressDoesNotAlsoActOnTheMenu)
+{
+    // The engine reports the capture before it hands over the same frame's messages.
+    DoubleClick(650, 340);
+    Capture(GUID_SysKeyboard, DIK_ESCAPE);
+    Send(KeyDown(VK_ESCAPE));
+    EXPECT_EQ(CurrentPath(), "root->settings->controls");
+    Send(KeyDown(VK_ESCAPE));   // a second press in the same frame acts
+    EXPECT_EQ(CurrentPath(), "root->settings");
+
+    // A captured mouse button: its press is swallowed, so its release presses nothing either.
+    menus->PushPage(PageLink{"root->settings->controls", -1});
+    menus->Render(&engine.Font("cgmono"));
+    DoubleClick(650, 340);
+    Capture(GUID_SysMouse, 12);
+    EXPECT_TRUE(engine.IsBound(6, 1));
+    Send(MouseMessage(WM_LBUTTONDOWN, 500, 200, MK_LBUTTON));
+    EXPECT_FALSE(menus->IsDragging());
+    Send(MouseMessage(WM_LBUTTONUP, 500, 200));
+    Send(MouseMessage(WM_LBUTTONDOWN, 500, 200, MK_LBUTTON));   // the next press counts
+    EXPECT_TRUE(menus->IsDragging());
+    Send(MouseMessage(WM_LBUTTONUP, 500, 200));
+
+    // A capture without a message of its own (a pad button) leaves the next frame's keys alone.
+    DoubleClick(650, 340);
+    Capture(GUID_SysMouse, 13);
+    menus->Render(&engine.Font("cgmono"));
     Send(KeyDown(VK_ESCAPE));
     EXPECT_EQ(CurrentPath(), "root->settings");
 }

@@ -134,7 +134,7 @@ namespace KR
 
 void OnBindingCaptured(const InputDeviceInfo* device, const InputObjectInfo* object, void* context)
 {
-    g_MenuManager->SetCapturing(false);
+    g_MenuManager->EndCapture();
     auto* binder = static_cast<KR::Binder*>(context);
     if (device->instance == GUID_SysKeyboard && (object->object == kEscapeKey || object->object == kConsoleKey))
         return;

@@ -1,5 +1,7 @@
 #include "menus/MenuManager.h"
 
+#include "menus/AccountManager.h"
+#include "menus/AccountPage.h"
 #include "menus/Binder.h"
 #include "menus/ControlsHelpText.h"
 #include "menus/controls/Checkbox.h"
@@ -10,6 +12,7 @@
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
+#include "menus/SettingsPages.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -17,6 +20,7 @@
 #include "platform/win32_window.h"
 
 #include <cstring>
+#include <string>
 
 int g_MenuClickSound = -1;
 int g_MenuToneSound = -1;
@@ -67,7 +71,7 @@ namespace
 
 MenuManager::MenuManager()
     : m_focus(FOCUS_Game), m_dragging(false), m_clock(0.0f), m_holdTime(0.0f),
-      m_buttonHeld(false), m_capturing(false), m_lastMessage{}
+      m_buttonHeld(false), m_capturing(false), m_capturedPressPending(false), m_lastMessage{}
 {
     SetName("Player");
     for (const auto& page : kPages)
@@ -75,8 +79,12 @@ MenuManager::MenuManager()
     ResetToRoot();
 
     BuildRootPage();
+    BuildGamePage(*this);
     BuildSettingsPage();
-    // The game page and the four settings pages are built with the account and settings code.
+    BuildControlsPage(*this);
+    BuildVideoPage(*this);
+    BuildAudioPage(*this);
+    BuildMousePage(*this);
 
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
@@ -192,7 +200,7 @@ void MenuManager::OpenMenu()
     if (auto* playGame = FindControlAs<KR::FunctionLink>(*this, kRootPath, "PlayGame"))
         playGame->m_actsAsFunction = levelLoaded;
 
-    // The video page follows the saved settings with the settings code.
+    RefreshVideoPage(*this);
 
     SwitchToMenuMode();
     ResetToRoot();
@@ -235,6 +243,22 @@ void MenuManager::CloseMenu()
         g_Hud->Layout(m_videoModes.saved.width);
 }
 
+void MenuManager::EndCapture()
+{
+    m_capturing = false;
+    m_capturedPressPending = true;
+}
+
+namespace
+{
+    bool IsPress(UINT message)
+    {
+        return message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+               message == WM_MBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+               message == WM_MBUTTONDBLCLK;
+    }
+}
+
 void MenuManager::OpenPopup(MenuFocus popup, const String& control)
 {
     m_focus = popup;
@@ -252,6 +276,11 @@ void MenuManager::OnInputMessage(const InputMessage* message)
             OpenMenu();
         break;
     case FOCUS_Menu:
+        if (m_capturedPressPending && IsPress(message->message))
+        {
+            m_capturedPressPending = false;
+            break;
+        }
         if (escape)
         {
             if (Back())
@@ -295,6 +324,8 @@ void MenuManager::Update(float dt)
 
 void MenuManager::Render(Vandrel::IFont* font)
 {
+    // A captured press without a message of its own must not swallow a later one.
+    m_capturedPressPending = false;
     switch (m_focus)
     {
     case FOCUS_Game:
@@ -324,7 +355,7 @@ void MenuManager::Render(Vandrel::IFont* font)
 
 void MenuManager::RenderMenu(Vandrel::IFont* font)
 {
-    // The video page follows its resolution slider here, with the settings code.
+    SyncVideoPage(*this);
     MenuPage* page = GetCurrentPage();
     if (!page)
         return;
@@ -359,6 +390,12 @@ String MenuManager::SliderText(const KR::SliderBar& slider) const
     return String();
 }
 
+Account* MenuManager::GetCurrentAccount()
+{
+    KR::AccountManager* accounts = FindAccountManager(*this);
+    return accounts ? accounts->GetCurrentAccount() : nullptr;
+}
+
 void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
 {
     Vandrel::IFont* captionFont = g_Engine->GetFont("arialbd");
@@ -371,6 +408,11 @@ void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
         if (slider)
         {
             slider->Draw(captionFont, SliderText(*slider));
+            continue;
+        }
+        if (auto* accounts = dynamic_cast<KR::AccountManager*>(control))
+        {
+            accounts->Draw();
             continue;
         }
         if (auto* binder = dynamic_cast<KR::Binder*>(control))

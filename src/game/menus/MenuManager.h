@@ -21,6 +21,7 @@ namespace Vandrel
     struct IFont;
 }
 struct PopupLayout;
+struct Account;
 namespace KR
 {
     struct SliderBar;
@@ -98,6 +99,9 @@ public:
     // The key binder waits for a key: Back is refused meanwhile.
     bool IsCapturing() const { return m_capturing; }
     void SetCapturing(bool on) { m_capturing = on; }
+    // The binder took a pressed key or button: the press's own message, which the engine hands
+    // over after the capture in the same frame, does not act on the menu as well.
+    void EndCapture();
     // The name-entry text.
     const char* GetName() const { return m_name; }
     void SetName(const char* name);
@@ -105,6 +109,9 @@ public:
     // The user's display settings (saved when the menu opens, applied when it closes) and the ones
     // the video page edits.
     VideoModeList& GetVideoModes() { return m_videoModes; }
+    // The account the game plays with (none until Continue or Stage Select made one current, and
+    // again once its slot was deleted).
+    Account* GetCurrentAccount();
 
 private:
     void BuildRootPage();
@@ -128,6 +135,7 @@ private:
     float m_holdTime;
     bool m_buttonHeld;
     bool m_capturing;
+    bool m_capturedPressPending;
     InputMessage m_lastMessage;
     char m_name[MENU_NAME_LENGTH + 1];
 };
