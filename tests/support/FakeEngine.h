@@ -8,6 +8,7 @@
 
 #include "FakeBoxWorld.h"
 #include "FakeModel.h"
+#include "FakeParticleSystem.h"
 
 #include "interface/DisplaySettings.h"
 #include "interface/IEngine.h"
@@ -99,6 +100,8 @@ public:
 
     // What was drawn by the sprites and fonts, in order.
     std::vector<FakeDraw> draws;
+    // The draws of one sprite or font, in order.
+    std::vector<FakeDraw> DrawsOf(const std::string& source) const;
     // The sprite or font of that name (made on first use: sprites 64 x 64).
     FakeSprite& Sprite(const std::string& name);
     FakeFont& Font(const std::string& name);
@@ -112,7 +115,8 @@ public:
     bool consoleClosed = true;
 
     // Input: actions in registration order; bindings by (action, slot). Only the system keyboard
-    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does.
+    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does. A
+    // bound object is named "Key <code>" or "Mouse <offset>".
     std::vector<std::pair<unsigned, int>> registeredActions;
     struct Binding
     {
@@ -152,6 +156,10 @@ public:
     const std::vector<FakeModel*>& LiveModels() const { return m_liveModels; }
     void AddLiveModel(FakeModel* model) { m_liveModels.push_back(model); }
     void RemoveLiveModel(FakeModel* model);
+    // Particle systems made by CreateParticleSystem that are still alive, in the order made.
+    const std::vector<FakeParticleSystem*>& LiveParticleSystems() const { return m_liveParticleSystems; }
+    void AddLiveParticleSystem(FakeParticleSystem* system) { m_liveParticleSystems.push_back(system); }
+    void RemoveLiveParticleSystem(FakeParticleSystem* system);
     // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
     struct BrushModel
     {
@@ -259,6 +267,7 @@ private:
     std::map<std::string, Vandrel::IConsoleVar*> m_variables;
     std::map<std::string, Vandrel::IConsoleFunc*> m_functions;
     std::vector<FakeModel*> m_liveModels;
+    std::vector<FakeParticleSystem*> m_liveParticleSystems;
     std::map<void*, size_t> m_blockSizes;
     Vandrel::IEngine* m_previous = nullptr;
     bool m_installed = false;
