@@ -3,6 +3,8 @@
 #include "ai/AIFighter.h"
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
+#include "entities/Entity.h"
+#include "entities/EntityHandler.h"
 
 #include "ConsoleFunc0.h"
 
@@ -28,6 +30,7 @@ namespace
 
     // The group "ai_spawn" spawns.
     const char kDefaultGroup = 'a';
+    const D3DCOLOR kSensorColour = 0xFFFF0000;
 }
 
 AIHandler::AIHandler()
@@ -71,6 +74,44 @@ void AIHandler::ClearAIs()
 void AIHandler::SpawnGroup(char)
 {
     // Groups come with the level's path groups; without them there is nothing to spawn.
+}
+
+void AIHandler::Update(float dt)
+{
+    // Without a player there is nothing to lay the ring out around.
+    const Entity* player = g_EntityHandler ? g_EntityHandler->GetPlayerEntity() : nullptr;
+    if (m_ringOn && player)
+        m_ring.Update(kRingRadius, AttackRing::kFullCircle, player->m_position);
+    m_clock += dt;
+
+    for (size_t i = 0; i < m_ais.size();)
+    {
+        if (m_ais[i]->ReadyToRemove())
+            Destroy(m_ais[i]);
+        else
+            ++i;
+    }
+
+    if (m_diagnostics)
+    {
+        if (m_selected)
+            DrawConnections(m_selected->GetSensors(), kSensorColour, 0.0f);
+        else
+            for (AIFighter* fighter : m_ais)
+                DrawConnections(fighter->GetSensors(), kSensorColour, 0.0f);
+    }
+
+    if (m_activeGroup != kNoGroup &&
+        std::none_of(m_ais.begin(), m_ais.end(), [](const AIFighter* fighter) { return fighter->IsAlive(); }))
+    {
+        SetGroupLocked(false, m_activeGroup);
+        m_activeGroup = kNoGroup;
+    }
+}
+
+void AIHandler::SetGroupLocked(bool, char)
+{
+    // The group's doors, platforms and tractor beams, as the movers come to exist.
 }
 
 void AIHandler::DrawDiagnostics(Vandrel::IFont* font)

@@ -38,6 +38,9 @@ public:
     void ClearAIs();
 
     void SpawnGroup(char group);
+    // The ring around the player, the removal of faded fighters, diagnostics, and the unlocking
+    // of the active group once none of its fighters has life left.
+    void Update(float dt);
     void DrawDiagnostics(Vandrel::IFont* font);
 
     // A white point at the centre and the box's twelve edges: a line between every two corners
@@ -69,6 +72,8 @@ public:
 
 private:
     void RegisterCommands();
+    // Locks or unlocks the group's doors, platforms and tractor beams.
+    static void SetGroupLocked(bool locked, char group);
     // The action on the selected fighter, or on every fighter.
     void ForSelected(void (AIFighter::*action)());
     // Destroys the fighter and erases it from the list; the selection goes when it was that one.

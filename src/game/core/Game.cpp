@@ -189,6 +189,7 @@ void Game::Update(float dt)
     g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
     g_TriggerSystem->Update(dt);
+    g_AIHandler->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
