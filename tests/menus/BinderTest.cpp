@@ -19,13 +19,9 @@ namespace
             engine.BindAction(6, 0, &keyboard, DIK_SPACE);
             engine.BindAction(6, 1, &mouse, 13);
             engine.BindAction(7, 0, &mouse, 12);
-            binder = new KR::Binder();
-            binder->m_name.path = "controls";
-            binder->m_left = 228;
-            binder->m_top = 125;
-            binder->m_right = 799;
-            binder->m_bottom = 600;
-            menus->FindPage("root->settings->controls")->Add(binder);
+            // The controls page's binder, as its builder made it.
+            binder = dynamic_cast<KR::Binder*>(menus->FindPage("root->settings->controls")->FindControl("controls"));
+            ASSERT_NE(binder, nullptr);
             menus->OpenMenu();
             menus->PushPage(PageLink{"root->settings", -1});
             menus->PushPage(PageLink{"root->settings->controls", -1});

@@ -133,7 +133,9 @@ TEST_F(ControlTest, PositionsComeFromThePictureOrTheSlidersFixedSize)
     EXPECT_EQ(link.m_right, 180);
     EXPECT_EQ(link.m_bottom, 81);
 
-    MenuPage& page = *menus->FindPage("root->settings->audio");
+    // A page of no controls yet.
+    menus->AddPage("test_page", false, "menu_title_background");
+    MenuPage& page = *menus->FindPage("test_page");
     KR::Link first, second;
     first.SetPicture("wide");
     first.SetPositionByIndex(page);
@@ -297,7 +299,9 @@ TEST_F(ControlTest, CheckboxToggleOnReleaseAndEnterAppliesWithoutTheirPicture)
 
 TEST_F(ControlTest, SlidersAndCheckboxesAreDrawnWithTheirCaptionsHiddenFunctionsNot)
 {
-    MenuPage& page = *menus->FindPage("root->settings->mouse");
+    // A page of these controls alone.
+    menus->AddPage("test_page", false, "menu_title_background");
+    MenuPage& page = *menus->FindPage("test_page");
     auto* slider = new KR::SliderBar();
     slider->m_caption = "Mouse Sensitivity";
     slider->SetPosition(D3DXVECTOR2(368, 125));
@@ -311,7 +315,7 @@ TEST_F(ControlTest, SlidersAndCheckboxesAreDrawnWithTheirCaptionsHiddenFunctions
     hidden->SetPicture("hidden_picture");
     page.Add(hidden);
     menus->OpenMenu();
-    menus->PushPage(PageLink{"root->settings->mouse", -1});
+    menus->PushPage(PageLink{"test_page", -1});
     engine.draws.clear();
     menus->Render(&engine.Font("cgmono"));
     const std::vector<FakeDraw> captions = DrawsOf("arialbd");

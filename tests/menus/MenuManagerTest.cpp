@@ -229,31 +229,26 @@ TEST_F(MenuManagerFixture, OpeningReadsTheMouseAndAudioSettingsAndShowsBackToGam
     {
         FakeEngine fresh;
         fresh.Install();
-        fresh.axes[5] = FakeEngine::Axis{true, 23.75f, true};
-        fresh.volumes[0] = 255;
-        fresh.volumes[1] = 128;
         Game local;
         if (levelLoaded)
             local.OnLevelLoaded("");
         g_GameInstance = &local;
         MenuManager menu;
         g_MenuManager = &menu;
-        // The settings pages' controls, as their builders make them.
-        auto* invert = new KR::Checkbox(false);
-        invert->m_name.path = "invert";
-        auto* smoothing = new KR::Checkbox(false);
-        smoothing->m_name.path = "smoothing";
-        auto* sensitivity = new KR::SliderBar();
-        sensitivity->m_name.path = "sensitivity";
-        auto* effects = new KR::SliderBar();
-        effects->m_name.path = "sound_effects";
-        auto* music = new KR::SliderBar();
-        music->m_name.path = "music";
-        menu.FindPage("root->settings->mouse")->Add(invert);
-        menu.FindPage("root->settings->mouse")->Add(smoothing);
-        menu.FindPage("root->settings->mouse")->Add(sensitivity);
-        menu.FindPage("root->settings->audio")->Add(effects);
-        menu.FindPage("root->settings->audio")->Add(music);
+        // The settings pages' controls, as their builders made them.
+        auto* invert = dynamic_cast<KR::Checkbox*>(menu.FindPage("root->settings->mouse")->FindControl("invert"));
+        auto* smoothing =
+            dynamic_cast<KR::Checkbox*>(menu.FindPage("root->settings->mouse")->FindControl("smoothing"));
+        auto* sensitivity =
+            dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->mouse")->FindControl("sensitivity"));
+        auto* effects =
+            dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->audio")->FindControl("sound_effects"));
+        auto* music = dynamic_cast<KR::SliderBar*>(menu.FindPage("root->settings->audio")->FindControl("music"));
+        ASSERT_TRUE(invert && smoothing && sensitivity && effects && music);
+        // The engine's settings changed after the pages were built.
+        fresh.axes[5] = FakeEngine::Axis{true, 23.75f, true};
+        fresh.volumes[0] = 255;
+        fresh.volumes[1] = 128;
 
         menu.OpenMenu();
         EXPECT_TRUE(invert->m_checked);
@@ -353,38 +348,35 @@ TEST_F(MenuManagerFixture, TheResolutionAndRefreshSlidersShowWhatTheirPositionSt
     engine.display = Vandrel::DisplaySettings{800, 600, 75, 16, 1.0f, 0, 0, true, false};
     MakeMenus();
     MenuPage& page = *menus->FindPage("root->settings->video");
-    const char* names[] = {"resolution", "refreshrate", "gamma"};
-    for (const char* name : names)
-    {
-        auto* slider = new KR::SliderBar();
-        slider->m_name.path = name;
-        slider->SetPosition(D3DXVECTOR2(368, 125));
-        slider->Setup(0, 3, 1, 0);
-        page.Add(slider);
-    }
-    menus->GetVideoModes().BuildRefreshRates(16);
     menus->OpenMenu();
     menus->PushPage(PageLink{"root->settings->video", -1});
+    auto& resolution = dynamic_cast<KR::SliderBar&>(*page.FindControl("resolution"));
+    auto& refresh = dynamic_cast<KR::SliderBar&>(*page.FindControl("refreshrate"));
+    // The other sliders show their values: gamma 1.0 at 17, no antialiasing, no anisotropy.
     struct Case
     {
-        int resolution, refresh;
+        int resolution, refresh;   // -1: left where the frame before put it
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {2, 1, {"1024 X 768", "75", "0"}},
-        {1, 0, {"800 X 600", "60", "0"}},
-        {7, 9, {"7", "75", "0"}},   // out of range: the value, the current rate
+        {-1, -1, {"800 X 600", "75", "17", "0", "0"}},
+        {-1, 0, {"800 X 600", "60", "17", "0", "0"}},
+        {2, -1, {"1024 X 768", "70", "17", "0", "0"}},   // a new size: its rates
+        {0, -1, {"640 X 480", "60", "17", "0", "0"}},
+        {7, 9, {"7", "60", "17", "0", "0"}},             // out of range: the value, the current rate
     };
     for (const Case& c : cases)
     {
-        dynamic_cast<KR::SliderBar&>(*page.FindControl("resolution")).m_value = c.resolution;
-        dynamic_cast<KR::SliderBar&>(*page.FindControl("refreshrate")).m_value = c.refresh;
+        if (c.resolution >= 0)
+            resolution.m_value = c.resolution;
+        if (c.refresh >= 0)
+            refresh.m_value = c.refresh;
         engine.draws.clear();
         menus->Render(&engine.Font("cgmono"));
         std::vector<std::string> texts;
         for (const FakeDraw& draw : DrawsOf("arial"))
             texts.push_back(draw.text);
-        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(texts, c.texts) << c.resolution << " " << c.refresh;
     }
 }
 

@@ -570,12 +570,18 @@ Vandrel::IModel* FakeEngine::CreateModel(String name, int id)
     return new FakeModel(name.ToStd(), id, this);
 }
 
-// There are no particle systems or trails to hand out yet: their interfaces are still to come.
 Vandrel::IParticleSystem* FakeEngine::CreateParticleSystem()
 {
     Record("CreateParticleSystem");
-    return nullptr;
+    return new FakeParticleSystem(this);
 }
+
+void FakeEngine::RemoveLiveParticleSystem(FakeParticleSystem* system)
+{
+    std::erase(m_liveParticleSystems, system);
+}
+
+// There are no trails to hand out yet.
 
 Vandrel::ITrail* FakeEngine::CreateTrail()
 {

@@ -8,6 +8,7 @@
 
 #include "FakeBoxWorld.h"
 #include "FakeModel.h"
+#include "FakeParticleSystem.h"
 
 #include "interface/DisplaySettings.h"
 #include "interface/IEngine.h"
@@ -155,6 +156,10 @@ public:
     const std::vector<FakeModel*>& LiveModels() const { return m_liveModels; }
     void AddLiveModel(FakeModel* model) { m_liveModels.push_back(model); }
     void RemoveLiveModel(FakeModel* model);
+    // Particle systems made by CreateParticleSystem that are still alive, in the order made.
+    const std::vector<FakeParticleSystem*>& LiveParticleSystems() const { return m_liveParticleSystems; }
+    void AddLiveParticleSystem(FakeParticleSystem* system) { m_liveParticleSystems.push_back(system); }
+    void RemoveLiveParticleSystem(FakeParticleSystem* system);
     // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
     struct BrushModel
     {
@@ -262,6 +267,7 @@ private:
     std::map<std::string, Vandrel::IConsoleVar*> m_variables;
     std::map<std::string, Vandrel::IConsoleFunc*> m_functions;
     std::vector<FakeModel*> m_liveModels;
+    std::vector<FakeParticleSystem*> m_liveParticleSystems;
     std::map<void*, size_t> m_blockSizes;
     Vandrel::IEngine* m_previous = nullptr;
     bool m_installed = false;

@@ -9,6 +9,8 @@
 #include "combat/AttackData.h"
 #include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
+#include "entities/EntityHandler.h"
+#include "entities/TriggerSystem.h"
 #include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
@@ -28,6 +30,8 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
+EntityHandler* g_EntityHandler = nullptr;
+TriggerSystem* g_TriggerSystem = nullptr;
 AIHandler* g_AIHandler = nullptr;
 
 namespace
@@ -96,6 +100,8 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_EntityHandler = TRACKED_NEW EntityHandler();
+    g_TriggerSystem = TRACKED_NEW TriggerSystem();
     g_AIHandler = TRACKED_NEW AIHandler();
     g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     LoadAttackData("Data/AttackData.ini");
@@ -139,11 +145,13 @@ void Game::Shutdown()
     // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
     // the combat store, the completed motions, the motion table, the command-motion manager and the
     // character profiles.
+    DeleteSingleton(g_EntityHandler);
     DeleteSingleton(g_PhysicsWorld);
     DeleteSingleton(g_Camera);
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    DeleteSingleton(g_TriggerSystem);
     DeleteSingleton(g_AIHandler);
     FreeAttackData();
     DeleteSingleton(g_CompletedMotions);
@@ -176,7 +184,10 @@ void Game::Update(float dt)
     // The level runs on under the death popup.
     g_Hud->Update(dt);
     g_GameInput->Update(dt);
+    g_PhysicsWorld->Update(dt);
+    g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
+    g_TriggerSystem->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
@@ -287,17 +298,26 @@ void Game::HandleAction(const InputEvent* event)
         g_GameInput->OnInputEvent(event);
 }
 
-void Game::OnLevelLoaded(const char*)
+void Game::OnLevelLoaded(const char* entities)
 {
     // The old level's entities are gone: nothing may follow or steer the player they held. The
-    // combat effects, physics, entities, triggers, AI characters and path volumes are cleared and
-    // the new level's entities built here as those parts come to exist.
+    // combat effects, the AI characters and the path volumes are cleared here too as those parts
+    // come to exist (in that order around the entities and triggers), and the path volumes are
+    // linked after the parse.
     if (g_Camera)
         g_Camera->Detach();
-    if (g_AIHandler)
-        g_AIHandler->ClearAIs();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
+    if (g_PhysicsWorld)
+        g_PhysicsWorld->Clear();
+    if (g_EntityHandler)
+        g_EntityHandler->DestroyAllEntities();
+    if (g_TriggerSystem)
+        g_TriggerSystem->Clear();
+    if (g_AIHandler)
+        g_AIHandler->ClearAIs();
+    if (g_EntityHandler)
+        g_EntityHandler->ParseEntities(entities);
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;

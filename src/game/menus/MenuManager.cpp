@@ -1,5 +1,7 @@
 #include "menus/MenuManager.h"
 
+#include "menus/AccountManager.h"
+#include "menus/AccountPage.h"
 #include "menus/ApplySetting.h"
 #include "menus/Binder.h"
 #include "menus/ControlsHelpText.h"
@@ -11,6 +13,7 @@
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
+#include "menus/SettingsPages.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -18,6 +21,7 @@
 #include "platform/win32_window.h"
 
 #include <cstring>
+#include <string>
 
 int g_MenuClickSound = -1;
 int g_MenuToneSound = -1;
@@ -76,8 +80,12 @@ MenuManager::MenuManager()
     ResetToRoot();
 
     BuildRootPage();
+    BuildGamePage(*this);
     BuildSettingsPage();
-    // The game page and the four settings pages are built with the account and settings code.
+    BuildControlsPage(*this);
+    BuildVideoPage(*this);
+    BuildAudioPage(*this);
+    BuildMousePage(*this);
 
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
     g_MenuClickSound = g_Engine->LoadSound("Sounds/menu_click.wav", true, true);
@@ -191,7 +199,7 @@ void MenuManager::OpenMenu()
     if (auto* playGame = FindControlAs<KR::FunctionLink>(*this, kRootPath, "PlayGame"))
         playGame->m_actsAsFunction = levelLoaded;
 
-    // The video page follows the saved settings with the settings code.
+    RefreshVideoPage(*this);
 
     SwitchToMenuMode();
     ResetToRoot();
@@ -346,7 +354,7 @@ void MenuManager::Render(Vandrel::IFont* font)
 
 void MenuManager::RenderMenu(Vandrel::IFont* font)
 {
-    // The video page follows its resolution slider here, with the settings code.
+    SyncVideoPage(*this);
     MenuPage* page = GetCurrentPage();
     if (!page)
         return;
@@ -381,6 +389,12 @@ String MenuManager::SliderText(const KR::SliderBar& slider) const
     return String();
 }
 
+Account* MenuManager::GetCurrentAccount()
+{
+    KR::AccountManager* accounts = FindAccountManager(*this);
+    return accounts ? accounts->GetCurrentAccount() : nullptr;
+}
+
 void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
 {
     Vandrel::IFont* captionFont = g_Engine->GetFont("arialbd");
@@ -393,6 +407,11 @@ void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
         if (slider)
         {
             slider->Draw(captionFont, SliderText(*slider));
+            continue;
+        }
+        if (auto* accounts = dynamic_cast<KR::AccountManager*>(control))
+        {
+            accounts->Draw();
             continue;
         }
         if (auto* binder = dynamic_cast<KR::Binder*>(control))

@@ -21,6 +21,7 @@ namespace Vandrel
     struct IFont;
 }
 struct PopupLayout;
+struct Account;
 namespace KR
 {
     struct SliderBar;
@@ -108,6 +109,9 @@ public:
     // The user's display settings (saved when the menu opens, applied when it closes) and the ones
     // the video page edits.
     VideoModeList& GetVideoModes() { return m_videoModes; }
+    // The account the game plays with (none until Continue or Stage Select made one current, and
+    // again once its slot was deleted).
+    Account* GetCurrentAccount();
 
 private:
     void BuildRootPage();
