@@ -13,6 +13,7 @@
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
 #include "menus/SettingsPages.h"
+#include "menus/UpgradeScreen.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -345,7 +346,9 @@ void MenuManager::Render(Vandrel::IFont* font)
         break;
     }
     case FOCUS_CharacterManagement:
-        // The HUD and the purchase screen are drawn with the player and the purchase screen.
+        // Over the HUD, which is drawn with the level's player.
+        if (g_UpgradeScreen)
+            g_UpgradeScreen->Draw();
         break;
     case FOCUS_Death:
         RenderPopup(FOCUS_Death);
