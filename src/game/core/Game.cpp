@@ -12,6 +12,7 @@
 #include "menus/UpgradeScreen.h"
 #include "entities/EntityHandler.h"
 #include "entities/TriggerSystem.h"
+#include "paths/PathManager.h"
 #include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
@@ -194,6 +195,7 @@ void Game::Update(float dt)
     g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
     g_TriggerSystem->Update(dt);
+    g_AIHandler->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
@@ -325,8 +327,13 @@ void Game::OnLevelLoaded(const char* entities)
         g_TriggerSystem->Clear();
     if (g_AIHandler)
         g_AIHandler->ClearAIs();
+    PathManager* paths = PathManager::Current();
+    if (paths)
+        paths->Clear();
     if (g_EntityHandler)
         g_EntityHandler->ParseEntities(entities);
+    if (paths)
+        paths->LinkVolumes();
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;
