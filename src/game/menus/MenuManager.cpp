@@ -13,7 +13,6 @@
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
 #include "menus/SettingsPages.h"
-#include "menus/UpgradeScreen.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -346,9 +345,7 @@ void MenuManager::Render(Vandrel::IFont* font)
         break;
     }
     case FOCUS_CharacterManagement:
-        // Over the HUD, which is drawn with the level's player.
-        if (g_UpgradeScreen)
-            g_UpgradeScreen->Draw();
+        // The HUD and the purchase screen are drawn with the player and the purchase screen.
         break;
     case FOCUS_Death:
         RenderPopup(FOCUS_Death);
