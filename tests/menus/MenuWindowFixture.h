@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace EngineE2e;
 
@@ -65,10 +66,16 @@ namespace MenuWindowTest
         {
             if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("import"))
                 GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
-            display = std::make_unique<TestSupport::OwnDisplay>();
+            // Room for a 1024 x 768 window where the 640 x 480 one it was made as was placed.
+            display = std::make_unique<TestSupport::OwnDisplay>("1600x1200x24");
             ASSERT_TRUE(display->Ready());
             box = std::make_unique<ProgramSandbox>();
-            run = std::make_unique<ProgramRun>(*box);
+        }
+
+        // Starts the program and waits for its window.
+        void Start(const std::vector<std::string>& args = {})
+        {
+            run = std::make_unique<ProgramRun>(*box, args);
             ASSERT_TRUE(run->WaitForLog("game loaded")) << box->Log() << run->Output();
             window = FindWindowOf(run->Pid(), "Vandrel");
             ASSERT_FALSE(window.empty()) << box->Log();

@@ -76,6 +76,7 @@ namespace
 
 TEST_F(SettingsWindow, VolumeAndGammaSetOnTheirPagesAreKeptAtExit)
 {
+    Start();
     ASSERT_EQ(WaitForPage("menu_title_mainmenu").width, 800) << box->Log();
     Click(300, 290);
     WaitForPage("menu_title_settings");
@@ -114,6 +115,7 @@ TEST_F(SettingsWindow, VolumeAndGammaSetOnTheirPagesAreKeptAtExit)
 
 TEST_F(SettingsWindow, ATypedAccountStartsTheTutorialThroughStageSelect)
 {
+    Start();
     ASSERT_EQ(WaitForPage("menu_title_mainmenu").width, 800) << box->Log();
     Click(130, 264);   // Play Game: before the first level, the game page
     TestSupport::Image shot = WaitForPage("menu_title_game");
