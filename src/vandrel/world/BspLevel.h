@@ -158,13 +158,21 @@ namespace Vandrel
             AXIS_NEG_Z,
             AXIS_NONE,
         };
+        // A node's axis when its normal is none; the walk's bounds there are NaNs, which no test
+        // passes.
+        static constexpr int32_t NODE_OFF_AXIS = 3;
+        // A child that is a leaf no trace can meet anything in.
+        static constexpr int32_t EMPTY_LEAF = INT32_MIN;
         struct alignas(32) TraceNodeRecord
         {
             float normal[3];
             float dist;
-            int32_t axis;   // only AXIS_X..AXIS_Z or AXIS_NONE
+            int32_t axis;   // AXIS_X..AXIS_Z or NODE_OFF_AXIS
+            // A node as its byte offset in the records, a solid leaf that lists brushes as
+            // -1 - leaf, any other leaf as EMPTY_LEAF.
             int32_t children[2];
         };
+        int32_t TraceChild(int child) const;
         struct TraceSideRecord
         {
             float normal[3];
@@ -179,7 +187,7 @@ namespace Vandrel
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
         void StartWalk(const D3DXVECTOR3& extents);
-        void TraceNode(int node, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
+        void TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         void TraceLeaf(int leaf);
         void ClipToBrush(int brush);
         void TraceModel(const D3DXVECTOR3& position, const D3DXVECTOR3& extents, int brushModel,

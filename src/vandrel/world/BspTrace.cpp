@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace Vandrel
 {
@@ -46,13 +46,21 @@ namespace Vandrel
         m_traceSides.resize(m_records.brushSides.size());
         for (size_t i = 0; i < m_records.nodes.size(); ++i)
         {
-            m_traceNodes[i].children[0] = m_records.nodes[i].children[0];
-            m_traceNodes[i].children[1] = m_records.nodes[i].children[1];
+            m_traceNodes[i].children[0] = TraceChild(m_records.nodes[i].children[0]);
+            m_traceNodes[i].children[1] = TraceChild(m_records.nodes[i].children[1]);
         }
         CopyTracePlanes(0, 0);
         m_brushWalks.assign(m_records.brushes.size(), 0);
         m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
+    }
+
+    int32_t BspLevel::TraceChild(int child) const
+    {
+        if (child >= 0)
+            return child * int32_t(sizeof(TraceNodeRecord));
+        const BspLeaf& leaf = m_records.leaves[-1 - child];
+        return (leaf.contents & CONTENTS_SOLID) && leaf.numLeafBrushes > 0 ? child : EMPTY_LEAF;
     }
 
     void BspLevel::CopyTracePlanes(int firstNode, int firstSide)
@@ -67,7 +75,7 @@ namespace Vandrel
         {
             copy(m_traceNodes[i], m_records.nodes[i].plane);
             if (m_traceNodes[i].axis > AXIS_Z)
-                m_traceNodes[i].axis = AXIS_NONE;
+                m_traceNodes[i].axis = NODE_OFF_AXIS;
         }
         for (size_t i = firstSide; i < m_traceSides.size(); ++i)
         {
@@ -87,7 +95,7 @@ namespace Vandrel
         for (int a = 0; a < 3; ++a)
         {
             m_trace.m_reach[a] = std::fabs(extents[a]);
-            m_trace.m_reach[3 + a] = -m_trace.m_reach[a];
+            m_trace.m_reach[4 + a] = -m_trace.m_reach[a];
         }
         if (++m_walk == 0)
         {
@@ -216,7 +224,8 @@ namespace Vandrel
         __m128 Between(__m128 a, __m128 b, float f) { return _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))); }
 
         // The part of the move under way and, per axis, the lower and the higher of its two ends
-        // (a NaN where either end is one), so that a test of both ends against a bound is one.
+        // (a NaN where either end is one), so that a test of both ends against a bound is one; the
+        // bounds after the axes are NaNs, for the nodes on no axis.
         struct WalkSegment
         {
             alignas(16) float p1[4];
@@ -228,7 +237,7 @@ namespace Vandrel
             {
                 Store4(p1, a);
                 Store4(p2, b);
-                const __m128 nan = _mm_cmpunord_ps(a, b);
+                const __m128 nan = _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1)));
                 Store4(lo, _mm_or_ps(_mm_min_ps(a, b), nan));
                 Store4(hi, _mm_or_ps(_mm_max_ps(a, b), nan));
             }
@@ -237,48 +246,47 @@ namespace Vandrel
         float Dot(const float* n, const float* p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; }
     }
 
-    void BspLevel::TraceNode(int node, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
+    void BspLevel::TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
     {
         // Depth first, the near part of a split segment before the far part, which waits on the
         // pending list.
         const TraceResult& result = *m_trace.m_result;
         if (result.fraction <= 0.0f)
             return;   // something blocks the move already
-        const float* reach = m_trace.m_reach;
-        const TraceNodeRecord* const nodes = m_traceNodes.data();
-        const BspLeaf* const leaves = m_records.leaves.data();
+        const float* const reach = m_trace.m_reach;
+        const char* const nodes = reinterpret_cast<const char*>(m_traceNodes.data());
         PendingPart* const bottom = m_pending.data();
         PendingPart* top = bottom;
         WalkSegment s;
         s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
+        int node = TraceChild(head);
         for (;;)
         {
             for (;;)
             {
                 if (node < 0)
                 {
-                    const int leaf = -1 - node;
-                    if (leaves[leaf].contents & CONTENTS_SOLID)
-                        TraceLeaf(leaf);
+                    if (node != EMPTY_LEAF)
+                        TraceLeaf(-1 - node);
                     break;
                 }
-                const TraceNodeRecord& n = nodes[node];
-                float t1, t2, offset;
-                if (n.axis != AXIS_NONE)
+                const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
+                // Subtracting the same distance keeps the order, so the lower end is in front
+                // exactly when both are.
+                const int a = n.axis;
+                if (s.lo[a] - n.dist >= reach[a])
                 {
-                    // Subtracting the same distance keeps the order, so the lower end is in front
-                    // exactly when both are.
-                    const int a = n.axis;
-                    if (s.lo[a] - n.dist >= reach[a])
-                    {
-                        node = n.children[0];
-                        continue;
-                    }
-                    if (s.hi[a] - n.dist < reach[3 + a])   // -reach[a]
-                    {
-                        node = n.children[1];
-                        continue;
-                    }
+                    node = n.children[0];
+                    continue;
+                }
+                if (s.hi[a] - n.dist < reach[4 + a])   // -reach[a]
+                {
+                    node = n.children[1];
+                    continue;
+                }
+                float t1, t2, offset;
+                if (a != NODE_OFF_AXIS)
+                {
                     offset = reach[a];
                     t1 = s.p1[a] - n.dist;
                     t2 = s.p2[a] - n.dist;
