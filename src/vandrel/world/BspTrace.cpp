@@ -155,25 +155,25 @@ namespace Vandrel
                 d1 = Dot(side.normal, start) - dist;
                 d2 = Dot(side.normal, end) - dist;
             }
-            if (d2 > 0)
-                getOut = true;
+            // Whether the box gets out is asked only when it starts behind every side.
             if (d1 > 0)
-                startOut = true;
-            if (d1 > 0 && d2 >= d1)
-                return;   // in front of this side for the whole move
-            if (d1 <= 0 && d2 <= 0)
-                continue;
-            if (d1 > d2)
             {
-                const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
-                if (f > enter)
+                if (d2 >= d1)
+                    return;   // in front of this side for the whole move
+                startOut = true;
+                if (d1 > d2)   // not when d2 is a NaN
                 {
-                    enter = f;
-                    clip = &side;
+                    const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
+                    if (f > enter)
+                    {
+                        enter = f;
+                        clip = &side;
+                    }
                 }
             }
-            else
+            else if (d2 > 0)
             {
+                getOut = true;
                 const float f = (d1 + TRACE_EPSILON) / (d1 - d2);
                 if (f < leave)
                     leave = f;
@@ -254,12 +254,13 @@ namespace Vandrel
         if (result.fraction <= 0.0f)
             return;   // something blocks the move already
         const float* const reach = m_trace.m_reach;
+        const float* const back = reach + 4;   // -reach
         const char* const nodes = reinterpret_cast<const char*>(m_traceNodes.data());
         PendingPart* const bottom = m_pending.data();
         PendingPart* top = bottom;
         WalkSegment s;
         s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
-        int node = TraceChild(head);
+        ptrdiff_t node = head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head);
         for (;;)
         {
             for (;;)
@@ -267,7 +268,7 @@ namespace Vandrel
                 if (node < 0)
                 {
                     if (node != EMPTY_LEAF)
-                        TraceLeaf(-1 - node);
+                        TraceLeaf(int(-1 - node));
                     break;
                 }
                 const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
@@ -279,7 +280,7 @@ namespace Vandrel
                     node = n.children[0];
                     continue;
                 }
-                if (s.hi[a] - n.dist < reach[4 + a])   // -reach[a]
+                if (s.hi[a] - n.dist < back[a])
                 {
                     node = n.children[1];
                     continue;
