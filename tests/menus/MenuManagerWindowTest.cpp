@@ -64,10 +64,16 @@ namespace
         {
             if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("import"))
                 GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
-            display = std::make_unique<TestSupport::OwnDisplay>();
+            // Room for a 1024 x 768 window where the 640 x 480 one it was made as was placed.
+            display = std::make_unique<TestSupport::OwnDisplay>("1600x1200x24");
             ASSERT_TRUE(display->Ready());
             box = std::make_unique<ProgramSandbox>();
-            run = std::make_unique<ProgramRun>(*box);
+        }
+
+        // Starts the program and waits for its window.
+        void Start(const std::vector<std::string>& args = {})
+        {
+            run = std::make_unique<ProgramRun>(*box, args);
             ASSERT_TRUE(run->WaitForLog("game loaded")) << box->Log() << run->Output();
             window = FindWindowOf(run->Pid(), "Vandrel");
             ASSERT_FALSE(window.empty()) << box->Log();
@@ -130,6 +136,7 @@ namespace
 
 TEST_F(MenuWindow, FromTheTitleIntoTheMenuThroughItsPagesAndOutThroughQuit)
 {
+    Start();
     // The title first, then the main menu with its buttons, in the menu's own 800 x 600 mode.
     TestSupport::Image shot = WaitForPage("menu_title_mainmenu");
     ASSERT_EQ(shot.width, 800) << box->Log();
@@ -198,6 +205,7 @@ namespace
 
 TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
 {
+    Start();
     WaitForPage("menu_title_mainmenu");
     Click(300, 290);
     WaitForPage("menu_title_settings");
@@ -254,4 +262,30 @@ TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
     EXPECT_FALSE(asking(shot));
     EXPECT_GT(RedPixels(shot, 228, 125, 572, 100), 30) << "the new account in the first slot";
     EXPECT_EQ(RedPixels(shot, 228, 225, 572, 300), 0);
+}
+
+TEST_F(MenuWindow, EscapeSwitchesBetweenTheLevelInTheUsersModeAndTheMenuInItsOwn)
+{
+    box->WriteIni("[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n");
+    Start({"/map", "tutorial"});
+    TestSupport::Image shot = WaitForPage("menu_title_mainmenu");
+    ASSERT_EQ(shot.width, 800);
+    EXPECT_NE(box->Log().find("game loaded"), std::string::npos);
+
+    // With a level loaded, Escape on the main page returns to it in the user's 1024 x 768.
+    Key("Escape");
+    shot = WaitFor([](const TestSupport::Image& s) { return s.width == 1024 && s.height == 768; });
+    ASSERT_EQ(shot.width, 1024) << box->Log();
+    ASSERT_EQ(shot.height, 768);
+
+    // Escape in the game opens the menu again, now with "Back to Game", which returns.
+    Key("Escape");
+    shot = WaitForPage("menu_title_mainmenu");
+    EXPECT_LT(ButtonDifference(shot, "menu_button_backtogame_inactive.tga", 53, 498), 2.0);
+    Click(100, 520);
+    shot = WaitFor([](const TestSupport::Image& s) { return s.width == 1024 && s.height == 768; });
+    EXPECT_EQ(shot.width, 1024);
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->WaitExit(), 0);
+    EXPECT_NE(box->Ini().find("Width=1024\nHeight=768\n"), std::string::npos) << box->Ini();
 }
