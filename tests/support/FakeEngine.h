@@ -160,7 +160,8 @@ public:
     const std::vector<FakeParticleSystem*>& LiveParticleSystems() const { return m_liveParticleSystems; }
     void AddLiveParticleSystem(FakeParticleSystem* system) { m_liveParticleSystems.push_back(system); }
     void RemoveLiveParticleSystem(FakeParticleSystem* system);
-    // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
+    // Brush models for GetBrushModelPlanes, by model number: planes, origin and bounds. CreateModel
+    // places a "*N" model at its box's centre with its half size.
     struct BrushModel
     {
         std::vector<D3DXPLANE> planes;
