@@ -3,10 +3,14 @@
 #include "StreamCapture.h"
 
 #include "ai/AIHandler.h"
+#include "ai/SpawnNode.h"
 #include "core/GameGlobals.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
 #include "entities/LevelHooks.h"
+#include "paths/PathGroup.h"
+
+#include "EntParser.h"
 
 #include "IConsoleFunc.h"
 
@@ -297,4 +301,46 @@ TEST_F(AIHandlerLevelTest, DiagnosticsJoinTheSensorsOfTheSelectedFighterOrOfAll)
     EXPECT_EQ(engine.CallsStartingWith("AddDebugLine"),
               (std::vector<std::string>{"AddDebugLine 5,5,5 6,5,5 ffff0000 0", "AddDebugLine 5,5,5 5,6,5 ffff0000 0",
                                         "AddDebugLine 6,5,5 5,6,5 ffff0000 0"}));
+}
+
+TEST_F(AIHandlerLevelTest, SpawnPointsJoinTheGroupTheyNameWithTheirEnemyTypesBits)
+{
+    entities.ParseEntities("{\n\"classname\" \"spawnnode\"\n\"group\" \"a\"\n\"enemytype\" \"StrongKicker\"\n"
+                           "\"origin\" \"1 2 3\"\n\"spawntype\" \"4\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"a\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"b\"\n\"enemytype\" \"Dummy\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"enemytype\" \"Dummy\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"0\"\n}\n");
+    const PathManager& paths = handler->GetPathManager();
+    ASSERT_EQ(paths.GetGroups().size(), 2u);
+    const PathGroup* a = paths.FindGroup('a');
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetSpawnNodes().size(), 2u);
+    const SpawnNode* first = a->GetSpawnNodes()[0];
+    EXPECT_EQ(first->m_behaviourBits, 1153);
+    EXPECT_EQ(first->m_origin, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(first->m_spawnType, 4);
+    EXPECT_EQ(first->m_group, a);
+    // Without keys: a "MixedFighter" at the origin.
+    const SpawnNode* second = a->GetSpawnNodes()[1];
+    EXPECT_EQ(second->m_behaviourBits, 2192);
+    EXPECT_EQ(second->m_origin, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(second->m_spawnType, 0);
+    ASSERT_NE(paths.FindGroup('b'), nullptr);
+    EXPECT_EQ(paths.FindGroup('b')->GetSpawnNodes()[0]->m_behaviourBits, 0);
+    // A group made by spawn points alone has no volumes.
+    EXPECT_TRUE(paths.FindGroup('b')->GetVolumes().empty());
+}
+
+TEST_F(AIHandlerTest, OnlyASpawnNodeBlockMakesASpawnPoint)
+{
+    for (const char* text : {"{\n\"classname\" \"SpawnNode\"\n\"group\" \"c\"\n}\n",
+                             "{\n\"classname\" \"pathnode\"\n\"group\" \"d\"\n}\n"})
+    {
+        Vandrel::EntParser reader(text);
+        handler->ReadSpawnNode(reader);
+    }
+    ASSERT_NE(handler->GetPathManager().FindGroup('c'), nullptr);
+    EXPECT_EQ(handler->GetPathManager().FindGroup('c')->GetSpawnNodes().size(), 1u);
+    EXPECT_EQ(handler->GetPathManager().FindGroup('d'), nullptr);
 }

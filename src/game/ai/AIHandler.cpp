@@ -1,12 +1,17 @@
 #include "ai/AIHandler.h"
 
 #include "ai/AIFighter.h"
+#include "ai/EnemyTypes.h"
+#include "ai/SpawnNode.h"
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "paths/PathGroup.h"
 
 #include "ConsoleFunc0.h"
+#include "EntParser.h"
 
 #include <algorithm>
 #include <iostream>
@@ -31,15 +36,29 @@ namespace
     // The group "ai_spawn" spawns.
     const char kDefaultGroup = 'a';
     const D3DCOLOR kSensorColour = 0xFFFF0000;
+
+    // The live handler, which the level's hooks reach.
+    AIHandler* s_liveHandler = nullptr;
+
+    void ReadSpawnNodeHook(Vandrel::EntParser& reader)
+    {
+        s_liveHandler->ReadSpawnNode(reader);
+    }
 }
 
 AIHandler::AIHandler()
     : m_selected(nullptr), m_clock(0.0f), m_diagnostics(false), m_ringOn(true), m_activeGroup(kNoGroup)
 {
     RegisterCommands();
+    s_liveHandler = this;
+    g_LevelHooks.readSpawnNode = &ReadSpawnNodeHook;
 }
 
-AIHandler::~AIHandler() = default;
+AIHandler::~AIHandler()
+{
+    g_LevelHooks.readSpawnNode = nullptr;
+    s_liveHandler = nullptr;
+}
 
 void AIHandler::RegisterCommands()
 {
@@ -71,6 +90,27 @@ void AIHandler::ClearAIs()
     m_selected = nullptr;
 }
 
+void AIHandler::ReadSpawnNode(Vandrel::EntParser& reader)
+{
+    String className;
+    reader.GetValue(&className, "classname", String());
+    if (className.CompareNoCase("spawnnode") != 0)
+        return;
+    char groupId;
+    reader.GetValue(&groupId, "group", kNoGroup);
+    if (groupId == kNoGroup)
+        return;
+    PathGroup* group = m_pathManager.FindOrAddGroup(groupId);
+    SpawnNode* node = TRACKED_NEW SpawnNode();
+    String enemyType;
+    reader.GetValue(&node->m_spawnType, "spawntype", 0);
+    reader.GetValue(&enemyType, "enemytype", String("MixedFighter"));
+    node->m_behaviourBits = BehaviourBitsForEnemyType(enemyType);
+    reader.GetValue(&node->m_origin, "origin", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    node->m_group = group;
+    group->AddSpawnNode(node);
+}
+
 void AIHandler::SpawnGroup(char)
 {
     // Groups come with the level's path groups; without them there is nothing to spawn.
@@ -94,6 +134,8 @@ void AIHandler::Update(float dt)
 
     if (m_diagnostics)
     {
+        m_pathManager.DrawVolumes();
+        m_pathManager.DrawLinks();
         if (m_selected)
             DrawConnections(m_selected->GetSensors(), kSensorColour, 0.0f);
         else
