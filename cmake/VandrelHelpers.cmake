@@ -4,6 +4,17 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# Test code is compiled for build speed: lightly optimised in the optimised builds (the code under
+# test keeps its own flags), and without the sanitizer's dynamic-type checks, which are the
+# costliest to compile and stay on for the code under test.
+function(vandrel_test_compile_options target)
+  if(VANDREL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 function(vandrel_add_test area)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -14,6 +25,7 @@ function(vandrel_add_test area)
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(test_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vandrel_test_compile_options(test_${area})
   target_compile_definitions(test_${area} PRIVATE
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_BIN_DIR="${VANDREL_BIN_DIR}")
   gtest_discover_tests(test_${area}

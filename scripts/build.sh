@@ -7,8 +7,10 @@ config=${1:-release}
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug) args=(-DCMAKE_BUILD_TYPE=Debug) ;;
-  # The debug configuration (assertions on, the game library "gamed") under the sanitizers.
-  asan) args=(-DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF) ;;
+  # The debug configuration (assertions on, the game library "gamed") under the sanitizers, for the
+  # unit tests: no content, benchmarks or integration tests.
+  asan) args=(-DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF -DVANDREL_BENCHMARKS=OFF
+              -DVANDREL_E2E_TESTS=OFF) ;;
   *) echo "usage: $0 release|debug|asan" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then

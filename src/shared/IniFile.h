@@ -30,6 +30,12 @@ namespace Vandrel
         void Read(unsigned long& out, const String& key, unsigned long value) { ReadValue(out, key, value); }
         void Read(float& out, const String& key, float value) { ReadValue(out, key, value); }
         void Read(int& out, const String& key, int value) { ReadValue(out, key, value); }
+        // Any other type with stream insertion and extraction (the game's data records).
+        template <typename T>
+        void Read(T& out, const String& key, const T& value)
+        {
+            ReadValue(out, key, value);
+        }
 
         bool Write(bool value, const String& key) { return WriteValue(value, key); }
         bool Write(unsigned int value, const String& key) { return WriteValue(value, key); }

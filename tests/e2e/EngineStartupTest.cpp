@@ -41,9 +41,10 @@ TEST_F(EngineStartup, RunsInItsOwnDirectoryAndShutsDownInOrderOnSigterm)
     // Both streams went into the log, in order, in the program's own directory.
     const std::string log = box.Log();
     EXPECT_NE(log.find("MainWindow deactivated"), std::string::npos) << log;
-    // Written back with every key but Device and SoundDevice, from the defaults.
+    // Written back with every key but Device and SoundDevice, from the defaults, as in force: the
+    // game's menu shows in its own 800 x 600 x 32 mode.
     EXPECT_EQ(box.Ini(),
-              "[Startup]\nShowFPS=0\n[Graphics]\nWidth=800\nHeight=600\nRefreshRate=60\nBpp=16\nAAQuality=0\n"
+              "[Startup]\nShowFPS=0\n[Graphics]\nWidth=800\nHeight=600\nRefreshRate=60\nBpp=32\nAAQuality=0\n"
               "Windowed=0\nVSync=0\nAnisotropy=0\nGamma=1\n[Sound]\nSfxVolume=255\nMusicVolume=255\n");
     EXPECT_TRUE(ReadFileBytes(box.Elsewhere() + "/vandrel.log").empty());
 }

@@ -186,7 +186,7 @@ TEST_F(EntityTest, DeletingAnEntityDeletesItsModel)
 TEST_F(EntityTest, AllocatedIdsStayInRangeAvoidTakenIdsAndReportAFullRange)
 {
     const D3DXVECTOR3 origin(0, 0, 0);
-    std::list<Entity*> entities;
+    std::vector<Entity*> entities;
     std::vector<std::unique_ptr<ProbeEntity>> owned;
     std::srand(7);
     for (int i = 0; i < 6; ++i)

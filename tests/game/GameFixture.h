@@ -64,14 +64,7 @@ protected:
     }
 
     // The draws of one source (sprite or font name), in order.
-    std::vector<FakeDraw> DrawsOf(const std::string& source) const
-    {
-        std::vector<FakeDraw> found;
-        for (const FakeDraw& draw : engine.draws)
-            if (draw.source == source)
-                found.push_back(draw);
-        return found;
-    }
+    std::vector<FakeDraw> DrawsOf(const std::string& source) const { return engine.DrawsOf(source); }
 
     // The position in the call record of the first call that begins with prefix (-1: none).
     int IndexOf(const std::string& prefix) const

@@ -16,7 +16,8 @@ TEST_F(GameFixture, TheTitleShowsALittleMoreThanItsTimeAndIgnoresInput)
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0].position, D3DXVECTOR2(0, 0));
     ASSERT_TRUE(title[0].hasScale);
-    EXPECT_EQ(title[0].scale, D3DXVECTOR2(640.0f / 64, 480.0f / 64));   // stretched over the display
+    // Stretched over the display, which the menu opened at Init has switched to 800 x 600.
+    EXPECT_EQ(title[0].scale, D3DXVECTOR2(800.0f / 64, 600.0f / 64));
     EXPECT_FALSE(title[0].hasRect);
     EXPECT_EQ(title[0].colour, 0xFFFFFFFFu);
 
@@ -58,7 +59,8 @@ TEST_F(GameFixture, AStartedLevelShowsTheLoadingPictureForExactlyOnePass)
     engine.draws.clear();
     game.Render();
     ASSERT_EQ(DrawsOf("loading").size(), 1u);
-    EXPECT_EQ(DrawsOf("loading")[0].scale, D3DXVECTOR2(10, 7.5f));
+    // Stretched over the menu's 800 x 600 display (the menu was never closed here).
+    EXPECT_EQ(DrawsOf("loading")[0].scale, D3DXVECTOR2(12.5f, 9.375f));
     EXPECT_EQ(game.GetState(), GS_LoadLevel);
 
     engine.ClearCalls();
@@ -107,6 +109,7 @@ TEST_F(GameFixture, DeathFadesToBlackWaitsAndRestartsWhenAsked)
     engine.loadedLevels.clear();
     game.SetLevelName("technologymap");
     SetFocus(FOCUS_Game);
+    engine.ClearCalls();
     std::vector<D3DCOLOR> tints;
     for (int step = 0; step < 300; ++step)
     {

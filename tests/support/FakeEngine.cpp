@@ -140,6 +140,15 @@ std::vector<std::string> FakeEngine::CallsStartingWith(const std::string& prefix
     return found;
 }
 
+std::vector<FakeDraw> FakeEngine::DrawsOf(const std::string& source) const
+{
+    std::vector<FakeDraw> found;
+    for (const FakeDraw& draw : draws)
+        if (draw.source == source)
+            found.push_back(draw);
+    return found;
+}
+
 FakeSprite& FakeEngine::Sprite(const std::string& name)
 {
     std::unique_ptr<FakeSprite>& sprite = m_sprites[name];
@@ -282,11 +291,14 @@ void FakeEngine::Free(void* block)
 
 // Display
 
-int FakeEngine::GetDisplayModeCount() { return 1; }
+int FakeEngine::GetDisplayModeCount() { return modes.empty() ? 1 : static_cast<int>(modes.size()); }
 
-void FakeEngine::GetDisplayMode(int, Vandrel::DisplayMode* mode)
+void FakeEngine::GetDisplayMode(int index, Vandrel::DisplayMode* mode)
 {
-    *mode = Vandrel::DisplayMode{display.width, display.height, display.refreshRate, display.bpp};
+    if (modes.empty())
+        *mode = Vandrel::DisplayMode{display.width, display.height, display.refreshRate, display.bpp};
+    else if (index >= 0 && index < static_cast<int>(modes.size()))
+        *mode = modes[index];
 }
 
 void FakeEngine::ApplyDisplaySettings(Vandrel::DisplaySettings* settings)
@@ -425,7 +437,7 @@ void FakeEngine::GetActionBinding(unsigned action, int binding, InputDeviceInfo*
     device->name = keyboard ? "Keyboard" : "Mouse";
     object->type = keyboard || found->second.object >= 12 ? INPUT_PUSH_BUTTON : INPUT_RELATIVE_AXIS;
     object->object = found->second.object;
-    object->name = "";
+    object->name = String((keyboard ? "Key " : "Mouse ") + std::to_string(found->second.object));
 }
 
 void FakeEngine::ClearActionBinding(unsigned action, int binding)
@@ -558,12 +570,18 @@ Vandrel::IModel* FakeEngine::CreateModel(String name, int id)
     return new FakeModel(name.ToStd(), id, this);
 }
 
-// There are no particle systems or trails to hand out yet: their interfaces are still to come.
 Vandrel::IParticleSystem* FakeEngine::CreateParticleSystem()
 {
     Record("CreateParticleSystem");
-    return nullptr;
+    return new FakeParticleSystem(this);
 }
+
+void FakeEngine::RemoveLiveParticleSystem(FakeParticleSystem* system)
+{
+    std::erase(m_liveParticleSystems, system);
+}
+
+// There are no trails to hand out yet.
 
 Vandrel::ITrail* FakeEngine::CreateTrail()
 {

@@ -8,6 +8,7 @@
 
 #include "FakeBoxWorld.h"
 #include "FakeModel.h"
+#include "FakeParticleSystem.h"
 
 #include "interface/DisplaySettings.h"
 #include "interface/IEngine.h"
@@ -99,6 +100,8 @@ public:
 
     // What was drawn by the sprites and fonts, in order.
     std::vector<FakeDraw> draws;
+    // The draws of one sprite or font, in order.
+    std::vector<FakeDraw> DrawsOf(const std::string& source) const;
     // The sprite or font of that name (made on first use: sprites 64 x 64).
     FakeSprite& Sprite(const std::string& name);
     FakeFont& Font(const std::string& name);
@@ -112,7 +115,8 @@ public:
     bool consoleClosed = true;
 
     // Input: actions in registration order; bindings by (action, slot). Only the system keyboard
-    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does.
+    // and mouse are devices: binding another GUID leaves the slot unbound, as the engine does. A
+    // bound object is named "Key <code>" or "Mouse <offset>".
     std::vector<std::pair<unsigned, int>> registeredActions;
     struct Binding
     {
@@ -134,6 +138,10 @@ public:
 
     // Display, screen and camera.
     Vandrel::DisplaySettings display{640, 480, 60, 32, 1.0f, 0, 0, true, false};
+    // The adapter's modes in order; none listed: the one mode of the display settings.
+    std::vector<Vandrel::DisplayMode> modes;
+    int aaLevels = 4;
+    int maxAnisotropy = 16;
     D3DCOLOR tint = 0;
     bool cursorFree = false;
     D3DXMATRIX projection, view;
@@ -148,6 +156,10 @@ public:
     const std::vector<FakeModel*>& LiveModels() const { return m_liveModels; }
     void AddLiveModel(FakeModel* model) { m_liveModels.push_back(model); }
     void RemoveLiveModel(FakeModel* model);
+    // Particle systems made by CreateParticleSystem that are still alive, in the order made.
+    const std::vector<FakeParticleSystem*>& LiveParticleSystems() const { return m_liveParticleSystems; }
+    void AddLiveParticleSystem(FakeParticleSystem* system) { m_liveParticleSystems.push_back(system); }
+    void RemoveLiveParticleSystem(FakeParticleSystem* system);
     // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
     struct BrushModel
     {
@@ -192,8 +204,8 @@ public:
     void GetDisplayMode(int index, Vandrel::DisplayMode* mode) override;
     const Vandrel::DisplaySettings* GetDisplaySettings() override { return &display; }
     void ApplyDisplaySettings(Vandrel::DisplaySettings* settings) override;
-    int GetAALevels() override { return 4; }
-    int GetMaxAnisotropy() override { return 16; }
+    int GetAALevels() override { return aaLevels; }
+    int GetMaxAnisotropy() override { return maxAnisotropy; }
 
     void AddDebugPoint(const D3DXVECTOR3* position, D3DCOLOR colour, float lifetime) override;
     void AddDebugLine(const D3DXVECTOR3* from, const D3DXVECTOR3* to, D3DCOLOR colour, float lifetime) override;
@@ -255,6 +267,7 @@ private:
     std::map<std::string, Vandrel::IConsoleVar*> m_variables;
     std::map<std::string, Vandrel::IConsoleFunc*> m_functions;
     std::vector<FakeModel*> m_liveModels;
+    std::vector<FakeParticleSystem*> m_liveParticleSystems;
     std::map<void*, size_t> m_blockSizes;
     Vandrel::IEngine* m_previous = nullptr;
     bool m_installed = false;

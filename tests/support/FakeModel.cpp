@@ -3,6 +3,7 @@
 #include "FakeEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 FakeModel::FakeModel(std::string name, int id, FakeEngine* engine)
     : m_name(std::move(name)), m_id(id), m_engine(engine)
@@ -67,7 +68,46 @@ const Vandrel::OrientedBox* FakeModel::GetBoneBox(String bone)
 
 double FakeModel::GetTrackLength(UINT track)
 {
-    return track < kTracks && !m_tracks[track].animation.empty() ? kTrackLength : 0.0;
+    if (track >= kTracks || m_tracks[track].animation.empty())
+        return 0.0;
+    const auto found = m_lengths.find(m_tracks[track].animation);
+    return found == m_lengths.end() ? kTrackLength : found->second;
+}
+
+namespace
+{
+    // Axis-aligned bounds of an oriented box; a box without size has none.
+    bool Bounds(const Vandrel::OrientedBox& box, D3DXVECTOR3* mins, D3DXVECTOR3* maxs)
+    {
+        D3DXVECTOR3 half(0, 0, 0);
+        const float sizes[3] = {box.extents.x, box.extents.y, box.extents.z};
+        for (int i = 0; i < 3; ++i)
+        {
+            half.x += std::fabs(box.axes[i].x) * sizes[i];
+            half.y += std::fabs(box.axes[i].y) * sizes[i];
+            half.z += std::fabs(box.axes[i].z) * sizes[i];
+        }
+        *mins = box.centre - half;
+        *maxs = box.centre + half;
+        return half.x > 0 || half.y > 0 || half.z > 0;
+    }
+}
+
+String FakeModel::FindBoneTouching(const Vandrel::OrientedBox& box)
+{
+    if (!m_touchingBone.empty())
+        return m_touchingBone.c_str();
+    D3DXVECTOR3 mins, maxs;
+    if (!Bounds(box, &mins, &maxs))
+        return String();
+    for (const auto& [name, bone] : m_bones)
+    {
+        D3DXVECTOR3 boneMins, boneMaxs;
+        if (Bounds(bone.box, &boneMins, &boneMaxs) && mins.x <= boneMaxs.x && boneMins.x <= maxs.x &&
+            mins.y <= boneMaxs.y && boneMins.y <= maxs.y && mins.z <= boneMaxs.z && boneMins.z <= maxs.z)
+            return name.c_str();
+    }
+    return String();
 }
 
 String FakeModel::GetTrackAnimation(UINT track)

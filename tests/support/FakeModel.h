@@ -28,7 +28,11 @@ public:
     void SetMeshBounds(const D3DXVECTOR3& mins, const D3DXVECTOR3& maxs) { m_meshMins = mins; m_meshMaxs = maxs; }
     // Named bones for GetBonePosition and GetBoneBox; FindBoneTouching answers the set name.
     void SetBone(const std::string& name, const D3DXVECTOR3& position, const Vandrel::OrientedBox& box);
+    // FindBoneTouching answers this name whatever the box; with none set, it answers the first
+    // bone (by name) whose box's axis-aligned bounds overlap those of the box.
     void SetTouchingBone(const std::string& name) { m_touchingBone = name; }
+    // Length the tracks report for an animation set (kTrackLength for the others).
+    void SetAnimationLength(const std::string& name, double seconds) { m_lengths[name] = seconds; }
 
     struct Track
     {
@@ -82,7 +86,7 @@ public:
     D3DXEVENTHANDLE KeyTrackEnable(UINT track, bool enable, double start) override;
     HRESULT UnkeyEvent(D3DXEVENTHANDLE event) override;
 
-    String FindBoneTouching(const Vandrel::OrientedBox& box) override { return m_touchingBone.c_str(); }
+    String FindBoneTouching(const Vandrel::OrientedBox& box) override;
     const Vandrel::OrientedBox* GetBoneBox(String bone) override;
     int GetCollisionType() override { return m_collisionType; }
     void SetCollisionType(int type) override { m_collisionType = type; }
@@ -121,5 +125,6 @@ private:
     };
     std::map<std::string, Bone> m_bones;
     std::string m_touchingBone;
+    std::map<std::string, double> m_lengths;
     std::vector<IModel*> m_attached;
 };

@@ -5,7 +5,13 @@
 #include "GameInput.h"
 #include "Hud.h"
 #include "TrackedNew.h"
+#include "ai/AIHandler.h"
+#include "combat/AttackData.h"
+#include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
+#include "entities/EntityHandler.h"
+#include "entities/TriggerSystem.h"
+#include "paths/PathManager.h"
 #include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
@@ -25,6 +31,9 @@ MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
+EntityHandler* g_EntityHandler = nullptr;
+TriggerSystem* g_TriggerSystem = nullptr;
+AIHandler* g_AIHandler = nullptr;
 
 namespace
 {
@@ -92,10 +101,18 @@ void Game::Init(int argc, wchar_t** argv)
     g_Hud = TRACKED_NEW Hud();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
+    g_EntityHandler = TRACKED_NEW EntityHandler();
+    g_TriggerSystem = TRACKED_NEW TriggerSystem();
+    g_AIHandler = TRACKED_NEW AIHandler();
+    g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
+    LoadAttackData("Data/AttackData.ini");
+    LoadAttackMotions("Data/AttackMotion.ini");
+    g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
 
     RegisterConsoleVariables();
     g_GameInput->LoadBindings();
     g_MenuManager->SetFocus(FOCUS_Menu);
+    g_MenuManager->OpenMenu();
 
     for (const String& command : SplitCommandLine(argc, argv))
         g_Engine->ExecuteCommand(command);
@@ -129,11 +146,18 @@ void Game::Shutdown()
     // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
     // the combat store, the completed motions, the motion table, the command-motion manager and the
     // character profiles.
+    DeleteSingleton(g_EntityHandler);
     DeleteSingleton(g_PhysicsWorld);
     DeleteSingleton(g_Camera);
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
     DeleteSingleton(g_Hud);
+    DeleteSingleton(g_TriggerSystem);
+    DeleteSingleton(g_AIHandler);
+    FreeAttackData();
+    DeleteSingleton(g_CompletedMotions);
+    FreeAttackMotions();
+    DeleteSingleton(g_CommandMotionManager);
 }
 
 void Game::Update(float dt)
@@ -152,12 +176,20 @@ void Game::Update(float dt)
     const MenuFocus focus = g_MenuManager->GetFocus();
     // The purchase screen and the menus run alone while they have the focus.
     if (focus != FOCUS_Game && focus != FOCUS_Death)
+    {
+        if (focus != FOCUS_CharacterManagement)
+            g_MenuManager->Update(dt);
         return;
+    }
 
     // The level runs on under the death popup.
     g_Hud->Update(dt);
     g_GameInput->Update(dt);
+    g_PhysicsWorld->Update(dt);
+    g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
+    g_TriggerSystem->Update(dt);
+    g_AIHandler->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
@@ -233,7 +265,8 @@ void Game::Render()
         m_state = GS_LoadLevel;
         break;
     case GS_Running:
-        // The menus (with the HUD) and the AI diagnostics are drawn here as they come to exist.
+        g_MenuManager->Render(g_Engine->GetFont("cgmono"));
+        g_AIHandler->DrawDiagnostics(g_Engine->GetFont("coure"));
         break;
     }
 }
@@ -250,11 +283,12 @@ void Game::DrawFullScreen(const char* name)
     sprite->Draw(&position, nullptr, &scale, nullptr, 0, kOpaqueWhite);
 }
 
-void Game::HandleMessage(const InputMessage*)
+void Game::HandleMessage(const InputMessage* message)
 {
     if (m_state == GS_TitleScreen)
         return;
-    // To the menu manager, then (unless paused) the purchase screen, as they come to exist.
+    g_MenuManager->OnInputMessage(message);
+    // Then (unless paused) the purchase screen, as it comes to exist.
 }
 
 void Game::HandleAction(const InputEvent* event)
@@ -266,15 +300,31 @@ void Game::HandleAction(const InputEvent* event)
         g_GameInput->OnInputEvent(event);
 }
 
-void Game::OnLevelLoaded(const char*)
+void Game::OnLevelLoaded(const char* entities)
 {
     // The old level's entities are gone: nothing may follow or steer the player they held. The
-    // combat effects, physics, entities, triggers, AI characters and path volumes are cleared and
-    // the new level's entities built here as those parts come to exist.
+    // combat effects, the AI characters and the path volumes are cleared here too as those parts
+    // come to exist (in that order around the entities and triggers), and the path volumes are
+    // linked after the parse.
     if (g_Camera)
         g_Camera->Detach();
     if (g_GameInput)
         g_GameInput->SetHandler(nullptr);
+    if (g_PhysicsWorld)
+        g_PhysicsWorld->Clear();
+    if (g_EntityHandler)
+        g_EntityHandler->DestroyAllEntities();
+    if (g_TriggerSystem)
+        g_TriggerSystem->Clear();
+    if (g_AIHandler)
+        g_AIHandler->ClearAIs();
+    PathManager* paths = PathManager::Current();
+    if (paths)
+        paths->Clear();
+    if (g_EntityHandler)
+        g_EntityHandler->ParseEntities(entities);
+    if (paths)
+        paths->LinkVolumes();
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;

@@ -8,6 +8,9 @@ class GameInput;
 class MenuManager;
 class Hud;
 class PhysicsWorld;
+class EntityHandler;
+class TriggerSystem;
+class AIHandler;
 namespace Vandrel
 {
     class Camera;
@@ -24,6 +27,9 @@ extern MenuManager* g_MenuManager;
 extern Hud* g_Hud;
 extern Vandrel::Camera* g_Camera;
 extern PhysicsWorld* g_PhysicsWorld;
+extern EntityHandler* g_EntityHandler;
+extern TriggerSystem* g_TriggerSystem;
+extern AIHandler* g_AIHandler;
 
 // The engine's string manager, which the library's strings share.
 IStringManager* GetEngineStringManager();

@@ -3,6 +3,7 @@
 #include "Camera.h"
 #include "GameGlobals.h"
 #include "GameInputHandler.h"
+#include "combat/CommandMotionManager.h"
 
 #include "IniFile.h"
 #include "interface/InputTypes.h"
@@ -219,7 +220,8 @@ void GameInput::Update(const float& dt)
     s_timeSinceChange += dt;
     if (m_changed)
     {
-        // The command-motion recognition joins here with the time since the previous change.
+        if (g_CommandMotionManager)
+            g_CommandMotionManager->Update(s_timeSinceChange);
         s_timeSinceChange = 0.0f;
         m_changed = false;
     }

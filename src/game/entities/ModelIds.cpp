@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-int AllocateModelId(int lo, int hi, const std::list<Entity*>& entities)
+int AllocateModelId(int lo, int hi, const std::vector<Entity*>& entities)
 {
     if (hi <= lo)
         return ModelIds::kNone;

@@ -1,7 +1,7 @@
 // The model id space shared by entities, characters and the engine's traces (high ends exclusive).
 #pragma once
 
-#include <list>
+#include <vector>
 
 class Entity;
 
@@ -16,4 +16,4 @@ namespace ModelIds
 
 // A random id in [lo, hi) that no listed entity's model has. When the drawn id is taken, the next
 // free one after it (wrapping) is used; kNone when the whole range is taken.
-int AllocateModelId(int lo, int hi, const std::list<Entity*>& entities);
+int AllocateModelId(int lo, int hi, const std::vector<Entity*>& entities);

@@ -3,10 +3,11 @@
 #include "core/GameGlobals.h"
 #include "core/SlideMove.h"
 #include "entities/Entity.h"
+#include "entities/LevelHooks.h"
 
 #include "interface/TraceResult.h"
 
-#include <cstdio>
+#include <iostream>
 #include <vector>
 
 namespace
@@ -80,10 +81,21 @@ void PhysicsWorld::StepSlideMove(const D3DXVECTOR3& extents, D3DXVECTOR3* positi
     *move = box.velocity;
 }
 
+void PhysicsWorld::Update(float dt)
+{
+    // Walked by iterator over a list: entities registered during a touch are appended safely.
+    for (Entity* entity : m_entities)
+        if (MoveState* state = CharacterMoveState(entity))
+        {
+            MoveCharacter(entity, *state, dt);
+            entity->SyncToModel();
+        }
+}
+
 void PhysicsWorld::MoveCharacter(Entity* c, MoveState& state, float dt)
 {
     if (dt == 0.0f)
-        std::puts("THIS IS NOT FUCKING GOOD");
+        std::cout << "THIS IS NOT FUCKING GOOD" << std::endl;
     m_touched.clear();
     PhysicsParams& p = c->m_params;
     p.m_stepTime = dt;

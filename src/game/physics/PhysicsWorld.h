@@ -32,6 +32,9 @@ public:
     void Clear() { m_entities.clear(); }
     const std::list<Entity*>& Entities() const { return m_entities; }
 
+    // One game step: the movers, then every character (an entity with a move state).
+    void Update(float dt);
+
     // One step of a character whose move state is state (updated in place).
     void MoveCharacter(Entity* character, MoveState& state, float dt);
     // The slide, then the slide from a step up; position and move are updated in place.

@@ -1,0 +1,36 @@
+// Steps the command-motion trackers on every change of the player's input mask and keeps every
+// mask seen, which the console function "DisplayInputBuffer" prints in keypad notation.
+#pragma once
+
+#include "CommandMotion.h"
+
+#include <list>
+#include <vector>
+
+class CommandMotionManager
+{
+public:
+    // One tracker for each attack 1 to 23; registers "DisplayInputBuffer".
+    CommandMotionManager();
+    // Deletes the trackers and takes "DisplayInputBuffer" back from the console.
+    ~CommandMotionManager();
+    CommandMotionManager(const CommandMotionManager&) = delete;
+    CommandMotionManager& operator=(const CommandMotionManager&) = delete;
+
+    // The game input's mask changed, elapsed seconds after its previous change.
+    void Update(float elapsed);
+    void Update(InputFlags mask, float elapsed);
+    // Prints the buffered masks ("8" up ... "5" neutral, "P", "K", a blank after each) and
+    // empties the buffer.
+    void DisplayInputBuffer();
+
+    const std::list<CommandMotion*>& GetTrackers() const { return m_trackers; }
+    const std::vector<InputFlags>& GetInputBuffer() const { return m_inputBuffer; }
+
+private:
+    std::list<CommandMotion*> m_trackers;
+    std::vector<InputFlags> m_inputBuffer;
+};
+
+// Made by Game::Init after the motion templates, null before and after.
+extern CommandMotionManager* g_CommandMotionManager;

@@ -1,0 +1,237 @@
+#include "entities/EntityHandler.h"
+
+#include "core/Camera.h"
+#include "core/GameGlobals.h"
+#include "core/GameInput.h"
+#include "core/TrackedNew.h"
+#include "entities/Entity.h"
+#include "entities/LevelHooks.h"
+#include "entities/ModelIds.h"
+#include "entities/Placeable.h"
+#include "entities/TriggerSystem.h"
+#include "paths/PathManager.h"
+#include "physics/PhysicsWorld.h"
+
+#include "EntParser.h"
+#include "interface/IParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <strings.h>
+
+namespace
+{
+    constexpr float kDegreesToRadians = 0.017453292f;
+    constexpr float kPlayerTriggerRadius = 1e19f;
+}
+
+EntityHandler::EntityHandler()
+{
+    m_spawnTable["info_player_start"] = &EntityHandler::SpawnPlayerStart;
+    m_spawnTable["spawnnode"] = &EntityHandler::SpawnSpawnNode;
+    m_spawnTable["pathnode"] = &EntityHandler::SpawnPathNode;
+    m_spawnTable["pathvolume"] = &EntityHandler::SpawnPathVolume;
+    m_spawnTable["ambientsound"] = &EntityHandler::SpawnAmbientSound;
+}
+
+EntityHandler::~EntityHandler()
+{
+    DestroyAllEntities();
+}
+
+void EntityHandler::ParseEntities(const char* entities)
+{
+    Vandrel::EntParser reader(entities);
+    if (!entities || entities[0] != '{')
+        return;
+    do
+    {
+        String className;
+        reader.GetValue(&className, "classname", String());
+        if (className == "light" || className == "worldspawn")
+            continue;
+        const auto found = m_spawnTable.find(className);
+        if (found != m_spawnTable.end())
+            (this->*found->second)(className, reader);
+        else if (className.GetLength() >= 4 && strncasecmp(className.GetString(), "krp_", 4) == 0)
+            SpawnPlaceable(className, reader);
+        else
+            std::cerr << "Unrecognized entity: " << className << std::endl;
+    } while (reader.NextEntity());
+}
+
+void EntityHandler::AddEntity(Entity* entity)
+{
+    m_entities.push_back(entity);
+}
+
+void EntityHandler::Register(Entity* entity)
+{
+    AddEntity(entity);
+    if (g_PhysicsWorld)
+        g_PhysicsWorld->AddEntity(entity);
+}
+
+void EntityHandler::RemoveEntity(Entity* entity)
+{
+    const auto found = std::find(m_entities.begin(), m_entities.end(), entity);
+    if (found == m_entities.end())
+        return;
+    if (g_PhysicsWorld)
+        g_PhysicsWorld->RemoveEntity(entity);
+    if (entity == m_playerEntity)
+    {
+        m_player = nullptr;
+        m_playerEntity = nullptr;
+    }
+    m_entities.erase(found);
+    delete entity;
+}
+
+void EntityHandler::DestroyAllEntities()
+{
+    if (m_playerEntity)
+    {
+        if (g_Camera && g_Camera->GetTargetModel() == m_playerEntity->GetModel())
+            g_Camera->Detach();
+        if (g_GameInput)
+            g_GameInput->SetHandler(nullptr);
+    }
+    m_player = nullptr;
+    m_playerEntity = nullptr;
+    // Taken out first: a destructor may look at the list.
+    std::vector<Entity*> entities;
+    entities.swap(m_entities);
+    for (Entity* entity : entities)
+        delete entity;
+    std::vector<Vandrel::IParticleSystem*> systems;
+    systems.swap(m_particleSystems);
+    for (Vandrel::IParticleSystem* system : systems)
+        delete system;
+}
+
+void EntityHandler::UpdateEntities(float dt)
+{
+    // By index: an update may add entities.
+    for (size_t i = 0; i < m_entities.size(); ++i)
+        m_entities[i]->Update(dt);
+    if (g_LevelHooks.updateCombatEffects)
+        g_LevelHooks.updateCombatEffects(dt);
+    for (size_t i = 0; i < m_particleSystems.size(); ++i)
+        m_particleSystems[i]->Update(dt);
+}
+
+void EntityHandler::AddParticleSystem(Vandrel::IParticleSystem* system)
+{
+    if (system)
+        m_particleSystems.push_back(system);
+}
+
+void EntityHandler::RemoveParticleSystem(Vandrel::IParticleSystem* system)
+{
+    const auto found = std::find(m_particleSystems.begin(), m_particleSystems.end(), system);
+    if (found == m_particleSystems.end())
+        return;
+    m_particleSystems.erase(found);
+    delete system;
+}
+
+int EntityHandler::AllocateModelId(int lo, int hi) const
+{
+    return ::AllocateModelId(lo, hi, m_entities);
+}
+
+Entity* EntityHandler::FindEntityById(int id) const
+{
+    for (Entity* entity : m_entities)
+        if (entity->GetModel() && entity->GetModel()->GetId() == id)
+            return entity;
+    return nullptr;
+}
+
+int EntityHandler::AllocateFor(const String& className, int lo, int hi) const
+{
+    const int id = AllocateModelId(lo, hi);
+    if (id == ModelIds::kNone)
+        std::cerr << "WARNING: " << className << ": every model id from " << lo << " to " << hi - 1
+                  << " is taken; the entity is skipped." << std::endl;
+    return id;
+}
+
+void EntityHandler::SpawnPlayerStart(String className, Vandrel::EntParser& reader)
+{
+    D3DXVECTOR3 origin;
+    float degrees;
+    reader.GetValue(&origin, "origin", D3DXVECTOR3(0, 0, 0));
+    reader.GetValue(&degrees, "angle", 0.0f);
+    origin.z += kPlayerStartLift;
+    const float angle = degrees * kDegreesToRadians;
+
+    if (g_Camera)
+    {
+        g_Camera->SetPerspective(float(M_PI) / 4, 1.0f, 4.0f, 6000.0f);
+        const D3DXVECTOR3 facing(std::cos(angle), std::sin(angle), 0);
+        g_Camera->LookAt(origin, origin + facing, D3DXVECTOR3(0, 0, 1));
+    }
+    if (!g_LevelHooks.makePlayer)
+    {
+        std::cerr << "WARNING: " << className << ": no player can be made; the entity is skipped." << std::endl;
+        return;
+    }
+    const int id = AllocateFor(className, ModelIds::kCharacterFirst, ModelIds::kCharacterEnd);
+    if (id == ModelIds::kNone)
+        return;
+    const PlayerSpawn spawn = g_LevelHooks.makePlayer(id, origin, angle);
+    if (!spawn.entity)
+        return;
+    m_player = spawn.player;
+    m_playerEntity = spawn.entity;
+    Register(spawn.entity);
+    if (g_GameInput)
+        g_GameInput->SetHandler(spawn.input);
+    if (g_Camera)
+        g_Camera->Attach(spawn.entity->GetModel());
+    if (g_TriggerSystem)
+        g_TriggerSystem->AddTrigger(TRIG_Player, TriggerSystem::kKey, id, spawn.entity->GetModel()->GetPosition(),
+                                    kPlayerTriggerRadius, Trigger::kPermanent, true, "player");
+}
+
+void EntityHandler::SpawnSpawnNode(String, Vandrel::EntParser& reader)
+{
+    if (g_LevelHooks.readSpawnNode)
+        g_LevelHooks.readSpawnNode(reader);
+}
+
+void EntityHandler::SpawnPathNode(String, Vandrel::EntParser&)
+{
+}
+
+void EntityHandler::SpawnPathVolume(String, Vandrel::EntParser& reader)
+{
+    if (PathManager* paths = PathManager::Current())
+        paths->ReadPathVolume(reader);
+}
+
+void EntityHandler::SpawnAmbientSound(String, Vandrel::EntParser& reader)
+{
+    String path;
+    D3DXVECTOR3 origin;
+    reader.GetValue(&path, "soundpath", String(" "));
+    reader.GetValue(&origin, "origin", D3DXVECTOR3(0, 0, 0));
+    if (path == " ")
+        return;
+    const int sound = g_Engine->LoadSound(path, false, false);
+    g_Engine->PlaySoundAt(sound, 100, origin.x, origin.y, origin.z);
+}
+
+void EntityHandler::SpawnPlaceable(String, Vandrel::EntParser& reader)
+{
+    D3DXVECTOR3 origin;
+    String name;
+    float degrees;
+    reader.GetValue(&origin, "origin", D3DXVECTOR3(0, 0, 0));
+    reader.GetValue(&name, "nam", String("mainfem"));
+    reader.GetValue(&degrees, "angle", 0.0f);
+    AddEntity(TRACKED_NEW Placeable(name, ModelIds::kDecoration, &origin, degrees * kDegreesToRadians));
+}

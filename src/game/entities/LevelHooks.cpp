@@ -1,0 +1,3 @@
+#include "entities/LevelHooks.h"
+
+LevelHooks g_LevelHooks;

@@ -1,0 +1,133 @@
+// The level side of the game against the fake engine, without the whole game: the camera, the game
+// input, the physics world, the entity handler and the trigger system installed as the game's
+// singletons, a floor at z = 0, and entity texts built from blocks. The level hooks are reset
+// before and after each test.
+#pragma once
+
+#include "FakeEngine.h"
+#include "ScratchWorkingDir.h"
+#include "StreamCapture.h"
+
+#include "core/Camera.h"
+#include "core/GameGlobals.h"
+#include "core/GameInput.h"
+#include "core/GameInputHandler.h"
+#include "entities/Entity.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "entities/TriggerSystem.h"
+#include "physics/PhysicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LevelTest
+{
+    constexpr float kDt = 0.01f;
+
+    // A character for the tests: the fake model's 8 x 8 x 32 half extents, a move state, and a
+    // record of what touched it.
+    class Body : public Entity, public GameInputHandler
+    {
+    public:
+        Body(int id, const D3DXVECTOR3& origin, float angle = 0.0f) : Entity("body", id, &origin, angle)
+        {
+            GetModel()->SetExtents(D3DXVECTOR3(8, 8, 32));
+        }
+        void OnTouch(Entity* other) override { touchedBy.push_back(other); }
+        void Update(float) override { ++updates; }
+        void HandleInput(InputFlags, int, int) override {}
+        std::vector<Entity*> touchedBy;
+        MoveState state = MS_Ground;
+        int updates = 0;
+    };
+
+    inline MoveState* BodyMoveState(Entity* entity)
+    {
+        Body* body = dynamic_cast<Body*>(entity);
+        return body ? &body->state : nullptr;
+    }
+
+    // One entity block: {"classname" "<className>"} plus the key lines given.
+    inline std::string Block(const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys = {})
+    {
+        std::string text = "{\n\"classname\" \"" + className + "\"\n";
+        for (const auto& [key, value] : keys)
+            text += "\"" + key + "\" \"" + value + "\"\n";
+        return text + "}\n";
+    }
+
+    class LevelFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            engine.Install();
+            g_LevelHooks = LevelHooks();
+            g_LevelHooks.moveStateOf = &BodyMoveState;
+            engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
+            camera = std::make_unique<Vandrel::Camera>(true);
+            input = std::make_unique<GameInput>();
+            handler = std::make_unique<EntityHandler>();
+            g_Camera = camera.get();
+            g_GameInput = input.get();
+            g_PhysicsWorld = &physics;
+            g_EntityHandler = handler.get();
+            g_TriggerSystem = &triggers;
+        }
+        void TearDown() override
+        {
+            handler.reset();
+            input.reset();
+            camera.reset();
+            g_EntityHandler = nullptr;
+            g_PhysicsWorld = nullptr;
+            g_TriggerSystem = nullptr;
+            g_GameInput = nullptr;
+            g_Camera = nullptr;
+            g_LevelHooks = LevelHooks();
+        }
+
+        // A brush model "*number" for the level: its box and six planes.
+        void AddBrushModel(int number, const D3DXVECTOR3& mins, const D3DXVECTOR3& maxs, int sides = 6)
+        {
+            FakeEngine::BrushModel& brush = engine.brushModels[number];
+            brush.mins = mins;
+            brush.maxs = maxs;
+            brush.planes.assign(size_t(sides), D3DXPLANE(0, 0, 1, 0));
+        }
+
+        // The entities the handler holds that are of type T, in order.
+        template <typename T>
+        std::vector<T*> EntitiesOf() const
+        {
+            std::vector<T*> found;
+            for (Entity* entity : g_EntityHandler->GetEntities())
+                if (T* t = dynamic_cast<T*>(entity))
+                    found.push_back(t);
+            return found;
+        }
+
+        // Runs the game's step order for the level: physics, entities, triggers.
+        void Step(int steps = 1)
+        {
+            for (int i = 0; i < steps; ++i)
+            {
+                physics.Update(kDt);
+                g_EntityHandler->UpdateEntities(kDt);
+                triggers.Update(kDt);
+            }
+        }
+
+        ScratchWorkingDir directory;   // for the "input.ini" the game input writes
+        FakeEngine engine;
+        PhysicsWorld physics;
+        TriggerSystem triggers;
+        std::unique_ptr<Vandrel::Camera> camera;
+        std::unique_ptr<GameInput> input;
+        std::unique_ptr<EntityHandler> handler;
+    };
+}
