@@ -7,6 +7,7 @@
 #include "TrackedNew.h"
 #include "ai/AIHandler.h"
 #include "combat/AttackData.h"
+#include "combat/CombatActionStorage.h"
 #include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "entities/EntityHandler.h"
@@ -104,6 +105,8 @@ void Game::Init(int argc, wchar_t** argv)
     g_EntityHandler = TRACKED_NEW EntityHandler();
     g_TriggerSystem = TRACKED_NEW TriggerSystem();
     g_AIHandler = TRACKED_NEW AIHandler();
+    g_CombatActionStorage = TRACKED_NEW CombatActionStorage();
+    g_CombatActionStorage->BuildCombatData();
     g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     LoadAttackData("Data/AttackData.ini");
     LoadAttackMotions("Data/AttackMotion.ini");
@@ -136,7 +139,13 @@ void Game::RegisterConsoleVariables()
                                                     g_GameInput, &GameInput::GetSmoothing, &GameInput::SetSmoothing));
     g_Engine->AddConsoleVariable(
         "i_invert", TRACKED_NEW ConsoleVar<GameInput, bool>(g_GameInput, &GameInput::GetInvert, &GameInput::SetInvert));
-    // The combat store's two switches join these with the store.
+    typedef Vandrel::ConsoleVar<CombatActionStorage, bool, bool (CombatActionStorage::*)() const> CombatSwitch;
+    g_Engine->AddConsoleVariable("oekfend", TRACKED_NEW CombatSwitch(g_CombatActionStorage,
+                                                                     &CombatActionStorage::GetAIHitsNothing,
+                                                                     &CombatActionStorage::SetAIHitsNothing));
+    g_Engine->AddConsoleVariable("ycjrnxkhjmsa", TRACKED_NEW CombatSwitch(g_CombatActionStorage,
+                                                                          &CombatActionStorage::GetPlayerTakesNoDamage,
+                                                                          &CombatActionStorage::SetPlayerTakesNoDamage));
 }
 
 void Game::Shutdown()
@@ -155,6 +164,7 @@ void Game::Shutdown()
     DeleteSingleton(g_TriggerSystem);
     DeleteSingleton(g_AIHandler);
     FreeAttackData();
+    DeleteSingleton(g_CombatActionStorage);
     DeleteSingleton(g_CompletedMotions);
     FreeAttackMotions();
     DeleteSingleton(g_CommandMotionManager);
@@ -306,6 +316,8 @@ void Game::OnLevelLoaded(const char* entities)
     // combat effects, the AI characters and the path volumes are cleared here too as those parts
     // come to exist (in that order around the entities and triggers), and the path volumes are
     // linked after the parse.
+    if (g_CombatActionStorage)
+        g_CombatActionStorage->ClearEffects();
     if (g_Camera)
         g_Camera->Detach();
     if (g_GameInput)
