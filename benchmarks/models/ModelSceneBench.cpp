@@ -2,21 +2,13 @@
 // (run it under a display, e.g. scripts/xvfb.sh; Mesa's software renderer where there is no GPU):
 // the fixed step's share of them (relinking every model into the level, then each one's SetTime)
 // and the frame with and without them (the scene's render and present).
-#include "filesystem/FileSystem.h"
-#include "graphics/Effect.h"
-#include "graphics/Graphics.h"
-#include "graphics/Texture.h"
+#include "../scene/SceneStage.h"
 #include "models/Model.h"
 #include "models/ModelData.h"
 #include "particles/ParticleSystem.h"
-#include "scene/BspSceneManager.h"
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,39 +19,17 @@ namespace
     const char* const kCharacters[] = {"male", "mainfem", "grunt", "big_boss"};
     const char* const kMoves[] = {"run", "idle", "kick3", "punch2"};
 
-    struct Stage
+    // The level, and the game's camera in the middle of the start room looking along the twelve.
+    struct Stage : BenchmarkSupport::SceneStage
     {
-        SDL_Window* window = nullptr;
-        std::unique_ptr<FileSystem> fileSystem;
-        std::unique_ptr<Graphics> graphics;
-        std::unique_ptr<BspSceneManager> scene;
         D3DXMATRIX view, projection;
 
         bool Open()
         {
-            if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-                return false;
-            window = SDL_CreateWindow("model benchmark", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-            if (!window)
-                return false;
-            std::filesystem::current_path(VANDREL_BIN_DIR);
-            fileSystem = std::make_unique<FileSystem>();
-            fileSystem->AddArchive("Data");
-            fileSystem->AddArchive("Data/data.qjv");
-            g_FileSystem = fileSystem.get();
-            DisplaySettings settings;
-            std::memset(&settings, 0, sizeof settings);
-            settings.width = 800, settings.height = 600, settings.refreshRate = 60, settings.bpp = 32;
-            settings.gamma = 1.0f, settings.windowed = true;
-            graphics = std::make_unique<Graphics>(reinterpret_cast<HWND>(window), 0, &settings);
-            g_Graphics = graphics.get();
-            scene = std::make_unique<BspSceneManager>();
-            scene->LoadLevel("technologymap");
-            // The game's camera in the middle of the room, looking along the twelve.
             const D3DXVECTOR3 eye(150, 320, 60), at(400, 320, 32), up(0, 0, 1);
             D3DXMatrixLookAtRH(&view, &eye, &at, &up);
             D3DXMatrixPerspectiveFovRH(&projection, 1.0471976f, 4.0f / 3.0f, 4.0f, 6000.0f);
-            return scene->IsLoaded();
+            return SceneStage::Open("model benchmark");
         }
     };
 
@@ -109,7 +79,7 @@ namespace
     bool Ready(benchmark::State& state)
     {
         Stage& stage = TheStage();
-        if (stage.scene && stage.scene->IsLoaded())
+        if (stage.IsOpen())
             return true;
         state.SkipWithError("needs a display and the built demo content");
         return false;
@@ -155,15 +125,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Stage& stage = TheStage();
-    stage.scene.reset();
     Cached<ModelData>::Clear();
-    Cached<Texture>::Clear();
-    Cached<Effect>::Clear();
-    Effect::SetEffectPool(nullptr);
-    Effect::SetStateManager(nullptr);
-    stage.graphics.reset();
-    if (stage.window)
-        SDL_DestroyWindow(stage.window);
+    TheStage().Close();
     return 0;
 }
