@@ -3,6 +3,14 @@
 #include "StreamCapture.h"
 
 #include "ai/AIHandler.h"
+#include "ai/SpawnNode.h"
+#include "core/GameGlobals.h"
+#include "entities/Entity.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "paths/PathGroup.h"
+
+#include "EntParser.h"
 
 #include "IConsoleFunc.h"
 
@@ -38,6 +46,44 @@ namespace
         FakeEngine engine;
         FakeFighter fighters[3];
         std::unique_ptr<AIHandler> handler;
+    };
+
+    // The level's player, as far as the handler looks at it.
+    class PlayerBody : public Entity
+    {
+    public:
+        PlayerBody(int id, const D3DXVECTOR3& origin) : Entity("mainfem", id, &origin, 0.0f) {}
+        void OnTouch(Entity*) override {}
+        void Update(float) override {}
+    };
+
+    PlayerSpawn MakePlayerBody(int id, const D3DXVECTOR3& position, float)
+    {
+        PlayerSpawn spawn;
+        spawn.entity = new PlayerBody(id, position);
+        return spawn;
+    }
+
+    // A level with a player at (50, -20, 32) for the handler.
+    class AIHandlerLevelTest : public AIHandlerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AIHandlerTest::SetUp();
+            g_LevelHooks.makePlayer = &MakePlayerBody;
+            g_EntityHandler = &entities;
+            entities.ParseEntities("{\n\"classname\" \"info_player_start\"\n\"origin\" \"50 -20 0\"\n}\n");
+            ASSERT_NE(entities.GetPlayerEntity(), nullptr);
+        }
+        void TearDown() override
+        {
+            g_EntityHandler = nullptr;
+            g_LevelHooks.makePlayer = nullptr;
+            AIHandlerTest::TearDown();
+        }
+
+        EntityHandler entities;
     };
 }
 
@@ -187,4 +233,114 @@ TEST_F(AIHandlerTest, ConnectionsJoinEveryTwoPoints)
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"AddDebugLine 0,0,0 1,0,0 ffff0000 0",
                                                       "AddDebugLine 0,0,0 0,1,0 ffff0000 0",
                                                       "AddDebugLine 1,0,0 0,1,0 ffff0000 0"}));
+}
+
+TEST_F(AIHandlerTest, WithoutAPlayerTheRingIsNotLaidOut)
+{
+    handler->GetRing().TakeFreeSlot(&fighters[0]);
+    handler->Update(0.01f);
+    D3DXVECTOR3 slot;
+    handler->GetRing().GetSlotPosition(&slot, 0);
+    EXPECT_EQ(slot, D3DXVECTOR3(0, 0, 0));
+    EXPECT_FLOAT_EQ(handler->GetClock(), 0.01f);
+}
+
+TEST_F(AIHandlerLevelTest, EveryUpdateLaysTheRingOutAroundThePlayer)
+{
+    D3DXVECTOR3 player;
+    entities.GetPlayerEntity()->GetPosition(&player);
+    handler->GetRing().TakeFreeSlot(&fighters[0]);
+    handler->GetRing().TakeFreeSlot(&fighters[1]);
+    handler->Update(0.01f);
+    D3DXVECTOR3 slot;
+    handler->GetRing().GetSlotPosition(&slot, 0);
+    EXPECT_NEAR(slot.x, player.x + 100, 1e-3f);
+    EXPECT_NEAR(slot.y, player.y, 1e-3f);
+    handler->GetRing().GetSlotPosition(&slot, 1);
+    EXPECT_NEAR(slot.x, player.x - 100, 1e-3f);
+
+    // The player moves: the ring follows at the next update.
+    entities.GetPlayerEntity()->Move(D3DXVECTOR3(10, 0, 0));
+    handler->Update(0.01f);
+    handler->GetRing().GetSlotPosition(&slot, 0);
+    EXPECT_NEAR(slot.x, player.x + 110, 1e-3f);
+}
+
+TEST_F(AIHandlerLevelTest, FadedFightersAreRemovedAndTheSelectionGoesOnlyWithItsFighter)
+{
+    handler->Select(&fighters[2]);
+    fighters[0].readyToRemove = true;
+    handler->Update(0.01f);
+    EXPECT_TRUE(fighters[0].destroyed);
+    EXPECT_EQ(handler->GetAIs(), (std::vector<AIFighter*>{&fighters[1], &fighters[2]}));
+    EXPECT_EQ(handler->GetSelected(), &fighters[2]);
+
+    fighters[1].readyToRemove = true;
+    fighters[2].readyToRemove = true;
+    handler->Update(0.01f);
+    EXPECT_TRUE(handler->GetAIs().empty());
+    EXPECT_EQ(handler->GetSelected(), nullptr);
+}
+
+TEST_F(AIHandlerLevelTest, DiagnosticsJoinTheSensorsOfTheSelectedFighterOrOfAll)
+{
+    fighters[0].sensors = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    fighters[1].sensors = {{5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+    engine.ClearCalls();
+    handler->Update(0.01f);
+    EXPECT_EQ(engine.CountCalls("AddDebugLine"), 0u);
+
+    Run("ai_togglediag");
+    engine.ClearCalls();
+    handler->Update(0.01f);
+    EXPECT_EQ(engine.CountCalls("AddDebugLine"), 6u);
+
+    handler->Select(&fighters[1]);
+    engine.ClearCalls();
+    handler->Update(0.01f);
+    EXPECT_EQ(engine.CallsStartingWith("AddDebugLine"),
+              (std::vector<std::string>{"AddDebugLine 5,5,5 6,5,5 ffff0000 0", "AddDebugLine 5,5,5 5,6,5 ffff0000 0",
+                                        "AddDebugLine 6,5,5 5,6,5 ffff0000 0"}));
+}
+
+TEST_F(AIHandlerLevelTest, SpawnPointsJoinTheGroupTheyNameWithTheirEnemyTypesBits)
+{
+    entities.ParseEntities("{\n\"classname\" \"spawnnode\"\n\"group\" \"a\"\n\"enemytype\" \"StrongKicker\"\n"
+                           "\"origin\" \"1 2 3\"\n\"spawntype\" \"4\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"a\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"b\"\n\"enemytype\" \"Dummy\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"enemytype\" \"Dummy\"\n}\n"
+                           "{\n\"classname\" \"spawnnode\"\n\"group\" \"0\"\n}\n");
+    const PathManager& paths = handler->GetPathManager();
+    ASSERT_EQ(paths.GetGroups().size(), 2u);
+    const PathGroup* a = paths.FindGroup('a');
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetSpawnNodes().size(), 2u);
+    const SpawnNode* first = a->GetSpawnNodes()[0];
+    EXPECT_EQ(first->m_behaviourBits, 1153);
+    EXPECT_EQ(first->m_origin, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(first->m_spawnType, 4);
+    EXPECT_EQ(first->m_group, a);
+    // Without keys: a "MixedFighter" at the origin.
+    const SpawnNode* second = a->GetSpawnNodes()[1];
+    EXPECT_EQ(second->m_behaviourBits, 2192);
+    EXPECT_EQ(second->m_origin, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(second->m_spawnType, 0);
+    ASSERT_NE(paths.FindGroup('b'), nullptr);
+    EXPECT_EQ(paths.FindGroup('b')->GetSpawnNodes()[0]->m_behaviourBits, 0);
+    // A group made by spawn points alone has no volumes.
+    EXPECT_TRUE(paths.FindGroup('b')->GetVolumes().empty());
+}
+
+TEST_F(AIHandlerTest, OnlyASpawnNodeBlockMakesASpawnPoint)
+{
+    for (const char* text : {"{\n\"classname\" \"SpawnNode\"\n\"group\" \"c\"\n}\n",
+                             "{\n\"classname\" \"pathnode\"\n\"group\" \"d\"\n}\n"})
+    {
+        Vandrel::EntParser reader(text);
+        handler->ReadSpawnNode(reader);
+    }
+    ASSERT_NE(handler->GetPathManager().FindGroup('c'), nullptr);
+    EXPECT_EQ(handler->GetPathManager().FindGroup('c')->GetSpawnNodes().size(), 1u);
+    EXPECT_EQ(handler->GetPathManager().FindGroup('d'), nullptr);
 }

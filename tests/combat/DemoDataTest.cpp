@@ -2,10 +2,14 @@
 #include "CombatDataFixture.h"
 #include "StreamCapture.h"
 
+#include "combat/CombatActionStorage.h"
 #include "combat/CommandMotionManager.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
+#include "entities/EntityHandler.h"
+
+#include "IConsoleVar.h"
 
 #include "interface/InputTypes.h"
 
@@ -94,7 +98,32 @@ TEST_F(DemoDataTest, TheGameLoadsTheDataFromItsDirectoryFeedsTheMotionsAndFreesA
     EXPECT_EQ(ATK_Jab, TopCompletedAttack());
     EXPECT_EQ(1u, g_CommandMotionManager->GetInputBuffer().size());
 
+    // The combat store: its moves, its two console switches, and its effects stepped with the
+    // entities.
+    ASSERT_NE(nullptr, g_CombatActionStorage);
+    EXPECT_EQ(6, g_CombatActionStorage->GetCombatDataCount());
+    ASSERT_NE(nullptr, engine.Variable("oekfend"));
+    ASSERT_NE(nullptr, engine.Variable("ycjrnxkhjmsa"));
+    EXPECT_EQ("", engine.Variable("oekfend")->Set("1"));
+    EXPECT_TRUE(g_CombatActionStorage->GetAIHitsNothing());
+    EXPECT_FALSE(g_CombatActionStorage->GetPlayerTakesNoDamage());
+    EXPECT_EQ("", engine.Variable("ycjrnxkhjmsa")->Set("1"));
+    EXPECT_TRUE(g_CombatActionStorage->GetPlayerTakesNoDamage());
+    EXPECT_EQ(engine.Variable("oekfend")->Get(), engine.Variable("ycjrnxkhjmsa")->Get());
+    EXPECT_EQ("", engine.Variable("oekfend")->Set("0"));
+    EXPECT_FALSE(g_CombatActionStorage->GetAIHitsNothing());
+
+    TrailSegment segment;
+    segment.m_count = 1;
+    g_CombatActionStorage->AddTrails(1, &segment, 1, *g_CombatActionStorage->GetCombatData(0));
+    ASSERT_EQ(1u, engine.LiveTrails().size());
+    engine.LiveTrails()[0]->finished = true;
+    g_EntityHandler->UpdateEntities(0.01f);
+    EXPECT_TRUE(engine.LiveTrails().empty());
+    EXPECT_TRUE(g_CombatActionStorage->GetTrailSets().empty());
+
     game.Shutdown();
+    EXPECT_EQ(nullptr, g_CombatActionStorage);
     EXPECT_EQ(nullptr, g_AttackData);
     EXPECT_EQ(nullptr, g_AttackMotions);
     EXPECT_EQ(nullptr, g_CommandMotionManager);

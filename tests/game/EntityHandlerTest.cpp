@@ -2,6 +2,8 @@
 
 #include "entities/ModelIds.h"
 #include "entities/Placeable.h"
+#include "paths/PathGroup.h"
+#include "paths/PathManager.h"
 
 #include "EntParser.h"
 
@@ -163,7 +165,7 @@ TEST_F(EntityHandlerTest, AmbientSoundPlaysOnlyWithASoundPath)
     EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
 }
 
-TEST_F(EntityHandlerTest, SpawnPointsAndPathVolumesGoToTheAIReaderOnTheirBlock)
+TEST_F(EntityHandlerTest, SpawnPointsGoToTheAIReaderAndPathVolumesToThePathManagerOnTheirBlock)
 {
     static std::vector<std::string> read;
     read.clear();
@@ -172,13 +174,13 @@ TEST_F(EntityHandlerTest, SpawnPointsAndPathVolumesGoToTheAIReaderOnTheirBlock)
         reader.GetValue(&group, "group", '0');
         read.push_back(std::string("node ") + group);
     };
-    g_LevelHooks.readPathVolume = [](Vandrel::EntParser& reader) {
-        char box;
-        reader.GetValue(&box, "boxID", '0');
-        read.push_back(std::string("volume ") + box);
-    };
-    Parse(Block("spawnnode", {{"group", "a"}}) + Block("pathvolume", {{"boxID", "3"}}) + Block("spawnnode"));
-    EXPECT_EQ(read, (std::vector<std::string>{"node a", "volume 3", "node 0"}));
+    PathManager paths;
+    AddBrushModel(4, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(64, 64, 64));
+    Parse(Block("spawnnode", {{"group", "a"}}) + Block("pathvolume", {{"model", "*4"}, {"groupID", "a"}, {"boxID", "3"}}) +
+          Block("spawnnode"));
+    EXPECT_EQ(read, (std::vector<std::string>{"node a", "node 0"}));
+    ASSERT_NE(paths.FindGroup('a'), nullptr);
+    EXPECT_NE(paths.FindGroup('a')->FindVolume('3'), nullptr);
 }
 
 TEST_F(EntityHandlerTest, UpdateStepsEntitiesThenCombatEffectsThenParticleSystemsAndSurvivesSpawning)

@@ -37,6 +37,7 @@ TEST_F(GameFixture, InitMakesTheSingletonsInOrderThenBindsOpensTheMenuAndRunsThe
     const std::vector<std::string> expected = {
         "AddConsoleVariable cam_freelook",  "AddConsoleVariable cam_dist",    "AddConsoleVariable cam_actualdist",
         "AddConsoleVariable i_sensitivity", "AddConsoleVariable i_smoothing", "AddConsoleVariable i_invert",
+        "AddConsoleVariable oekfend",       "AddConsoleVariable ycjrnxkhjmsa",
     };
     EXPECT_EQ(variables, expected);
 }

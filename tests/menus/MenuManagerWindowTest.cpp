@@ -179,3 +179,79 @@ TEST_F(MenuWindow, FromTheTitleIntoTheMenuThroughItsPagesAndOutThroughQuit)
     // The user's mode, not the menu's, is written back.
     EXPECT_NE(box->Ini().find("Bpp=16\n"), std::string::npos) << box->Ini();
 }
+
+namespace
+{
+    // Pixels of the red the selected account slot is written in.
+    int RedPixels(const TestSupport::Image& shot, int x, int y, int width, int height)
+    {
+        int red = 0;
+        for (int row = y; row < y + height && row < shot.height; ++row)
+            for (int column = x; column < x + width && column < shot.width; ++column)
+            {
+                const unsigned char* p = shot.At(column, row);
+                red += p[0] > 150 && p[1] < 80 && p[2] < 80;
+            }
+        return red;
+    }
+}
+
+TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
+{
+    WaitForPage("menu_title_mainmenu");
+    Click(300, 290);
+    WaitForPage("menu_title_settings");
+    Click(100, 150);
+    TestSupport::Image shot = WaitForPage("menu_title_controls");
+
+    // Jump's second binding (row 4, from x 603) is empty; a double click waits for a key.
+    const TestSupport::Image pressAnyKey = Picture("menu_press_any_key.png");
+    const auto waiting = [&](const TestSupport::Image& s) {
+        return Difference(s, 250 + 8, 8, pressAnyKey, 8, 8, pressAnyKey.width - 16, pressAnyKey.height - 16) < 2.0;
+    };
+    EXPECT_FALSE(waiting(shot));
+    EXPECT_EQ(BrightPixels(shot, 610, 332, 90, 28), 0);
+    RunCommand("xdotool mousemove --window " + window + " 650 345 click --repeat 2 --delay 80 1");
+    shot = WaitFor(waiting);
+    ASSERT_TRUE(waiting(shot)) << box->Log();
+    Key("j");
+    shot = WaitFor([&](const TestSupport::Image& s) { return !waiting(s) && BrightPixels(s, 610, 332, 90, 28) > 0; });
+    EXPECT_FALSE(waiting(shot));
+    EXPECT_GT(BrightPixels(shot, 610, 332, 90, 28), 0);   // the key's name
+
+    // Escape while waiting refuses the key and stays on the page; the next Escape goes back.
+    RunCommand("xdotool mousemove --window " + window + " 650 345 click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(waiting(WaitFor(waiting)));
+    Key("Escape");
+    shot = WaitFor([&](const TestSupport::Image& s) { return !waiting(s); });
+    EXPECT_FALSE(waiting(shot));
+    EXPECT_LT(Difference(shot, 0, 0, Picture("menu_title_controls.png"), 0, 0, 800, 100), 2.0);
+    Key("Escape");
+    WaitForPage("menu_title_settings");
+    Key("Escape");
+    WaitForPage("menu_title_mainmenu");
+
+    // Play Game, New: the name typed over the default one becomes the first slot's account.
+    Click(150, 264);
+    shot = WaitForPage("menu_title_game");
+    EXPECT_EQ(RedPixels(shot, 228, 125, 572, 100), 0);
+    const TestSupport::Image popup = Picture("menu_enter_name.png");
+    const int px = (800 - popup.width) / 2, py = (600 - popup.height) / 2;
+    const auto asking = [&](const TestSupport::Image& s) {
+        return Difference(s, px + 8, py + 8, popup, 8, 8, popup.width - 16, 60) < 2.0;
+    };
+    Click(100, 236);
+    ASSERT_TRUE(asking(WaitFor(asking)));
+    const TestSupport::Image before = Shot();
+    Key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    RunCommand("xdotool type --delay 30 'Ann 7!'");
+    shot = WaitFor([&](const TestSupport::Image& s) {
+        return Difference(s, px + 170, py + 80, before, px + 170, py + 80, 200, 30) > 1.0;
+    });
+    EXPECT_GT(Difference(shot, px + 170, py + 80, before, px + 170, py + 80, 200, 30), 1.0);   // the name changed
+    Key("Return");
+    shot = WaitFor([&](const TestSupport::Image& s) { return !asking(s) && RedPixels(s, 228, 125, 572, 100) > 30; });
+    EXPECT_FALSE(asking(shot));
+    EXPECT_GT(RedPixels(shot, 228, 125, 572, 100), 30) << "the new account in the first slot";
+    EXPECT_EQ(RedPixels(shot, 228, 225, 572, 300), 0);
+}

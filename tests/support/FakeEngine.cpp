@@ -119,6 +119,9 @@ FakeEngine::~FakeEngine()
     // Models the game did not delete stay valid objects; they just stop being traced.
     for (FakeModel* model : std::vector<FakeModel*>(m_liveModels))
         RemoveLiveModel(model);
+    // Trails the game left alive (the engine does not delete them either) are let go here.
+    for (FakeTrail* trail : std::vector<FakeTrail*>(m_liveTrails))
+        delete trail;
     if (m_installed && g_Engine == this)
         g_Engine = m_previous;
 }
@@ -581,12 +584,10 @@ void FakeEngine::RemoveLiveParticleSystem(FakeParticleSystem* system)
     std::erase(m_liveParticleSystems, system);
 }
 
-// There are no trails to hand out yet.
-
 Vandrel::ITrail* FakeEngine::CreateTrail()
 {
     Record("CreateTrail");
-    return nullptr;
+    return new FakeTrail(this);
 }
 
 void FakeEngine::SetScreenTint(D3DCOLOR colour)

@@ -9,6 +9,7 @@
 #include "FakeBoxWorld.h"
 #include "FakeModel.h"
 #include "FakeParticleSystem.h"
+#include "FakeTrail.h"
 
 #include "interface/DisplaySettings.h"
 #include "interface/IEngine.h"
@@ -160,6 +161,10 @@ public:
     const std::vector<FakeParticleSystem*>& LiveParticleSystems() const { return m_liveParticleSystems; }
     void AddLiveParticleSystem(FakeParticleSystem* system) { m_liveParticleSystems.push_back(system); }
     void RemoveLiveParticleSystem(FakeParticleSystem* system);
+    // Trails made by CreateTrail that are still alive, in the order made.
+    const std::vector<FakeTrail*>& LiveTrails() const { return m_liveTrails; }
+    void AddLiveTrail(FakeTrail* trail) { m_liveTrails.push_back(trail); }
+    void RemoveLiveTrail(FakeTrail* trail) { std::erase(m_liveTrails, trail); }
     // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
     struct BrushModel
     {
@@ -268,6 +273,7 @@ private:
     std::map<std::string, Vandrel::IConsoleFunc*> m_functions;
     std::vector<FakeModel*> m_liveModels;
     std::vector<FakeParticleSystem*> m_liveParticleSystems;
+    std::vector<FakeTrail*> m_liveTrails;
     std::map<void*, size_t> m_blockSizes;
     Vandrel::IEngine* m_previous = nullptr;
     bool m_installed = false;

@@ -1,10 +1,17 @@
 #include "ai/AIHandler.h"
 
 #include "ai/AIFighter.h"
+#include "ai/EnemyTypes.h"
+#include "ai/SpawnNode.h"
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
+#include "entities/Entity.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "paths/PathGroup.h"
 
 #include "ConsoleFunc0.h"
+#include "EntParser.h"
 
 #include <algorithm>
 #include <iostream>
@@ -28,15 +35,30 @@ namespace
 
     // The group "ai_spawn" spawns.
     const char kDefaultGroup = 'a';
+    const D3DCOLOR kSensorColour = 0xFFFF0000;
+
+    // The live handler, which the level's hooks reach.
+    AIHandler* s_liveHandler = nullptr;
+
+    void ReadSpawnNodeHook(Vandrel::EntParser& reader)
+    {
+        s_liveHandler->ReadSpawnNode(reader);
+    }
 }
 
 AIHandler::AIHandler()
     : m_selected(nullptr), m_clock(0.0f), m_diagnostics(false), m_ringOn(true), m_activeGroup(kNoGroup)
 {
     RegisterCommands();
+    s_liveHandler = this;
+    g_LevelHooks.readSpawnNode = &ReadSpawnNodeHook;
 }
 
-AIHandler::~AIHandler() = default;
+AIHandler::~AIHandler()
+{
+    g_LevelHooks.readSpawnNode = nullptr;
+    s_liveHandler = nullptr;
+}
 
 void AIHandler::RegisterCommands()
 {
@@ -68,9 +90,70 @@ void AIHandler::ClearAIs()
     m_selected = nullptr;
 }
 
+void AIHandler::ReadSpawnNode(Vandrel::EntParser& reader)
+{
+    String className;
+    reader.GetValue(&className, "classname", String());
+    if (className.CompareNoCase("spawnnode") != 0)
+        return;
+    char groupId;
+    reader.GetValue(&groupId, "group", kNoGroup);
+    if (groupId == kNoGroup)
+        return;
+    PathGroup* group = m_pathManager.FindOrAddGroup(groupId);
+    SpawnNode* node = TRACKED_NEW SpawnNode();
+    String enemyType;
+    reader.GetValue(&node->m_spawnType, "spawntype", 0);
+    reader.GetValue(&enemyType, "enemytype", String("MixedFighter"));
+    node->m_behaviourBits = BehaviourBitsForEnemyType(enemyType);
+    reader.GetValue(&node->m_origin, "origin", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    node->m_group = group;
+    group->AddSpawnNode(node);
+}
+
 void AIHandler::SpawnGroup(char)
 {
     // Groups come with the level's path groups; without them there is nothing to spawn.
+}
+
+void AIHandler::Update(float dt)
+{
+    // Without a player there is nothing to lay the ring out around.
+    const Entity* player = g_EntityHandler ? g_EntityHandler->GetPlayerEntity() : nullptr;
+    if (m_ringOn && player)
+        m_ring.Update(kRingRadius, AttackRing::kFullCircle, player->m_position);
+    m_clock += dt;
+
+    for (size_t i = 0; i < m_ais.size();)
+    {
+        if (m_ais[i]->ReadyToRemove())
+            Destroy(m_ais[i]);
+        else
+            ++i;
+    }
+
+    if (m_diagnostics)
+    {
+        m_pathManager.DrawVolumes();
+        m_pathManager.DrawLinks();
+        if (m_selected)
+            DrawConnections(m_selected->GetSensors(), kSensorColour, 0.0f);
+        else
+            for (AIFighter* fighter : m_ais)
+                DrawConnections(fighter->GetSensors(), kSensorColour, 0.0f);
+    }
+
+    if (m_activeGroup != kNoGroup &&
+        std::none_of(m_ais.begin(), m_ais.end(), [](const AIFighter* fighter) { return fighter->IsAlive(); }))
+    {
+        SetGroupLocked(false, m_activeGroup);
+        m_activeGroup = kNoGroup;
+    }
+}
+
+void AIHandler::SetGroupLocked(bool, char)
+{
+    // The group's doors, platforms and tractor beams, as the movers come to exist.
 }
 
 void AIHandler::DrawDiagnostics(Vandrel::IFont* font)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai/AttackRing.h"
+#include "paths/PathManager.h"
 
 #include "Singleton.h"
 
@@ -14,6 +15,7 @@
 class AIFighter;
 namespace Vandrel
 {
+    class EntParser;
     struct IFont;
 }
 
@@ -37,7 +39,12 @@ public:
     // Empties the list at a level load (the entity handler deletes the fighters).
     void ClearAIs();
 
+    // A "spawnnode" block: a spawn point of the group its "group" key names ('0': none).
+    void ReadSpawnNode(Vandrel::EntParser& reader);
     void SpawnGroup(char group);
+    // The ring around the player, the removal of faded fighters, diagnostics, and the unlocking
+    // of the active group once none of its fighters has life left.
+    void Update(float dt);
     void DrawDiagnostics(Vandrel::IFont* font);
 
     // A white point at the centre and the box's twelve edges: a line between every two corners
@@ -48,6 +55,7 @@ public:
     static void DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime);
 
     AttackRing& GetRing() { return m_ring; }
+    PathManager& GetPathManager() { return m_pathManager; }
     bool IsDiagnosticsOn() const { return m_diagnostics; }
     bool IsRingOn() const { return m_ringOn; }
     char GetActiveGroup() const { return m_activeGroup; }
@@ -69,6 +77,8 @@ public:
 
 private:
     void RegisterCommands();
+    // Locks or unlocks the group's doors, platforms and tractor beams.
+    static void SetGroupLocked(bool locked, char group);
     // The action on the selected fighter, or on every fighter.
     void ForSelected(void (AIFighter::*action)());
     // Destroys the fighter and erases it from the list; the selection goes when it was that one.
@@ -80,5 +90,6 @@ private:
     bool m_diagnostics;
     bool m_ringOn;
     AttackRing m_ring;
+    PathManager m_pathManager;
     char m_activeGroup;
 };

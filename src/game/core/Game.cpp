@@ -7,6 +7,7 @@
 #include "TrackedNew.h"
 #include "ai/AIHandler.h"
 #include "combat/AttackData.h"
+#include "combat/CombatActionStorage.h"
 #include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
 #include "combat/CharacterHooks.h"
@@ -14,6 +15,7 @@
 #include "combat/Player.h"
 #include "entities/EntityHandler.h"
 #include "entities/TriggerSystem.h"
+#include "paths/PathManager.h"
 #include "physics/PhysicsWorld.h"
 
 #include "ConsoleVar.h"
@@ -106,6 +108,8 @@ void Game::Init(int argc, wchar_t** argv)
     g_EntityHandler = TRACKED_NEW EntityHandler();
     g_TriggerSystem = TRACKED_NEW TriggerSystem();
     g_AIHandler = TRACKED_NEW AIHandler();
+    g_CombatActionStorage = TRACKED_NEW CombatActionStorage();
+    g_CombatActionStorage->BuildCombatData();
     g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     g_CharacterProfiles = TRACKED_NEW CharacterProfiles();
     g_CharacterProfiles->LoadDefaults();
@@ -141,7 +145,13 @@ void Game::RegisterConsoleVariables()
                                                     g_GameInput, &GameInput::GetSmoothing, &GameInput::SetSmoothing));
     g_Engine->AddConsoleVariable(
         "i_invert", TRACKED_NEW ConsoleVar<GameInput, bool>(g_GameInput, &GameInput::GetInvert, &GameInput::SetInvert));
-    // The combat store's two switches join these with the store.
+    typedef Vandrel::ConsoleVar<CombatActionStorage, bool, bool (CombatActionStorage::*)() const> CombatSwitch;
+    g_Engine->AddConsoleVariable("oekfend", TRACKED_NEW CombatSwitch(g_CombatActionStorage,
+                                                                     &CombatActionStorage::GetAIHitsNothing,
+                                                                     &CombatActionStorage::SetAIHitsNothing));
+    g_Engine->AddConsoleVariable("ycjrnxkhjmsa", TRACKED_NEW CombatSwitch(g_CombatActionStorage,
+                                                                          &CombatActionStorage::GetPlayerTakesNoDamage,
+                                                                          &CombatActionStorage::SetPlayerTakesNoDamage));
 }
 
 void Game::Shutdown()
@@ -161,6 +171,7 @@ void Game::Shutdown()
     DeleteSingleton(g_TriggerSystem);
     DeleteSingleton(g_AIHandler);
     FreeAttackData();
+    DeleteSingleton(g_CombatActionStorage);
     DeleteSingleton(g_CompletedMotions);
     FreeAttackMotions();
     DeleteSingleton(g_CommandMotionManager);
@@ -197,6 +208,7 @@ void Game::Update(float dt)
     g_EntityHandler->UpdateEntities(dt);
     g_Camera->Update(dt);
     g_TriggerSystem->Update(dt);
+    g_AIHandler->Update(dt);
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
@@ -318,6 +330,8 @@ void Game::OnLevelLoaded(const char* entities)
     // combat effects, the AI characters and the path volumes are cleared here too as those parts
     // come to exist (in that order around the entities and triggers), and the path volumes are
     // linked after the parse.
+    if (g_CombatActionStorage)
+        g_CombatActionStorage->ClearEffects();
     if (g_Camera)
         g_Camera->Detach();
     if (g_GameInput)
@@ -330,8 +344,13 @@ void Game::OnLevelLoaded(const char* entities)
         g_TriggerSystem->Clear();
     if (g_AIHandler)
         g_AIHandler->ClearAIs();
+    PathManager* paths = PathManager::Current();
+    if (paths)
+        paths->Clear();
     if (g_EntityHandler)
         g_EntityHandler->ParseEntities(entities);
+    if (paths)
+        paths->LinkVolumes();
     const int music = g_Engine->LoadStream(kLevelMusic, true, false);
     g_Engine->PlayStream(music);
     m_beforeFirstLevel = false;

@@ -9,6 +9,7 @@
 #include "entities/ModelIds.h"
 #include "entities/Placeable.h"
 #include "entities/TriggerSystem.h"
+#include "paths/PathManager.h"
 #include "physics/PhysicsWorld.h"
 
 #include "EntParser.h"
@@ -208,8 +209,8 @@ void EntityHandler::SpawnPathNode(String, Vandrel::EntParser&)
 
 void EntityHandler::SpawnPathVolume(String, Vandrel::EntParser& reader)
 {
-    if (g_LevelHooks.readPathVolume)
-        g_LevelHooks.readPathVolume(reader);
+    if (PathManager* paths = PathManager::Current())
+        paths->ReadPathVolume(reader);
 }
 
 void EntityHandler::SpawnAmbientSound(String, Vandrel::EntParser& reader)

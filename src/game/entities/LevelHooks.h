@@ -27,9 +27,8 @@ struct LevelHooks
 {
     // A new Player on the model "mainfem" with this id, position and facing (radians).
     PlayerSpawn (*makePlayer)(int id, const D3DXVECTOR3& position, float angle) = nullptr;
-    // The "spawnnode" and "pathvolume" blocks of the entity text (the AI handler reads them).
+    // The "spawnnode" blocks of the entity text (the AI handler reads them).
     void (*readSpawnNode)(Vandrel::EntParser& reader) = nullptr;
-    void (*readPathVolume)(Vandrel::EntParser& reader) = nullptr;
     // Spawns the AI fighters of a group.
     void (*spawnGroup)(char group) = nullptr;
     // The move state of a character; null for every other entity.

@@ -4,6 +4,7 @@
 #include "entities/EntityHandler.h"
 #include "menus/AccountManager.h"
 #include "menus/AccountPage.h"
+#include "menus/ApplySetting.h"
 #include "menus/Binder.h"
 #include "menus/ControlsHelpText.h"
 #include "menus/controls/Checkbox.h"
@@ -183,18 +184,16 @@ void MenuManager::OpenMenu()
         binder->RefreshRows();
 
     if (auto* invert = FindControlAs<KR::Checkbox>(*this, "root->settings->mouse", "invert"))
-        invert->SetChecked(g_Engine->GetAxisInvert(5));
+        invert->SetChecked(g_Engine->GetAxisInvert(kMouseAxisY));
     if (auto* smoothing = FindControlAs<KR::Checkbox>(*this, "root->settings->mouse", "smoothing"))
-        smoothing->SetChecked(g_Engine->GetAxisSmoothing(5));
+        smoothing->SetChecked(g_Engine->GetAxisSmoothing(kMouseAxisY));
     if (auto* sensitivity = FindControlAs<KR::SliderBar>(*this, "root->settings->mouse", "sensitivity"))
-        sensitivity->m_value = static_cast<int>(g_Engine->GetAxisSensitivity(5));
+        sensitivity->m_value = static_cast<int>(g_Engine->GetAxisSensitivity(kMouseAxisY));
 
-    // Volumes 0-255 are shown as 0-100.
-    const float toPercent = 0.39215687f;
     if (auto* effects = FindControlAs<KR::SliderBar>(*this, "root->settings->audio", "sound_effects"))
-        effects->m_value = static_cast<int>(static_cast<float>(g_Engine->GetVolume(0)) * toPercent);
+        effects->m_value = VolumeToSlider(g_Engine->GetVolume(0));
     if (auto* music = FindControlAs<KR::SliderBar>(*this, "root->settings->audio", "music"))
-        music->m_value = static_cast<int>(static_cast<float>(g_Engine->GetVolume(1)) * toPercent);
+        music->m_value = VolumeToSlider(g_Engine->GetVolume(1));
 
     const bool levelLoaded = !BeforeFirstLevel();
     if (auto* backToGame = FindControlAs<KR::HiddenFunction>(*this, kRootPath, "backtogame"))

@@ -99,8 +99,8 @@ public:
     // The key binder waits for a key: Back is refused meanwhile.
     bool IsCapturing() const { return m_capturing; }
     void SetCapturing(bool on) { m_capturing = on; }
-    // The binder took a pressed key or button: the press's own message, which the engine hands
-    // over after the capture in the same frame, does not act on the menu as well.
+    // The binder took a pressed key or button: should the engine hand over the press's own message
+    // after the capture, in the same frame, it does not act on the menu as well.
     void EndCapture();
     // The name-entry text.
     const char* GetName() const { return m_name; }
