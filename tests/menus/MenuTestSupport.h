@@ -18,6 +18,14 @@
 #include <string>
 #include <vector>
 
+// An adapter's modes: 16-bit modes first, as the engine lists them; one size with a single rate at
+// 16 bits, and sizes with more rates at 32 bits.
+inline const std::vector<Vandrel::DisplayMode> kTestModes = {
+    {640, 480, 60, 16},  {640, 480, 75, 16},  {800, 600, 60, 16},  {800, 600, 75, 16},
+    {1024, 768, 60, 16}, {640, 480, 60, 32},  {640, 480, 75, 32},  {800, 600, 60, 32},
+    {800, 600, 75, 32},  {800, 600, 85, 32},  {1024, 768, 70, 32}, {1024, 768, 85, 32},
+};
+
 class MenuFixture : public ::testing::Test
 {
 protected:

@@ -6,12 +6,7 @@ namespace
 {
     using Vandrel::DisplayMode;
 
-    // 16-bit modes first, as the engine lists them; one size with a single rate at 16 bits.
-    const std::vector<DisplayMode> kModes = {
-        {640, 480, 60, 16},  {640, 480, 75, 16},  {800, 600, 60, 16},  {800, 600, 75, 16},
-        {1024, 768, 60, 16}, {640, 480, 60, 32},  {640, 480, 75, 32},  {800, 600, 60, 32},
-        {800, 600, 75, 32},  {800, 600, 85, 32},  {1024, 768, 70, 32}, {1024, 768, 85, 32},
-    };
+    const std::vector<DisplayMode>& kModes = kTestModes;
 
     class VideoModeListTest : public MenuFixture
     {

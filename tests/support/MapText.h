@@ -30,17 +30,25 @@ namespace MapText
         return line + "\n";
     }
 
-    // An axis-aligned box brush; the three points of each face run clockwise seen from outside.
-    inline std::string Box(double x0, double y0, double z0, double x1, double y1, double z1, const Options& o = {})
+    // A box brush with each corner moved by place(x, y, z), which must keep the faces' turn (a
+    // turn about an axis, a lean); the three points of each face run clockwise seen from outside.
+    template <typename Place>
+    std::string PlacedBox(double x0, double y0, double z0, double x1, double y1, double z1, const Options& o, Place place)
     {
         std::string s = "{\n";
-        s += Face(Point(x0, y1, z1), Point(x1, y1, z1), Point(x1, y0, z1), o);
-        s += Face(Point(x0, y0, z0), Point(x1, y0, z0), Point(x1, y1, z0), o);
-        s += Face(Point(x1, y0, z1), Point(x1, y1, z1), Point(x1, y1, z0), o);
-        s += Face(Point(x0, y1, z1), Point(x0, y0, z1), Point(x0, y0, z0), o);
-        s += Face(Point(x1, y1, z1), Point(x0, y1, z1), Point(x0, y1, z0), o);
-        s += Face(Point(x0, y0, z1), Point(x1, y0, z1), Point(x1, y0, z0), o);
+        s += Face(place(x0, y1, z1), place(x1, y1, z1), place(x1, y0, z1), o);
+        s += Face(place(x0, y0, z0), place(x1, y0, z0), place(x1, y1, z0), o);
+        s += Face(place(x1, y0, z1), place(x1, y1, z1), place(x1, y1, z0), o);
+        s += Face(place(x0, y1, z1), place(x0, y0, z1), place(x0, y0, z0), o);
+        s += Face(place(x1, y1, z1), place(x0, y1, z1), place(x0, y1, z0), o);
+        s += Face(place(x0, y0, z1), place(x1, y0, z1), place(x1, y0, z0), o);
         return s + "}\n";
+    }
+
+    // An axis-aligned box brush.
+    inline std::string Box(double x0, double y0, double z0, double x1, double y1, double z1, const Options& o = {})
+    {
+        return PlacedBox(x0, y0, z0, x1, y1, z1, o, Point);
     }
 
     // Six brushes t thick around the inside box.
@@ -89,6 +97,24 @@ namespace MapText
     {
         return World(Hollow(-256, -256, 0, 256, 256, 256) + Box(-32, -32, 0, 32, 32, 256)) + PlayerStart(-160, 0, 24) +
                Light(-160, 0, 64, 400);
+    }
+
+    // The box room with planes on no axis: a ramp (a slab leaned along x), a pillar turned about
+    // z and a block turned and leaned.
+    inline std::string SlopedRoom()
+    {
+        const auto ramp = [](double x, double y, double z) { return Point(x, y, z + 0.375 * (x + 224)); };
+        const auto turned = [](double x, double y, double z) {
+            const double c = 0.8660254037844386, s = 0.5;   // 30 degrees
+            return Point(96 + c * x - s * y, 96 + s * x + c * y, z);
+        };
+        const auto tilted = [](double x, double y, double z) {
+            const double c = 0.8, s = 0.6;
+            return Point(-96 + c * x - s * y, 128 + s * x + c * y, z + 0.25 * x + 64);
+        };
+        return World(Hollow(-256, -256, 0, 256, 256, 256) + PlacedBox(-224, -224, 0, 0, -96, 16, {}, ramp) +
+                     PlacedBox(-24, -24, 0, 24, 24, 256, {}, turned) + PlacedBox(-40, -24, -16, 40, 24, 16, {}, tilted)) +
+               PlayerStart(160, -160, 24) + Light(0, 0, 200);
     }
 
     inline std::string LShapedLevel()

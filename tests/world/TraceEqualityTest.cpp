@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -27,6 +28,8 @@ namespace
             return LevelCompiler::CompileMap(MapText::BoxRoom(), "box.map", nullptr);
         if (name == "compiler_pillar_room")
             return LevelCompiler::CompileMap(MapText::PillarRoom(), "pillar.map", nullptr);
+        if (name == "compiler_sloped_room")
+            return LevelCompiler::CompileMap(MapText::SlopedRoom(), "sloped.map", nullptr);
         if (name == "compiler_l_shaped")
             return LevelCompiler::CompileMap(MapText::LShapedLevel(), "l.map", nullptr);
         if (name == "room_with_models")
@@ -166,6 +169,16 @@ TEST_P(TraceEquality, EveryFieldOfEveryResultMatchesTheFirstVersion)
     const std::vector<uint8_t> bytes = LevelBytes(GetParam());
     LoadBytes(level, bytes, GetParam());
     ASSERT_TRUE(level.IsLoaded());
+    if (std::strcmp(GetParam(), "compiler_sloped_room") == 0)
+    {
+        int offAxis = 0;   // node planes on no axis, the walk's general case
+        for (int i = 0; i < level.GetNodeCount(); ++i)
+        {
+            const float* n = level.GetPlane(level.GetNode(i)->plane)->normal;
+            offAxis += std::fabs(n[0]) != 1.0f && std::fabs(n[1]) != 1.0f && std::fabs(n[2]) != 1.0f;
+        }
+        EXPECT_GT(offAxis, 2);
+    }
     TraceReference reference(level);
     Samples samples(level, 1234u + unsigned(std::strlen(GetParam())));
 
@@ -201,4 +214,4 @@ TEST_P(TraceEquality, EveryFieldOfEveryResultMatchesTheFirstVersion)
 
 INSTANTIATE_TEST_SUITE_P(Levels, TraceEquality,
                          ::testing::Values("newmap", "tutorial", "technologymap", "compiler_box_room", "compiler_pillar_room",
-                                           "compiler_l_shaped", "room_with_models"));
+                                           "compiler_l_shaped", "compiler_sloped_room", "room_with_models"));

@@ -118,6 +118,22 @@ namespace
             block.axis = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     }
 
+    // A white one-shot burst of the store's texture at a point, without wind or motion.
+    ParticleParams Burst(const D3DXVECTOR3& at, float radius, float pointSize, unsigned emitCount,
+                         unsigned maxParticles, float lifetime)
+    {
+        ParticleParams p = CombatActionStorage::MakeParticleParams(kParticleTexture);
+        p.spiralFactor = p.bounds.radius = radius;
+        p.pointSize = pointSize;
+        p.emitCount = emitCount;
+        p.maxParticles = maxParticles;
+        p.interval = 0.01f;
+        p.lifetime = lifetime;
+        p.windFlag = FALSE;
+        p.position = p.bounds.centre = at;
+        return p;
+    }
+
     // The entity handler steps the store's effects after the entities.
     void UpdateCombatEffects(float dt)
     {
@@ -255,31 +271,17 @@ void CombatActionStorage::AddEffect(int kind, const void* data)
 
 void CombatActionStorage::SpawnHitEffect(const D3DXVECTOR3& contact, const D3DXVECTOR3& direction)
 {
-    ParticleParams p = MakeParticleParams(kParticleTexture);
-    p.colour = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
-    p.spiralFactor = p.bounds.radius = 50.0f;
-    p.pointSize = 12.0f;
-    p.loopFlag = FALSE;
-    p.emitCount = 8;
-    p.maxParticles = 10;
-    p.interval = 0.01f;
-    p.lifetime = 0.25f;
-    p.windFlag = FALSE;
-    p.wind = p.acceleration = p.velocity = kNone;
+    ParticleParams p = Burst(contact, 50.0f, 12.0f, 8, 10, 0.25f);
     p.mode = ParticleParams::MODE_RING;
     p.spread = 75.0f;
     p.axis = direction;
-    p.position = p.bounds.centre = contact;
     AddEffect(0, &p);
 
-    p.spiralFactor = p.bounds.radius = 100.0f;
-    p.pointSize = 8.0f;
-    p.emitCount = 2;
-    p.maxParticles = 4;
-    p.interval = 0.01f;
-    p.lifetime = 0.5f;
+    // The same block again as a few falling sparks.
+    const ParticleParams ring = p;
+    p = Burst(contact, 100.0f, 8.0f, 2, 4, 0.5f);
+    p.axis = ring.axis;
     p.windFlag = TRUE;
-    p.wind = p.acceleration = p.velocity = kNone;
     p.mode = 3;
     p.spread = 90.0f;
     p.velocity = direction * 150.0f;
@@ -292,24 +294,14 @@ void CombatActionStorage::SpawnSwingParticles(const CombatData& move)
     const int count = std::min(move.m_volumeCounts[0], kMaxAttackVolumes);
     for (int j = 0; j < count; ++j)
     {
-        ParticleParams p = MakeParticleParams(kParticleTexture);
+        ParticleParams p = Burst(move.m_curVolumes[0][j].centre, 50.0f, 20.0f, 1, 1, 0.4f);
         p.mode = 3;
         p.colour = move.m_trailColour;
-        p.spiralFactor = p.bounds.radius = 50.0f;
-        p.pointSize = 20.0f;
-        p.loopFlag = FALSE;
-        p.emitCount = 1;
-        p.maxParticles = 1;
-        p.interval = 0.01f;
-        p.lifetime = 0.4f;
-        p.windFlag = FALSE;
-        p.wind = p.acceleration = p.velocity = kNone;
-        p.position = p.bounds.centre = move.m_curVolumes[0][j].centre;
         if (count > 1)
         {
             // Brightest and largest at the end bone.
             const float t = static_cast<float>(j) / static_cast<float>(count - 1);
-            D3DXCOLOR half = move.m_trailColour * 0.5f;
+            const D3DXCOLOR half = move.m_trailColour * 0.5f;
             p.colour = move.m_trailColour * (1.0f - t) + half * t;
             p.colour.a = 1.0f;
             p.pointSize = (1.0f - t) * 20.0f + t * 10.0f;

@@ -158,13 +158,21 @@ namespace Vandrel
             AXIS_NEG_Z,
             AXIS_NONE,
         };
+        // A node's axis when its normal is none; the walk's bounds there are NaNs, which no test
+        // passes.
+        static constexpr int32_t NODE_OFF_AXIS = 3;
+        // A child that is a leaf no trace can meet anything in.
+        static constexpr int32_t EMPTY_LEAF = INT32_MIN;
         struct alignas(32) TraceNodeRecord
         {
             float normal[3];
             float dist;
-            int32_t axis;   // only AXIS_X..AXIS_Z or AXIS_NONE
+            int32_t axis;   // AXIS_X..AXIS_Z or NODE_OFF_AXIS
+            // A node as its byte offset in the records, a solid leaf that lists brushes as
+            // -1 - leaf, any other leaf as EMPTY_LEAF.
             int32_t children[2];
         };
+        int32_t TraceChild(int child) const;
         struct TraceSideRecord
         {
             float normal[3];
@@ -179,7 +187,7 @@ namespace Vandrel
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
         void StartWalk(const D3DXVECTOR3& extents);
-        void TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2);
+        void TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         void TraceLeaf(int leaf);
         void ClipToBrush(int brush);
         void TraceModel(const D3DXVECTOR3& position, const D3DXVECTOR3& extents, int brushModel,
@@ -192,13 +200,13 @@ namespace Vandrel
         std::vector<TraceNodeRecord> m_traceNodes;   // one per node
         std::vector<TraceSideRecord> m_traceSides;   // one per brush side
         std::vector<uint32_t> m_brushWalks;          // per brush, the last walk that clipped it
-        // The far parts of the segment the walk comes back to, one per node on its path at most.
-        struct PendingPart
+        // The far parts of the segment the walk comes back to, one per node on its path at most:
+        // each end's coordinates, then its fraction of the move.
+        struct alignas(16) PendingPart
         {
+            float p1[4], p2[4];   // the split segment
             int node;
-            float frac;       // where the far part starts on the split segment
-            float p1f, p2f;   // the split segment
-            D3DXVECTOR3 p1, p2;
+            float frac;           // where the far part starts on it
         };
         std::vector<PendingPart> m_pending;
         uint32_t m_walk = 0;                         // numbers the node walks of the traces

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace Vandrel
 {
@@ -45,13 +46,21 @@ namespace Vandrel
         m_traceSides.resize(m_records.brushSides.size());
         for (size_t i = 0; i < m_records.nodes.size(); ++i)
         {
-            m_traceNodes[i].children[0] = m_records.nodes[i].children[0];
-            m_traceNodes[i].children[1] = m_records.nodes[i].children[1];
+            m_traceNodes[i].children[0] = TraceChild(m_records.nodes[i].children[0]);
+            m_traceNodes[i].children[1] = TraceChild(m_records.nodes[i].children[1]);
         }
         CopyTracePlanes(0, 0);
         m_brushWalks.assign(m_records.brushes.size(), 0);
         m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
+    }
+
+    int32_t BspLevel::TraceChild(int child) const
+    {
+        if (child >= 0)
+            return child * int32_t(sizeof(TraceNodeRecord));
+        const BspLeaf& leaf = m_records.leaves[-1 - child];
+        return (leaf.contents & CONTENTS_SOLID) && leaf.numLeafBrushes > 0 ? child : EMPTY_LEAF;
     }
 
     void BspLevel::CopyTracePlanes(int firstNode, int firstSide)
@@ -66,7 +75,7 @@ namespace Vandrel
         {
             copy(m_traceNodes[i], m_records.nodes[i].plane);
             if (m_traceNodes[i].axis > AXIS_Z)
-                m_traceNodes[i].axis = AXIS_NONE;
+                m_traceNodes[i].axis = NODE_OFF_AXIS;
         }
         for (size_t i = firstSide; i < m_traceSides.size(); ++i)
         {
@@ -86,7 +95,7 @@ namespace Vandrel
         for (int a = 0; a < 3; ++a)
         {
             m_trace.m_reach[a] = std::fabs(extents[a]);
-            m_trace.m_reach[3 + a] = -m_trace.m_reach[a];
+            m_trace.m_reach[4 + a] = -m_trace.m_reach[a];
         }
         if (++m_walk == 0)
         {
@@ -108,7 +117,7 @@ namespace Vandrel
         if (m_loaded)
         {
             StartWalk(*extents + WORLD_MARGIN);
-            TraceNode(0, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
+            TraceNode(0, m_trace.m_start, m_trace.m_end);
         }
         m_trace.m_extents = *extents;
     }
@@ -146,25 +155,25 @@ namespace Vandrel
                 d1 = Dot(side.normal, start) - dist;
                 d2 = Dot(side.normal, end) - dist;
             }
-            if (d2 > 0)
-                getOut = true;
+            // Whether the box gets out is asked only when it starts behind every side.
             if (d1 > 0)
-                startOut = true;
-            if (d1 > 0 && d2 >= d1)
-                return;   // in front of this side for the whole move
-            if (d1 <= 0 && d2 <= 0)
-                continue;
-            if (d1 > d2)
             {
-                const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
-                if (f > enter)
+                if (d2 >= d1)
+                    return;   // in front of this side for the whole move
+                startOut = true;
+                if (d1 > d2)   // not when d2 is a NaN
                 {
-                    enter = f;
-                    clip = &side;
+                    const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
+                    if (f > enter)
+                    {
+                        enter = f;
+                        clip = &side;
+                    }
                 }
             }
-            else
+            else if (d2 > 0)
             {
+                getOut = true;
                 const float f = (d1 + TRACE_EPSILON) / (d1 - d2);
                 if (f < leave)
                     leave = f;
@@ -206,100 +215,139 @@ namespace Vandrel
         }
     }
 
-    void BspLevel::TraceNode(int node, float p1f, float p2f, D3DXVECTOR3 p1, D3DXVECTOR3 p2)
+    namespace
+    {
+        // A point's coordinates and its fraction of the move, handled at once.
+        __m128 Load4(const float* f) { return _mm_loadu_ps(f); }
+        void Store4(float* f, __m128 v) { _mm_storeu_ps(f, v); }
+        // a + f * (b - a) in each lane
+        __m128 Between(__m128 a, __m128 b, float f) { return _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))); }
+
+        // The part of the move under way and, per axis, the lower and the higher of its two ends
+        // (a NaN where either end is one), so that a test of both ends against a bound is one; the
+        // bounds after the axes are NaNs, for the nodes on no axis.
+        struct WalkSegment
+        {
+            alignas(16) float p1[4];
+            float p2[4];
+            float lo[4];
+            float hi[4];
+
+            void Set(__m128 a, __m128 b)
+            {
+                Store4(p1, a);
+                Store4(p2, b);
+                const __m128 nan = _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1)));
+                Store4(lo, _mm_or_ps(_mm_min_ps(a, b), nan));
+                Store4(hi, _mm_or_ps(_mm_max_ps(a, b), nan));
+            }
+        };
+
+        float Dot(const float* n, const float* p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; }
+    }
+
+    void BspLevel::TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
     {
         // Depth first, the near part of a split segment before the far part, which waits on the
         // pending list.
         const TraceResult& result = *m_trace.m_result;
-        const float* reach = m_trace.m_reach;
+        if (result.fraction <= 0.0f)
+            return;   // something blocks the move already
+        const float* const reach = m_trace.m_reach;
+        const float* const back = reach + 4;   // -reach
+        const char* const nodes = reinterpret_cast<const char*>(m_traceNodes.data());
         PendingPart* const bottom = m_pending.data();
         PendingPart* top = bottom;
-        if (result.fraction <= p1f)
-            return;   // something nearer blocks the move already
+        WalkSegment s;
+        s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
+        ptrdiff_t node = head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head);
         for (;;)
         {
-                for (;;)
+            for (;;)
+            {
+                if (node < 0)
                 {
-                    if (node < 0)
-                    {
-                        const int leaf = -1 - node;
-                        if (m_records.leaves[leaf].contents & CONTENTS_SOLID)
-                            TraceLeaf(leaf);
-                        break;
-                    }
-                    const TraceNodeRecord& n = m_traceNodes[node];
-                    float t1, t2, offset;
-                    if (n.axis != AXIS_NONE)
-                    {
-                        offset = reach[n.axis];
-                        t1 = p1[n.axis] - n.dist;
-                        t2 = p2[n.axis] - n.dist;
-                        if (t1 >= offset && t2 >= offset)
-                        {
-                            node = n.children[0];
-                            continue;
-                        }
-                        const float back = reach[3 + n.axis];   // -offset
-                        if (t1 < back && t2 < back)
-                        {
-                            node = n.children[1];
-                            continue;
-                        }
-                    }
-                    else
-                    {
-                        const D3DXVECTOR3& e = m_trace.m_extents;
-                        t1 = Dot(n.normal, p1) - n.dist;
-                        t2 = Dot(n.normal, p2) - n.dist;
-                        const bool point = e.x == 0.0f && e.y == 0.0f && e.z == 0.0f;
-                        offset = point ? 0.0f : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
-                        if (t1 >= offset && t2 >= offset)
-                        {
-                            node = n.children[0];
-                            continue;
-                        }
-                        if (t1 < -offset && t2 < -offset)
-                        {
-                            node = n.children[1];
-                            continue;
-                        }
-                    }
-
-                    // The segment crosses the plane's slab: the near part goes to the near side first.
-                    int side = 0;
-                    float frac = 1.0f, frac2 = 0.0f;
-                    if (t1 < t2)
-                    {
-                        side = 1;
-                        frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
-                        frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                    }
-                    else if (t1 > t2)
-                    {
-                        frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                        frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
-                    }
-                    *top++ = PendingPart{n.children[side ^ 1], std::clamp(frac2, 0.0f, 1.0f), p1f, p2f, p1, p2};
-
-                    frac = std::clamp(frac, 0.0f, 1.0f);
-                    p2f = p1f + (p2f - p1f) * frac;
-                    p2 = p1 + frac * (p2 - p1);
-                    node = n.children[side];
+                    if (node != EMPTY_LEAF)
+                        TraceLeaf(int(-1 - node));
+                    break;
                 }
-            // The far part of the last split, from where its near part ended; its point is
-            // worked out only when nothing nearer blocks it.
+                const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
+                // Subtracting the same distance keeps the order, so the lower end is in front
+                // exactly when both are.
+                const int a = n.axis;
+                if (s.lo[a] - n.dist >= reach[a])
+                {
+                    node = n.children[0];
+                    continue;
+                }
+                if (s.hi[a] - n.dist < back[a])
+                {
+                    node = n.children[1];
+                    continue;
+                }
+                float t1, t2, offset;
+                if (a != NODE_OFF_AXIS)
+                {
+                    offset = reach[a];
+                    t1 = s.p1[a] - n.dist;
+                    t2 = s.p2[a] - n.dist;
+                }
+                else
+                {
+                    const D3DXVECTOR3& e = m_trace.m_extents;
+                    t1 = Dot(n.normal, s.p1) - n.dist;
+                    t2 = Dot(n.normal, s.p2) - n.dist;
+                    const bool point = e.x == 0.0f && e.y == 0.0f && e.z == 0.0f;
+                    offset = point ? 0.0f : std::fabs(n.normal[0] * e.x) + std::fabs(n.normal[1] * e.y) + std::fabs(n.normal[2] * e.z);
+                    if (t1 >= offset && t2 >= offset)
+                    {
+                        node = n.children[0];
+                        continue;
+                    }
+                    if (t1 < -offset && t2 < -offset)
+                    {
+                        node = n.children[1];
+                        continue;
+                    }
+                }
+
+                // The segment crosses the plane's slab: the near part goes to the near side first.
+                int side = 0;
+                float frac = 1.0f, frac2 = 0.0f;
+                if (t1 < t2)
+                {
+                    side = 1;
+                    frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
+                    frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                }
+                else if (t1 > t2)
+                {
+                    frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
+                    frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
+                }
+                const __m128 p1 = Load4(s.p1), p2 = Load4(s.p2);
+                Store4(top->p1, p1);
+                Store4(top->p2, p2);
+                top->node = n.children[side ^ 1];
+                top->frac = std::clamp(frac2, 0.0f, 1.0f);
+                ++top;
+
+                s.Set(p1, Between(p1, p2, std::clamp(frac, 0.0f, 1.0f)));
+                node = n.children[side];
+            }
+            // The far part of the last split, from where its near part ended, when nothing
+            // nearer blocks it.
             for (;;)
             {
                 if (top == bottom)
                     return;
                 const PendingPart& next = *--top;
-                p1f = next.p1f + (next.p2f - next.p1f) * next.frac;
-                if (result.fraction > p1f)
+                const __m128 p2 = Load4(next.p2);
+                const __m128 from = Between(Load4(next.p1), p2, next.frac);
+                if (result.fraction > _mm_cvtss_f32(_mm_shuffle_ps(from, from, _MM_SHUFFLE(3, 3, 3, 3))))
                 {
                     node = next.node;
-                    p2f = next.p2f;
-                    p1 = next.p1 + next.frac * (next.p2 - next.p1);
-                    p2 = next.p2;
+                    s.Set(from, p2);
                     break;
                 }
             }
@@ -332,7 +380,7 @@ namespace Vandrel
         m_trace.m_start = start - offset;
         m_trace.m_end = end - offset;
         StartWalk(m_trace.m_extents);
-        TraceNode(head, 0.0f, 1.0f, m_trace.m_start, m_trace.m_end);
+        TraceNode(head, m_trace.m_start, m_trace.m_end);
         if (result.fraction < before)
             result.d -= Dot(result.normal, offset);   // the blocking plane in world coordinates
     }

@@ -1,0 +1,137 @@
+// The real program on a display of the test's own, driven with xdotool, its window's picture read
+// back and compared with the pictures of the data set.
+#pragma once
+
+#include "EngineRun.h"
+#include "WindowShot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace EngineE2e;
+
+namespace MenuWindowTest
+{
+    inline bool HaveProgram(const char* name)
+    {
+        return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // A picture of the data set as RGB pixels (through ImageMagick, which also takes the shots).
+    inline TestSupport::Image DataPicture(const std::string& name, const std::string& scratch)
+    {
+        const std::string path = scratch + "/" + name + ".ppm";
+        const std::string command = "convert '" + std::string(VANDREL_BIN_DIR) + "/Data/pics/" + name +
+                                    "' -background black -flatten -depth 8 ppm:'" + path + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return TestSupport::Image();
+        return TestSupport::ReadPpm(path);
+    }
+
+    // The mean difference per channel between the shot at (x, y) and a picture's own rectangle.
+    inline double Difference(const TestSupport::Image& shot, int x, int y, const TestSupport::Image& picture, int px, int py,
+                      int width, int height)
+    {
+        if (shot.rgb.empty() || picture.rgb.empty() || x + width > shot.width || y + height > shot.height ||
+            px + width > picture.width || py + height > picture.height)
+            return 1e9;
+        double sum = 0.0;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(shot.At(x + column, y + row)[c] - picture.At(px + column, py + row)[c]);
+        return sum / (double(width) * height * 3);
+    }
+
+    // Pixels brighter than the dark page backgrounds in a rectangle.
+    inline int BrightPixels(const TestSupport::Image& shot, int x, int y, int width, int height)
+    {
+        int bright = 0;
+        for (int row = y; row < y + height && row < shot.height; ++row)
+            for (int column = x; column < x + width && column < shot.width; ++column)
+                bright += shot.Bright(column, row);
+        return bright;
+    }
+
+    class MenuWindow : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("import"))
+                GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+            // Room for a 1024 x 768 window where the 640 x 480 one it was made as was placed.
+            display = std::make_unique<TestSupport::OwnDisplay>("1600x1200x24");
+            ASSERT_TRUE(display->Ready());
+            box = std::make_unique<ProgramSandbox>();
+        }
+
+        // Starts the program and waits for its window.
+        void Start(const std::vector<std::string>& args = {})
+        {
+            run = std::make_unique<ProgramRun>(*box, args);
+            ASSERT_TRUE(run->WaitForLog("game loaded")) << box->Log() << run->Output();
+            window = FindWindowOf(run->Pid(), "Vandrel");
+            ASSERT_FALSE(window.empty()) << box->Log();
+            RunCommand("xdotool windowfocus --sync " + window);
+        }
+        void TearDown() override
+        {
+            run.reset();
+            box.reset();
+            display.reset();
+        }
+
+        TestSupport::Image Shot() { return TestSupport::ShootWindow(window, box->Bin() + "/shot.ppm"); }
+        TestSupport::Image Picture(const std::string& name) { return DataPicture(name, box->Bin()); }
+
+        // Shoots the window until the condition holds on a shot (at most 20 s); the last shot.
+        TestSupport::Image WaitFor(const std::function<bool(const TestSupport::Image&)>& condition)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            TestSupport::Image shot;
+            do
+            {
+                shot = Shot();
+                if (condition(shot))
+                    break;
+            } while (std::chrono::steady_clock::now() < end && !run->Exited());
+            return shot;
+        }
+        // Waits for a page: its title strip (above every control) is its picture's, unscaled.
+        TestSupport::Image WaitForPage(const std::string& picture)
+        {
+            const TestSupport::Image page = Picture(picture + ".png");
+            EXPECT_EQ(page.width, 800) << picture;
+            const auto shown = [&](const TestSupport::Image& shot) {
+                return shot.width == 800 && shot.height == 600 && Difference(shot, 0, 0, page, 0, 0, 800, 100) < 2.0;
+            };
+            const TestSupport::Image shot = WaitFor(shown);
+            EXPECT_TRUE(shown(shot)) << picture << " did not show";
+            return shot;
+        }
+        // A button's inside, where nothing but the button is drawn, is its picture's.
+        double ButtonDifference(const TestSupport::Image& shot, const std::string& picture, int x, int y)
+        {
+            const TestSupport::Image button = Picture(picture);
+            return Difference(shot, x + 8, y + 8, button, 8, 8, button.width - 16, button.height - 16);
+        }
+        void Click(int x, int y)
+        {
+            RunCommand("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                       " click 1");
+        }
+        void Key(const std::string& key) { RunCommand("xdotool key " + key); }
+
+        std::unique_ptr<TestSupport::OwnDisplay> display;
+        std::unique_ptr<ProgramSandbox> box;
+        std::unique_ptr<ProgramRun> run;
+        std::string window;
+    };
+}
