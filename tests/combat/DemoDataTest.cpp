@@ -55,6 +55,13 @@ TEST_F(DemoDataTest, EveryAttackHasAWellFormedRecord)
     for (AttackId id : {ATK_Jab, ATK_ShortUppercut, ATK_Reverse, ATK_SnapKick, ATK_SideKick, ATK_Roundhouse,
                         ATK_Dash, ATK_AirDash})
         EXPECT_TRUE(Contains(g_AttackData[ATK_Idle].m_successors, id)) << g_AttackNames[id];
+    // Every move of the fighters' set can be followed by another move of the set.
+    const std::vector<AttackId> fighters = {ATK_Jab, ATK_ShortUppercut, ATK_Reverse, ATK_SnapKick, ATK_SideKick,
+                                            ATK_Roundhouse};
+    for (AttackId id : fighters)
+        EXPECT_TRUE(std::any_of(fighters.begin(), fighters.end(),
+                                [id](AttackId next) { return Contains(g_AttackData[id].m_successors, next); }))
+            << g_AttackNames[id];
     EXPECT_TRUE(Contains(g_AttackData[ATK_Jab].m_successors, ATK_Jab));
     EXPECT_TRUE(Contains(g_AttackData[ATK_Jab].m_successors, ATK_ShortUppercut));
 }

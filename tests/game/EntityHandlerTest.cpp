@@ -32,13 +32,6 @@ namespace
             g_madePlayers.clear();
             g_LevelHooks.makePlayer = &MakeBodyPlayer;
         }
-        // Parses the text and returns what went to the error stream.
-        std::string Parse(const std::string& text)
-        {
-            TestSupport::CerrCapture err;
-            g_EntityHandler->ParseEntities(text.c_str());
-            return err.Text();
-        }
     };
 
     class CountingEntity : public Entity

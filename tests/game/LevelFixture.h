@@ -9,6 +9,7 @@
 #include "StreamCapture.h"
 
 #include "core/Camera.h"
+#include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
 #include "core/GameInputHandler.h"
@@ -77,6 +78,7 @@ namespace LevelTest
             g_PhysicsWorld = &physics;
             g_EntityHandler = handler.get();
             g_TriggerSystem = &triggers;
+            g_GameInstance = &game;
         }
         void TearDown() override
         {
@@ -88,7 +90,25 @@ namespace LevelTest
             g_TriggerSystem = nullptr;
             g_GameInput = nullptr;
             g_Camera = nullptr;
+            g_GameInstance = nullptr;
             g_LevelHooks = LevelHooks();
+        }
+
+        // Parses an entity text; returns what went to the error stream.
+        std::string Parse(const std::string& text)
+        {
+            TestSupport::CerrCapture err;
+            g_EntityHandler->ParseEntities(text.c_str());
+            return err.Text();
+        }
+
+        // A character of the tests, listed and registered as a spawn would.
+        Body* AddBody(const D3DXVECTOR3& position, int id = 1)
+        {
+            Body* body = new Body(id, position);
+            g_EntityHandler->AddEntity(body);
+            physics.AddEntity(body);
+            return body;
         }
 
         // A brush model "*number" for the level: its box and six planes.
@@ -122,6 +142,7 @@ namespace LevelTest
             }
         }
 
+        Game game;   // not initialised: it shows the level objects' messages
         ScratchWorkingDir directory;   // for the "input.ini" the game input writes
         FakeEngine engine;
         PhysicsWorld physics;

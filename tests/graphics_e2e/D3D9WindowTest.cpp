@@ -129,6 +129,55 @@ TEST_F(WindowDevice, ScreenQuadsCoverWholePixelsAndClockwiseFacesOnly)
     EXPECT_EQ(At(pixels, 800, 110, 110), 0xFF000000u);
 }
 
+// Two quads, the left half of the screen then the right, in one buffer: the draw reads from the
+// stream's offset and start vertex, and a lock between draws changes what the next draw shows,
+// whether the buffer is drawn from a GL copy (managed) or from memory (dynamic).
+TEST_F(WindowDevice, BuffersDrawWhatTheirLastLockWroteFromTheStreamsOffset)
+{
+    for (const DWORD usage : {DWORD(D3DUSAGE_WRITEONLY), DWORD(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)})
+    {
+        SCOPED_TRACE(usage);
+        const D3DPOOL pool = usage & D3DUSAGE_DYNAMIC ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+        IDirect3DVertexBuffer9* vb = nullptr;
+        // One spare vertex first, skipped by the stream offset.
+        ASSERT_EQ(device->CreateVertexBuffer(9 * sizeof(ColourVertex), usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, pool, &vb,
+                                             nullptr),
+                  D3D_OK);
+        const auto fill = [&](D3DCOLOR left, D3DCOLOR right) {
+            ColourVertex* v = nullptr;
+            ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), usage & D3DUSAGE_DYNAMIC ? D3DLOCK_DISCARD : 0),
+                      D3D_OK);
+            v[0] = {0, 0, 0, 0};
+            const ColourVertex quads[8] = {{-1, 1, 0.5f, left},  {0, 1, 0.5f, left},  {-1, -1, 0.5f, left},
+                                           {0, -1, 0.5f, left},  {0, 1, 0.5f, right}, {1, 1, 0.5f, right},
+                                           {0, -1, 0.5f, right}, {1, -1, 0.5f, right}};
+            std::memcpy(v + 1, quads, sizeof(quads));
+            ASSERT_EQ(vb->Unlock(), D3D_OK);
+        };
+        const auto draw = [&]() {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            device->BeginScene();
+            device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            device->SetStreamSource(0, vb, sizeof(ColourVertex), sizeof(ColourVertex));
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+            device->EndScene();
+            return ReadBack(800, 600);
+        };
+        fill(D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 0, 255));
+        std::vector<DWORD> pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 200, 300), 0xFFFF0000u);
+        EXPECT_EQ(At(pixels, 800, 600, 300), 0xFF0000FFu);
+        fill(D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(255, 255, 0));
+        pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 200, 300), 0xFF00FF00u);
+        EXPECT_EQ(At(pixels, 800, 600, 300), 0xFFFFFF00u);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        vb->Release();
+    }
+}
+
 TEST_F(WindowDevice, TransformedPrimitivesUseRowVectorsAndTheDepthTest)
 {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);

@@ -570,7 +570,18 @@ void FakeEngine::PreloadModel(String name) { Record("PreloadModel " + name.ToStd
 Vandrel::IModel* FakeEngine::CreateModel(String name, int id)
 {
     Record("CreateModel " + name.ToStd() + " " + std::to_string(id));
-    return new FakeModel(name.ToStd(), id, this);
+    auto* model = new FakeModel(name.ToStd(), id, this);
+    // A brush model of the level sits where the level has it: its box's centre and half size.
+    if (name.GetLength() > 1 && name[0] == '*')
+    {
+        const auto brush = brushModels.find(std::atoi(name.GetString() + 1));
+        if (brush != brushModels.end())
+        {
+            model->SetPosition((brush->second.mins + brush->second.maxs) / 2.0f);
+            model->SetExtents((brush->second.maxs - brush->second.mins) / 2.0f);
+        }
+    }
+    return model;
 }
 
 Vandrel::IParticleSystem* FakeEngine::CreateParticleSystem()

@@ -165,7 +165,8 @@ public:
     const std::vector<FakeTrail*>& LiveTrails() const { return m_liveTrails; }
     void AddLiveTrail(FakeTrail* trail) { m_liveTrails.push_back(trail); }
     void RemoveLiveTrail(FakeTrail* trail) { std::erase(m_liveTrails, trail); }
-    // Brush models for GetBrushModelPlanes: planes, origin and bounds by model number.
+    // Brush models for GetBrushModelPlanes, by model number: planes, origin and bounds. CreateModel
+    // places a "*N" model at its box's centre with its half size.
     struct BrushModel
     {
         std::vector<D3DXPLANE> planes;

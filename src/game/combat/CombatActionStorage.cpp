@@ -7,7 +7,7 @@
 #include "platform/crt.h"
 
 #include <cassert>
-#include <cmath>
+#include <algorithm>
 
 CombatActionStorage* g_CombatActionStorage = nullptr;
 

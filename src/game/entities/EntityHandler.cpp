@@ -4,10 +4,18 @@
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
 #include "core/TrackedNew.h"
+#include "entities/AISpawnTrig.h"
+#include "entities/Door.h"
+#include "entities/DoorTrigger.h"
+#include "entities/Elevator.h"
 #include "entities/Entity.h"
+#include "entities/Eol.h"
 #include "entities/LevelHooks.h"
 #include "entities/ModelIds.h"
+#include "entities/Piston.h"
 #include "entities/Placeable.h"
+#include "entities/TractorBeam.h"
+#include "entities/TriggerText.h"
 #include "entities/TriggerSystem.h"
 #include "paths/PathManager.h"
 #include "physics/PhysicsWorld.h"
@@ -17,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <strings.h>
 
@@ -33,6 +42,14 @@ EntityHandler::EntityHandler()
     m_spawnTable["pathnode"] = &EntityHandler::SpawnPathNode;
     m_spawnTable["pathvolume"] = &EntityHandler::SpawnPathVolume;
     m_spawnTable["ambientsound"] = &EntityHandler::SpawnAmbientSound;
+    m_spawnTable["func_plat"] = &EntityHandler::SpawnPlat;
+    m_spawnTable["func_door"] = &EntityHandler::SpawnDoor;
+    m_spawnTable["func_piston"] = &EntityHandler::SpawnPiston;
+    m_spawnTable["doortrigger"] = &EntityHandler::SpawnDoorTrigger;
+    m_spawnTable["trigger_tractorbeam"] = &EntityHandler::SpawnTractorBeam;
+    m_spawnTable["spawnaitrigger"] = &EntityHandler::SpawnAISpawnTrigger;
+    m_spawnTable["eol"] = &EntityHandler::SpawnEol;
+    m_spawnTable["text"] = &EntityHandler::SpawnText;
 }
 
 EntityHandler::~EntityHandler()
@@ -234,4 +251,125 @@ void EntityHandler::SpawnPlaceable(String, Vandrel::EntParser& reader)
     reader.GetValue(&name, "nam", String("mainfem"));
     reader.GetValue(&degrees, "angle", 0.0f);
     AddEntity(TRACKED_NEW Placeable(name, ModelIds::kDecoration, &origin, degrees * kDegreesToRadians));
+}
+
+bool EntityHandler::ReadBrushModel(const String& className, Vandrel::EntParser& reader, String* model) const
+{
+    reader.GetValue(model, "model", String("*-1"));
+    char* end = nullptr;
+    const long number = model->GetLength() >= 2 && (*model)[0] == '*' ? std::strtol(model->GetString() + 1, &end, 10) : 0;
+    if (number >= 1 && end && *end == '\0' &&
+        g_Engine->GetBrushModelPlanes(int(number), nullptr, 0, nullptr, nullptr, nullptr) > 0)
+        return true;
+    std::cerr << "WARNING: " << className << ": \"" << *model
+              << "\" is not a brush model of this level; the entity is skipped." << std::endl;
+    return false;
+}
+
+void EntityHandler::SpawnPlat(String className, Vandrel::EntParser& reader)
+{
+    String model;
+    float height, speed;
+    char group;
+    reader.GetValue(&height, "height", 0.0f);
+    reader.GetValue(&speed, "speed", 50.0f);
+    reader.GetValue(&group, "group", ' ');
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kMoverFirst, ModelIds::kMoverEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW Elevator(model, id, height, speed, group));
+}
+
+void EntityHandler::SpawnDoor(String className, Vandrel::EntParser& reader)
+{
+    String name, model;
+    float angle, speed, wait;
+    int uses;
+    char group;
+    reader.GetValue(&name, "name", String("noname"));
+    reader.GetValue(&angle, "angle", 0.0f);
+    reader.GetValue(&speed, "speed", 50.0f);
+    reader.GetValue(&uses, "uses", 0);
+    reader.GetValue(&group, "group", ' ');
+    reader.GetValue(&wait, "wait", 2.0f);
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kMoverFirst, ModelIds::kMoverEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW Door(model, name, id, angle, speed, uses, group, wait));
+}
+
+void EntityHandler::SpawnPiston(String className, Vandrel::EntParser& reader)
+{
+    String model, name;
+    float length, speed, push;
+    D3DXVECTOR3 direction;
+    reader.GetValue(&name, "name", String("noname"));
+    reader.GetValue(&length, "length", 0.0f);
+    reader.GetValue(&speed, "speed", 500.0f);
+    reader.GetValue(&direction, "direction", D3DXVECTOR3(0, 0, 1));
+    reader.GetValue(&push, "pushmagnitude", 1000.0f);
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kMoverFirst, ModelIds::kMoverEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW Piston(model, name, id, length, speed, direction, push));
+}
+
+void EntityHandler::SpawnDoorTrigger(String className, Vandrel::EntParser& reader)
+{
+    String model, target;
+    reader.GetValue(&target, "target", String("notarget"));
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kTriggerFirst, ModelIds::kTriggerEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW DoorTrigger(model, target, id));
+}
+
+void EntityHandler::SpawnTractorBeam(String className, Vandrel::EntParser& reader)
+{
+    String model;
+    char group;
+    reader.GetValue(&group, "group", ' ');
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kTriggerFirst, ModelIds::kTriggerEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW TractorBeam(model, id, group));
+}
+
+void EntityHandler::SpawnAISpawnTrigger(String className, Vandrel::EntParser& reader)
+{
+    String model;
+    char group;
+    reader.GetValue(&group, "groupID", ' ');
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kTriggerFirst, ModelIds::kTriggerEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW AISpawnTrig(model, group, id));
+}
+
+void EntityHandler::SpawnEol(String className, Vandrel::EntParser& reader)
+{
+    String model;
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kTriggerFirst, ModelIds::kTriggerEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW Eol(model, id));
+}
+
+void EntityHandler::SpawnText(String className, Vandrel::EntParser& reader)
+{
+    String model;
+    int text;
+    reader.GetValue(&text, "text", 9999);
+    if (!ReadBrushModel(className, reader, &model))
+        return;
+    const int id = AllocateFor(className, ModelIds::kTriggerFirst, ModelIds::kTriggerEnd);
+    if (id != ModelIds::kNone)
+        Register(TRACKED_NEW TriggerText(model, text, id));
 }

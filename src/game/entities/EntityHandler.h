@@ -65,6 +65,18 @@ private:
     void SpawnPathVolume(String className, Vandrel::EntParser& reader);
     void SpawnAmbientSound(String className, Vandrel::EntParser& reader);
     void SpawnPlaceable(String className, Vandrel::EntParser& reader);
+    void SpawnPlat(String className, Vandrel::EntParser& reader);
+    void SpawnDoor(String className, Vandrel::EntParser& reader);
+    void SpawnPiston(String className, Vandrel::EntParser& reader);
+    void SpawnDoorTrigger(String className, Vandrel::EntParser& reader);
+    void SpawnTractorBeam(String className, Vandrel::EntParser& reader);
+    void SpawnAISpawnTrigger(String className, Vandrel::EntParser& reader);
+    void SpawnEol(String className, Vandrel::EntParser& reader);
+    void SpawnText(String className, Vandrel::EntParser& reader);
+
+    // The block's "model" when it names a brush model of the level ("*N", N from 1); else the
+    // block is reported and false returned.
+    bool ReadBrushModel(const String& className, Vandrel::EntParser& reader, String* model) const;
 
     // Adds the entity to the list and registers it with the physics world.
     void Register(Entity* entity);

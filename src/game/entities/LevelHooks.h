@@ -29,8 +29,6 @@ struct LevelHooks
     PlayerSpawn (*makePlayer)(int id, const D3DXVECTOR3& position, float angle) = nullptr;
     // The "spawnnode" blocks of the entity text (the AI handler reads them).
     void (*readSpawnNode)(Vandrel::EntParser& reader) = nullptr;
-    // Spawns the AI fighters of a group.
-    void (*spawnGroup)(char group) = nullptr;
     // The move state of a character; null for every other entity.
     MoveState* (*moveStateOf)(Entity* entity) = nullptr;
     // The combat store's effects, stepped after the entities.

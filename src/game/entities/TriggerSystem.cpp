@@ -1,9 +1,11 @@
 #include "entities/TriggerSystem.h"
 
 #include "core/TrackedNew.h"
+#include "entities/Door.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
 #include "entities/LevelHooks.h"
+#include "entities/Piston.h"
 
 #include "core/GameGlobals.h"
 
@@ -90,5 +92,10 @@ void TriggerSystem::Update(float dt)
         Entity* entity = entities[i];
         if (g_LevelHooks.offerTriggers && g_LevelHooks.offerTriggers(entity, dt))
             continue;
+        const int id = entity->GetModel() ? entity->GetModel()->GetId() : -1;
+        if (Door* door = dynamic_cast<Door*>(entity))
+            Offer(door->GetTriggerMask(), id, nullptr, [door](const Trigger& t) { return door->OnTrigger(&t); });
+        else if (Piston* piston = dynamic_cast<Piston*>(entity))
+            Offer(piston->GetTriggerMask(), id, nullptr, [piston](const Trigger& t) { return piston->OnTrigger(&t); });
     }
 }

@@ -2,7 +2,11 @@
 
 #include "core/GameGlobals.h"
 #include "core/SlideMove.h"
+#include "entities/Door.h"
+#include "entities/Elevator.h"
 #include "entities/Entity.h"
+#include "entities/EntityHandler.h"
+#include "entities/Piston.h"
 #include "entities/LevelHooks.h"
 
 #include "interface/TraceResult.h"
@@ -20,6 +24,27 @@ namespace
         Vandrel::TraceResult result{};
         g_Engine->Trace(&result, &start, &extents, &move, ignore, ignore);
         return result;
+    }
+
+    bool Reports(const Vandrel::TraceResult& result, Vandrel::IModel* model)
+    {
+        for (Vandrel::IModel* hit : result.hits)
+            if (hit && hit == model)
+                return true;
+        return false;
+    }
+
+    // A probe of the entity's box from its position along z.
+    Vandrel::TraceResult Probe(Entity* entity, float dz)
+    {
+        Vandrel::IModel* model = entity->GetModel();
+        return TraceBox(entity->m_position, *model->GetExtents(), D3DXVECTOR3(0, 0, dz), unsigned(model->GetId()));
+    }
+
+    void ReportNoTime(float dt)
+    {
+        if (dt == 0.0f)
+            std::cout << "THIS WOULD BE QUITE UNFORTUNATE" << std::endl;
     }
 
     D3DXVECTOR3 Normalized(const D3DXVECTOR3& v)
@@ -81,8 +106,125 @@ void PhysicsWorld::StepSlideMove(const D3DXVECTOR3& extents, D3DXVECTOR3* positi
     *move = box.velocity;
 }
 
+Entity* PhysicsWorld::EntityOf(Vandrel::IModel* model) const
+{
+    if (g_EntityHandler)
+        return g_EntityHandler->FindEntityById(model->GetId());
+    return FindEntity(model);
+}
+
+void PhysicsWorld::MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta)
+{
+    for (Entity* entity : m_entities)
+        if (entity != mover && entity->GetModel() && Reports(Probe(entity, -kRiderProbe), mover->GetModel()))
+        {
+            entity->m_position += delta;
+            entity->SyncToModel();
+        }
+}
+
+bool PhysicsWorld::MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt)
+{
+    Vandrel::IModel* moverModel = mover->GetModel();
+    bool stopped = false;
+    for (Entity* entity : m_entities)
+    {
+        if (!entity->GetModel())
+            continue;
+        if (Reports(Probe(entity, kRiderProbe), moverModel))
+            return false;   // right under the mover
+        const Vandrel::TraceResult down = Probe(entity, -kRiderProbe);
+        const Vandrel::TraceResult up = Probe(entity, kRiderProbe);
+        if (!Reports(down, moverModel))
+            continue;
+        if (up.fraction == 1.0f ? delta.z != 0.0f : delta.z < 0.0f)
+        {
+            entity->m_position += delta;
+            entity->SyncToModel();
+        }
+        else if (up.fraction != 1.0f && delta.z > 0.0f)
+            stopped = true;   // rather than crush it
+    }
+    if (stopped)
+        return false;
+    mover->m_params.m_stepTime = dt;
+    mover->m_position += delta;
+    return true;
+}
+
+void PhysicsWorld::MoveElevator(Elevator* m, float dt)
+{
+    ReportNoTime(dt);
+    if (m->IsPastHome())
+    {
+        const float dz = m->GetHome().z - m->m_position.z;
+        MoveStandingOn(m, D3DXVECTOR3(0, 0, dz));
+        m->m_params.m_stepTime = dt;
+        m->m_position.z += dz;
+        return;
+    }
+    if (!(m->m_speed > 0.0f))
+        return;
+    MoveWithRiders(m, m->m_moveDir * (dt * m->m_speed), dt);
+}
+
+void PhysicsWorld::MovePiston(Piston* p, float dt)
+{
+    ReportNoTime(dt);
+    if (p->GetRetractedDistance() > p->GetLength())
+    {
+        const D3DXVECTOR3 toHome = p->GetHome() - p->m_position;
+        const D3DXVECTOR3 back = -p->m_moveDir * D3DXVec3Length(&toHome);
+        MoveStandingOn(p, back);
+        p->m_params.m_stepTime = dt;
+        p->m_position += back;
+        return;
+    }
+    if (!(p->m_speed > 0.0f))
+        return;
+    const D3DXVECTOR3 delta = p->m_moveDir * (dt * p->m_speed);
+    if (MoveWithRiders(p, delta, dt) && p->IsRetracting())
+        p->AddRetractedDistance(D3DXVec3Length(&delta));
+}
+
+void PhysicsWorld::MoveDoor(Door* d, float dt)
+{
+    if (!(d->m_speed > 0.0f))
+        return;
+    const D3DXVECTOR3 delta = d->m_moveDir * (dt * d->m_speed);
+    Vandrel::IModel* model = d->GetModel();
+    const Vandrel::TraceResult sweep =
+        TraceBox(d->m_position, *model->GetExtents(), delta, unsigned(model->GetId()));
+    if (d->IsClosing())
+        for (Vandrel::IModel* hit : sweep.hits)
+            if (hit && hit->GetCollisionType() != 1)
+            {
+                // Something in the way: a character reopens the door, another door only holds it.
+                d->OnTouch(EntityOf(hit));
+                return;
+            }
+    d->m_params.m_stepTime = dt;
+    if (d->IsClosing())
+        d->AddClosedDistance(D3DXVec3Length(&delta));
+    d->m_position += delta;
+}
+
 void PhysicsWorld::Update(float dt)
 {
+    for (Entity* entity : m_entities)
+    {
+        if (!entity->GetModel())
+            continue;
+        if (auto* elevator = dynamic_cast<Elevator*>(entity))
+            MoveElevator(elevator, dt);
+        else if (auto* door = dynamic_cast<Door*>(entity))
+            MoveDoor(door, dt);
+        else if (auto* piston = dynamic_cast<Piston*>(entity))
+            MovePiston(piston, dt);
+        else
+            continue;
+        entity->SyncToModel();
+    }
     // Walked by iterator over a list: entities registered during a touch are appended safely.
     for (Entity* entity : m_entities)
         if (MoveState* state = CharacterMoveState(entity))

@@ -11,6 +11,9 @@
 #include <list>
 
 class Entity;
+class Door;
+class Elevator;
+class Piston;
 namespace Vandrel
 {
     struct IModel;
@@ -25,6 +28,7 @@ public:
     static constexpr float kGroundContact = 0.01f;
     static constexpr float kMinMove = 0.5f;
     static constexpr float kWalkableNormalZ = 0.707f;
+    static constexpr float kRiderProbe = 5.0f;
 
     // The world does not own its entities; registering one during a move is safe.
     void AddEntity(Entity* entity) { m_entities.push_back(entity); }
@@ -34,6 +38,11 @@ public:
 
     // One game step: the movers, then every character (an entity with a move state).
     void Update(float dt);
+
+    // One step of each kind of mover; riders are carried by platforms and pistons.
+    void MoveElevator(Elevator* elevator, float dt);
+    void MoveDoor(Door* door, float dt);
+    void MovePiston(Piston* piston, float dt);
 
     // One step of a character whose move state is state (updated in place).
     void MoveCharacter(Entity* character, MoveState& state, float dt);
@@ -48,6 +57,13 @@ public:
     const std::list<Vandrel::IModel*>& TouchedModels() const { return m_touched; }
 
 private:
+    // Carries what stands on the mover by delta, then moves it, unless something is right under it
+    // or would be crushed upward; false when it did not move.
+    bool MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt);
+    // Moves by delta every registered entity that stands on the mover (a down probe reports it).
+    void MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta);
+    // The entity of a model: the entity handler's, else a registered one; null when none.
+    Entity* EntityOf(Vandrel::IModel* model) const;
     // The registered entity whose model this is, or null.
     Entity* FindEntity(Vandrel::IModel* model) const;
     // who touches the model's entity and is touched by it.

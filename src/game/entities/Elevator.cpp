@@ -1,0 +1,82 @@
+#include "entities/Elevator.h"
+
+#include "entities/LockedMessage.h"
+#include "entities/MoverProbe.h"
+
+#include <cmath>
+
+namespace
+{
+    const D3DXVECTOR3 kOrigin(0, 0, 0);
+    const D3DXVECTOR3 kUp(0, 0, 1), kDown(0, 0, -1);
+}
+
+Elevator::Elevator(String model, int id, float height, float speed, char group)
+    : Entity(model, id, &kOrigin, 0), m_travelSpeed(speed), m_height(height), m_group(group)
+{
+    const D3DXVECTOR3 facing(1, 0, 0);
+    SetForward(&facing);
+    m_speed = 0;
+    m_home = m_position;
+    const float ownHeight = GetModel() ? 2.0f * GetModel()->GetExtents()->z : 0.0f;
+    if (m_height < 0)
+        m_height += ownHeight;
+    else if (m_height > 0)
+        m_height -= ownHeight;
+}
+
+bool Elevator::IsPastHome() const
+{
+    return (m_height < 0 && m_position.z < m_home.z) || (m_height > 0 && m_position.z > m_home.z);
+}
+
+void Elevator::OnTouch(Entity* other)
+{
+    if (m_locked)
+    {
+        TellPlayerLocked(other);
+        return;
+    }
+    if (!SomethingStandsOn(this))
+        return;
+    if (m_moving || m_returning)
+        return;
+    if (m_height < 0)
+        m_moveDir = kUp;
+    else if (m_height > 0)
+        m_moveDir = kDown;
+    m_moving = true;
+    m_speed = m_travelSpeed;
+}
+
+void Elevator::Update(float dt)
+{
+    if (std::fabs(m_position.z - m_home.z) > std::fabs(m_height))
+    {
+        m_waitTimer += dt;
+        m_speed = 0;
+        if (m_height < 0)
+            m_moveDir = kDown;
+        else if (m_height > 0)
+            m_moveDir = kUp;
+    }
+    else if (IsPastHome())
+    {
+        m_moving = false;
+        m_returning = false;
+        m_speed = 0;
+    }
+    if (m_waitTimer > kFarEndWait)
+    {
+        m_moving = false;
+        m_returning = true;
+        m_speed = m_travelSpeed;
+        m_waitTimer = 0;
+    }
+}
+
+void Elevator::SetLocked(bool locked, char group)
+{
+    if (group == m_group)
+        m_locked = locked;
+}

@@ -1,0 +1,24 @@
+#include "entities/MoverProbe.h"
+
+#include "core/GameGlobals.h"
+#include "entities/Entity.h"
+
+#include "interface/TraceResult.h"
+
+bool SomethingStandsOn(Entity* mover)
+{
+    Vandrel::IModel* model = mover->GetModel();
+    if (!model)
+        return false;
+    D3DXVECTOR3 extents = *model->GetExtents();
+    extents.x -= 1.0f;
+    extents.y -= 1.0f;
+    const D3DXVECTOR3 move(0, 0, 20);
+    const unsigned id = unsigned(model->GetId());
+    Vandrel::TraceResult result{};
+    g_Engine->Trace(&result, model->GetPosition(), &extents, &move, id, id);
+    for (Vandrel::IModel* hit : result.hits)
+        if (hit)
+            return true;
+    return false;
+}

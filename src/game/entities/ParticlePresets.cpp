@@ -1,0 +1,60 @@
+#include "entities/ParticlePresets.h"
+
+Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
+{
+    Vandrel::ParticleParams p{};
+    p.mode = preset;
+    p.windFlag = 1;
+    p.loopFlag = 0;
+    p.fadeFlag = 1;
+    p.colour = D3DXCOLOR(1, 1, 1, 1);
+    p.position = p.velocity = p.acceleration = p.wind = D3DXVECTOR3(0, 0, 0);
+    p.texture = texture;
+    p.bounds.radius = -1.0f;
+    auto counts = [&p](unsigned maxParticles, unsigned emitCount, float interval, float lifetime, float pointSize,
+                       float spread) {
+        p.maxParticles = maxParticles;
+        p.emitCount = emitCount;
+        p.interval = interval;
+        p.lifetime = lifetime;
+        p.pointSize = pointSize;
+        p.spread = spread;
+    };
+    switch (preset)
+    {
+    case 0:
+        counts(100, 100, 0.05f, 0.5f, 1.0f, 10.0f);
+        p.position = D3DXVECTOR3(0, 5, 0);
+        break;
+    case 1:
+        counts(500, 5, 0.05f, 4.0f, 0.5f, 1.5f);
+        p.velocity = D3DXVECTOR3(0, 5, 0);
+        p.wind = D3DXVECTOR3(2, 0, 0);
+        break;
+    case 2:
+        counts(2048, 10, 0.05f, 5.0f, 0.5f, 2.0f);
+        p.windFlag = 0;
+        break;
+    case 3:
+        counts(100, 10, 0.05f, 10.0f, 0.5f, 1.5f);
+        p.velocity = D3DXVECTOR3(0, 0, 15);
+        p.acceleration = D3DXVECTOR3(0, 0, -9.8f);
+        break;
+    case 4:
+        counts(2048, 10, 0.05f, 5.0f, 0.5f, 2.0f);
+        p.axis = D3DXVECTOR3(0, 0, 1);
+        p.windFlag = 0;
+        break;
+    case 5:
+        counts(2048, 5, 0.005f, 50.0f, 1.0f, 500.0f);
+        p.radius1 = 10.0f;
+        p.radius2 = 50.0f;
+        p.spiralFactor = 75.0f;
+        p.axis = D3DXVECTOR3(0, 0, 1);
+        p.windFlag = 0;
+        break;
+    default:
+        break;
+    }
+    return p;
+}

@@ -1,0 +1,103 @@
+#include "entities/Piston.h"
+
+#include "core/GameGlobals.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "entities/MoverProbe.h"
+#include "entities/Trigger.h"
+
+#include "interface/TraceResult.h"
+
+#include <vector>
+
+namespace
+{
+    const D3DXVECTOR3 kOrigin(0, 0, 0);
+}
+
+Piston::Piston(String model, String name, int id, float length, float speed, D3DXVECTOR3 direction,
+               float pushMagnitude)
+    : Entity(model, id, &kOrigin, 0), m_name(name), m_triggerMask(TRIG_DoorTarget), m_travelSpeed(speed),
+      m_length(length), m_direction(direction), m_pushMagnitude(pushMagnitude)
+{
+    SetForward(&direction);
+    m_speed = 0;
+    m_home = m_position;
+}
+
+void Piston::OnTouch(Entity*)
+{
+    if (!SomethingStandsOn(this) || m_extending || m_retracting)
+        return;
+    m_moveDir = m_direction;
+    m_extending = true;
+    m_speed = m_travelSpeed;
+}
+
+bool Piston::OnTrigger(const Trigger* t)
+{
+    if (t->m_text != m_name)
+        return false;
+    OnTouch(this);
+    return true;
+}
+
+void Piston::Launch()
+{
+    Vandrel::IModel* model = GetModel();
+    if (!model || !g_EntityHandler)
+        return;
+    const D3DXVECTOR3 half = *model->GetExtents();
+    const D3DXVECTOR3 start = m_position + D3DXVECTOR3(0, 0, half.z - 1.0f);
+    const D3DXVECTOR3 extents(half.x, half.y, 2.0f);
+    const unsigned id = unsigned(model->GetId());
+    Vandrel::TraceResult result{};
+    g_Engine->Trace(&result, &start, &extents, &m_direction, id, id);
+    D3DXVECTOR3 push;
+    if (D3DXVec3LengthSq(&m_direction) > 0.0f)
+        D3DXVec3Normalize(&push, &m_direction);
+    else
+        push = kOrigin;
+    // Copied first: nothing here should change the list, but a hit model may belong to no entity.
+    const std::vector<Vandrel::IModel*> hits(std::begin(result.hits), std::end(result.hits));
+    for (Vandrel::IModel* hit : hits)
+    {
+        if (!hit)
+            continue;
+        Entity* entity = g_EntityHandler->FindEntityById(hit->GetId());
+        MoveState* state = CharacterMoveState(entity);
+        if (!state)
+            continue;
+        entity->m_fallSpeed = 0;
+        entity->m_params.m_jumpsUsed = entity->m_params.m_maxJumps;
+        *state = MS_Jump;
+        entity->m_position += entity->m_up * kLaunchLift;
+        entity->AddImpulse(push, m_pushMagnitude);
+    }
+}
+
+void Piston::Update(float dt)
+{
+    const D3DXVECTOR3 out = m_position - m_home;
+    if (D3DXVec3Length(&out) > m_length)
+    {
+        m_waitTimer += dt;
+        m_speed = 0;
+        Launch();
+        m_moveDir = -m_direction;
+    }
+    else if (m_retractedDistance > m_length)
+    {
+        m_retractedDistance = 0;
+        m_extending = false;
+        m_retracting = false;
+        m_speed = 0;
+    }
+    if (m_waitTimer > kOutWait)
+    {
+        m_extending = false;
+        m_retracting = true;
+        m_speed = m_travelSpeed;
+        m_waitTimer = 0;
+    }
+}

@@ -1,0 +1,473 @@
+#include "LevelFixture.h"
+
+#include "entities/AISpawnTrig.h"
+#include "entities/Door.h"
+#include "entities/DoorTrigger.h"
+#include "entities/Elevator.h"
+#include "entities/Eol.h"
+#include "entities/ModelIds.h"
+#include "entities/Piston.h"
+#include "entities/TractorBeam.h"
+#include "entities/TriggerText.h"
+
+#include <cmath>
+#include <sstream>
+
+using namespace LevelTest;
+
+namespace
+{
+    class MoverTest : public LevelFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            LevelFixture::SetUp();
+            // "*1": a door 16 thick, 128 wide, 128 high, in a wall along y at x = 640.
+            AddBrushModel(1, D3DXVECTOR3(640, 256, 0), D3DXVECTOR3(656, 384, 128));
+            // "*2": a platform 128 x 128, 16 high, resting on the floor.
+            AddBrushModel(2, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(128, 128, 16));
+            // "*3": a door trigger volume in front of the door.
+            AddBrushModel(3, D3DXVECTOR3(720, 256, 0), D3DXVECTOR3(784, 384, 96));
+            // "*4": a second door further along the wall.
+            AddBrushModel(4, D3DXVECTOR3(640, 512, 0), D3DXVECTOR3(656, 640, 128));
+        }
+        template <typename T>
+        T* One()
+        {
+            const std::vector<T*> all = EntitiesOf<T>();
+            EXPECT_EQ(all.size(), 1u);
+            return all.empty() ? nullptr : all[0];
+        }
+        float Open(const Door& d) const
+        {
+            const D3DXVECTOR3 off = d.m_position - d.GetHome();
+            return D3DXVec3Length(&off);
+        }
+        // Steps until the condition holds; false after max steps.
+        template <typename F>
+        bool StepUntil(F condition, int max = 2000)
+        {
+            for (int i = 0; i < max; ++i)
+            {
+                if (condition())
+                    return true;
+                Step();
+            }
+            return condition();
+        }
+        std::string Message() const { return game.GetMessage().ToStd(); }
+    };
+}
+
+TEST_F(MoverTest, EveryBrushClassIsSkippedWithAWarningWhenItsModelIsNoBrushModelOfTheLevel)
+{
+    for (const char* className : {"func_door", "doortrigger", "func_plat", "func_piston", "trigger_tractorbeam",
+                                  "spawnaitrigger", "text", "eol"})
+        for (const char* model : {"", "*-1", "*0", "*99", "*1x", "door"})
+        {
+            const std::string text = *model ? Block(className, {{"model", model}}) : Block(className);
+            const std::string err = Parse(text);
+            EXPECT_NE(err.find("is not a brush model of this level"), std::string::npos) << className << " " << model;
+            EXPECT_TRUE(g_EntityHandler->GetEntities().empty()) << className << " " << model;
+            EXPECT_TRUE(physics.Entities().empty());
+        }
+    EXPECT_TRUE(engine.LiveModels().empty()) << "nothing half-built is left";
+}
+
+TEST_F(MoverTest, EveryBrushClassWithOnlyItsModelTakesTheDefaults)
+{
+    const struct
+    {
+        const char* className;
+        int firstId, endId, collision;
+    } cases[] = {
+        {"func_door", ModelIds::kMoverFirst, ModelIds::kMoverEnd, 0},
+        {"func_plat", ModelIds::kMoverFirst, ModelIds::kMoverEnd, 0},
+        {"func_piston", ModelIds::kMoverFirst, ModelIds::kMoverEnd, 0},
+        {"doortrigger", ModelIds::kTriggerFirst, ModelIds::kTriggerEnd, 1},
+        {"trigger_tractorbeam", ModelIds::kTriggerFirst, ModelIds::kTriggerEnd, 1},
+        {"spawnaitrigger", ModelIds::kTriggerFirst, ModelIds::kTriggerEnd, 1},
+        {"text", ModelIds::kTriggerFirst, ModelIds::kTriggerEnd, 1},
+        {"eol", ModelIds::kTriggerFirst, ModelIds::kTriggerEnd, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string err = Parse(Block(c.className, {{"model", "*2"}}));
+        EXPECT_EQ(err, "") << c.className;
+        ASSERT_EQ(g_EntityHandler->GetEntities().size(), 1u) << c.className;
+        Entity* e = g_EntityHandler->GetEntities()[0];
+        const int id = e->GetModel()->GetId();
+        EXPECT_GE(id, c.firstId) << c.className;
+        EXPECT_LT(id, c.endId) << c.className;
+        EXPECT_EQ(e->GetModel()->GetCollisionType(), c.collision) << c.className;
+        EXPECT_EQ(physics.Entities().size(), 1u) << c.className;
+        EXPECT_EQ(e->m_position, D3DXVECTOR3(64, 64, 8)) << "where the level has the brush";
+        if (auto* door = dynamic_cast<Door*>(e))
+        {
+            EXPECT_EQ(door->GetName(), "noname");
+            EXPECT_EQ(door->GetUses(), 0);
+            EXPECT_EQ(door->GetGroup(), ' ');
+            EXPECT_FLOAT_EQ(door->GetLength(), 112.0f) << "7/8 of the 128 width";
+        }
+        if (auto* plat = dynamic_cast<Elevator*>(e))
+            EXPECT_EQ(plat->GetHeight(), 0.0f);
+        if (auto* piston = dynamic_cast<Piston*>(e))
+        {
+            EXPECT_EQ(piston->GetName(), "noname");
+            EXPECT_EQ(piston->GetDirection(), D3DXVECTOR3(0, 0, 1));
+            EXPECT_EQ(piston->GetLength(), 0.0f);
+        }
+        if (auto* trigger = dynamic_cast<DoorTrigger*>(e))
+            EXPECT_EQ(trigger->GetTarget(), "notarget");
+        if (auto* beam = dynamic_cast<TractorBeam*>(e))
+            EXPECT_EQ(beam->GetGroup(), ' ');
+        if (auto* spawn = dynamic_cast<AISpawnTrig*>(e))
+            EXPECT_EQ(spawn->GetGroup(), ' ');
+        physics.Clear();
+        g_EntityHandler->DestroyAllEntities();
+    }
+}
+
+TEST_F(MoverTest, DoorFacingAndTravelFromItsAngle)
+{
+    const struct
+    {
+        const char* angle;
+        D3DXVECTOR3 facing;
+        float length;
+    } cases[] = {
+        {"90", {0, 1, 0}, 112.0f},   {"180", {-1, 0, 0}, 112.0f}, {"0", {1, 0, 0}, 112.0f},
+        {"-1", {0, 0, 1}, 112.0f},   {"-2", {0, 0, -1}, 112.0f},  {"270", {0, -1, 0}, 112.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Parse(Block("func_door", {{"model", "*1"}, {"angle", c.angle}}));
+        Door* door = One<Door>();
+        ASSERT_NE(door, nullptr);
+        EXPECT_NEAR(door->GetFacing().x, c.facing.x, 1e-5f) << c.angle;
+        EXPECT_NEAR(door->GetFacing().y, c.facing.y, 1e-5f) << c.angle;
+        EXPECT_NEAR(door->GetFacing().z, c.facing.z, 1e-5f) << c.angle;
+        EXPECT_FLOAT_EQ(door->GetLength(), c.length) << c.angle;
+        physics.Clear();
+        g_EntityHandler->DestroyAllEntities();
+    }
+}
+
+TEST_F(MoverTest, AnOrdinaryDoorOpensWaitsAndClosesBackHomeOnTouch)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"angle", "90"}, {"speed", "100"}, {"wait", "1"}}));
+    Door* door = One<Door>();
+    const D3DXVECTOR3 home = door->GetHome();
+    door->OnTouch(nullptr);
+    EXPECT_TRUE(door->IsOpen());
+    ASSERT_TRUE(StepUntil([&] { return Open(*door) > door->GetLength(); }));
+    EXPECT_GT(door->m_position.y, home.y) << "opens along +y";
+    EXPECT_EQ(*door->GetModel()->GetPosition(), door->m_position) << "the model follows";
+    int open = 0;
+    ASSERT_TRUE(StepUntil([&] { return ++open && door->IsClosing(); }));
+    EXPECT_NEAR(open * kDt, 1.0f, 0.05f) << "waits its wait fully open";
+    ASSERT_TRUE(StepUntil([&] { return !door->IsClosing(); }));
+    Step();
+    EXPECT_EQ(door->m_position, home);
+    EXPECT_EQ(*door->GetModel()->GetPosition(), home);
+    EXPECT_EQ(door->GetCycles(), 1);
+    door->OnTouch(nullptr);
+    EXPECT_TRUE(door->IsOpen()) << "uses 0: any number of cycles";
+}
+
+TEST_F(MoverTest, ADoorWithTwoUsesCyclesTwiceThenNeverMoves)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"uses", "2"}, {"speed", "200"}, {"wait", "0.2"}}));
+    Door* door = One<Door>();
+    for (int cycle = 1; cycle <= 2; ++cycle)
+    {
+        door->OnTouch(nullptr);
+        ASSERT_TRUE(StepUntil([&] { return door->GetCycles() == cycle; })) << cycle;
+    }
+    door->OnTouch(nullptr);
+    Step(100);
+    EXPECT_EQ(door->m_position, door->GetHome());
+    EXPECT_FALSE(door->IsOpen());
+}
+
+TEST_F(MoverTest, ADoorWithOneUseStartsOpenAndClosesOnceAfterItsFirstTouch)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"uses", "1"}, {"speed", "200"}, {"wait", "0.5"}}));
+    Door* door = One<Door>();
+    Step(300);
+    EXPECT_GT(Open(*door), door->GetLength()) << "open, and stays open untouched";
+    door->OnTouch(nullptr);
+    ASSERT_TRUE(StepUntil([&] { return door->GetCycles() == 1; }));
+    Step();
+    EXPECT_EQ(door->m_position, door->GetHome());
+    door->OnTouch(nullptr);
+    Step(300);
+    EXPECT_EQ(door->m_position, door->GetHome()) << "closed for good";
+}
+
+TEST_F(MoverTest, AStayOpenDoorClosesForGoodWhenItsOwnTriggerFiresWhileOpen)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"name", "exit"}, {"uses", "-1"}, {"speed", "200"}}) +
+          Block("doortrigger", {{"model", "*3"}, {"target", "exit"}}));
+    Door* door = One<Door>();
+    DoorTrigger* trigger = One<DoorTrigger>();
+    trigger->OnTouch(nullptr);
+    Step(2);
+    EXPECT_TRUE(door->IsOpen()) << "the trigger reached it";
+    Step(500);
+    EXPECT_GT(Open(*door), door->GetLength()) << "stays open";
+    trigger->OnTouch(nullptr);
+    ASSERT_TRUE(StepUntil([&] { return door->GetCycles() == 1; }));
+    EXPECT_EQ(door->GetUses(), -2);
+    door->OnTouch(nullptr);
+    Step(100);
+    EXPECT_FALSE(door->IsOpen());
+    EXPECT_EQ(door->m_position, door->GetHome());
+}
+
+TEST_F(MoverTest, AShutDoorNeverOpens)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"uses", "-2"}}));
+    Door* door = One<Door>();
+    door->OnTouch(nullptr);
+    Step(100);
+    EXPECT_FALSE(door->IsOpen());
+    EXPECT_EQ(door->m_position, door->GetHome());
+}
+
+TEST_F(MoverTest, DoorsOfOneNameOpenTogetherButOtherDoorsDoNotTouchThem)
+{
+    Parse(Block("func_door", {{"model", "*1"}}) + Block("func_door", {{"model", "*4"}}) +
+          Block("func_door", {{"model", "*1"}, {"name", "other"}}));
+    const std::vector<Door*> doors = EntitiesOf<Door>();
+    ASSERT_EQ(doors.size(), 3u);
+    doors[0]->OnTouch(nullptr);
+    EXPECT_TRUE(doors[1]->IsOpen()) << "both \"noname\"";
+    EXPECT_FALSE(doors[2]->IsOpen());
+    doors[2]->OnTouch(doors[0]);
+    EXPECT_FALSE(doors[2]->IsOpen()) << "a door touching a door does nothing";
+}
+
+TEST_F(MoverTest, ADoorTriggerOpensEveryDoorAndPistonNamedByItsTargetOnlyOnce)
+{
+    AddBrushModel(5, D3DXVECTOR3(300, 300, 0), D3DXVECTOR3(340, 340, 16));
+    Parse(Block("func_door", {{"model", "*1"}, {"name", "gate"}}) + Block("func_door", {{"model", "*4"}, {"name", "gate"}}) +
+          Block("doortrigger", {{"model", "*3"}, {"target", "gate"}}) +
+          Block("doortrigger", {{"model", "*3"}, {"target", "nobody"}}));
+    const std::vector<Door*> doors = EntitiesOf<Door>();
+    const std::vector<DoorTrigger*> volumes = EntitiesOf<DoorTrigger>();
+    volumes[1]->OnTouch(nullptr);
+    Step(2);
+    EXPECT_FALSE(doors[0]->IsOpen());
+    EXPECT_TRUE(triggers.GetTriggers().empty()) << "an unanswered trigger expires";
+
+    Body* ai = AddBody(D3DXVECTOR3(750, 320, 32), 5);
+    volumes[0]->OnTouch(ai);
+    Step();
+    EXPECT_TRUE(doors[0]->IsOpen());
+    EXPECT_TRUE(doors[1]->IsOpen());
+}
+
+TEST_F(MoverTest, ACharacterWalkingIntoTheTriggerVolumeOpensTheDoor)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"name", "gate"}, {"angle", "90"}}) +
+          Block("doortrigger", {{"model", "*3"}, {"target", "gate"}}));
+    Body* walker = AddBody(D3DXVECTOR3(900, 320, 32 + FakeBoxWorld::kEpsilon));
+    walker->m_params.m_driven = true;
+    Door* door = One<Door>();
+    for (int i = 0; i < 100 && !door->IsOpen(); ++i)
+    {
+        walker->m_moveDir = D3DXVECTOR3(-1, 0, 0);
+        Step();
+    }
+    EXPECT_TRUE(door->IsOpen());
+}
+
+TEST_F(MoverTest, ADoorClosingOnACharacterReopensButATriggerVolumeDoesNotStopIt)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"angle", "-1"}, {"speed", "200"}, {"wait", "0.1"}}) +
+          Block("text", {{"model", "*1"}}));
+    Door* door = One<Door>();
+    door->OnTouch(nullptr);
+    ASSERT_TRUE(StepUntil([&] { return door->IsClosing(); }));
+    ASSERT_TRUE(StepUntil([&] { return door->GetCycles() == 1; })) << "the text volume in its way does not hold it";
+
+    door->OnTouch(nullptr);
+    ASSERT_TRUE(StepUntil([&] { return door->IsClosing(); }));
+    // A character stands in the doorway under the closing door.
+    Body* body = AddBody(D3DXVECTOR3(648, 320, 32 + FakeBoxWorld::kEpsilon));
+    ASSERT_TRUE(StepUntil([&] { return !door->IsClosing(); }, 500));
+    EXPECT_TRUE(door->IsOpen()) << "reopened";
+    EXPECT_EQ(door->GetCycles(), 1);
+    (void)body;
+}
+
+TEST_F(MoverTest, ALockedMoverTellsOnlyThePlayerAndIgnoresTouches)
+{
+    Parse(Block("func_door", {{"model", "*1"}, {"group", "a"}}) + Block("func_plat", {{"model", "*2"}, {"group", "a"}}) +
+          Block("trigger_tractorbeam", {{"model", "*3"}, {"group", "a"}}));
+    g_LevelHooks.makePlayer = [](int id, const D3DXVECTOR3& at, float angle) {
+        Body* b = new Body(id, at, angle);
+        return PlayerSpawn{nullptr, b, b};
+    };
+    Parse(Block("info_player_start", {{"origin", "2000 2000 0"}}));
+    Entity* player = g_EntityHandler->GetPlayerEntity();
+    Door* door = One<Door>();
+    Elevator* plat = One<Elevator>();
+    TractorBeam* beam = One<TractorBeam>();
+    door->SetLocked(true, 'b');
+    EXPECT_FALSE(door->IsLocked()) << "another group";
+    door->SetLocked(true, 'a');
+    plat->SetLocked(true, 'a');
+    beam->SetLocked(true, 'a');
+    Body* other = AddBody(D3DXVECTOR3(64, 64, 16 + 32 + FakeBoxWorld::kEpsilon), 7);
+    for (Entity* mover : std::initializer_list<Entity*>{door, plat, beam})
+    {
+        game.ShowMessage("", 0);
+        mover->OnTouch(other);
+        EXPECT_EQ(Message(), "");
+        mover->OnTouch(player);
+        EXPECT_EQ(Message(), "DEFEAT THE ENEMIES TO UNLOCK");
+    }
+    EXPECT_FALSE(door->IsOpen());
+    EXPECT_FALSE(plat->IsMoving());
+    EXPECT_EQ(other->m_position.z, 16 + 32 + FakeBoxWorld::kEpsilon) << "the locked beam lifts nobody";
+    door->SetLocked(false, 'a');
+    door->OnTouch(other);
+    EXPECT_TRUE(door->IsOpen());
+}
+
+TEST_F(MoverTest, PlatformHeightIsMovedTowardZeroByItsOwnHeight)
+{
+    const struct
+    {
+        const char* height;
+        float expected;
+    } cases[] = {{"-272", -256.0f}, {"100", 84.0f}, {"0", 0.0f}, {"-10", 6.0f}};
+    for (const auto& c : cases)
+    {
+        Parse(Block("func_plat", {{"model", "*2"}, {"height", c.height}}));
+        EXPECT_FLOAT_EQ(One<Elevator>()->GetHeight(), c.expected) << c.height;
+        physics.Clear();
+        g_EntityHandler->DestroyAllEntities();
+    }
+}
+
+TEST_F(MoverTest, APlatformCarriesItsRiderUpWaitsAndBringsItBackHome)
+{
+    Parse(Block("func_plat", {{"model", "*2"}, {"height", "-116"}, {"speed", "100"}}));
+    Elevator* plat = One<Elevator>();
+    plat->OnTouch(nullptr);
+    EXPECT_FALSE(plat->IsMoving()) << "nothing stands on it";
+
+    const float standing = 16 + 32 + FakeBoxWorld::kEpsilon;
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, standing));
+    Step();
+    EXPECT_EQ(rider->state, MS_Ground);
+    plat->OnTouch(rider);
+    ASSERT_TRUE(plat->IsMoving());
+    ASSERT_TRUE(StepUntil([&] { return plat->m_speed == 0.0f; }, 300));
+    EXPECT_NEAR(plat->m_position.z - plat->GetHome().z, 100.0f, 1.1f) << "rose by its height";
+    EXPECT_NEAR(rider->m_position.z - plat->m_position.z, 8 + 32, 0.6f) << "carried on top";
+    int wait = 0;
+    ASSERT_TRUE(StepUntil([&] { return ++wait && plat->IsReturning(); }, 600));
+    EXPECT_NEAR(wait * kDt, Elevator::kFarEndWait, 0.05f);
+    ASSERT_TRUE(StepUntil([&] { return !plat->IsReturning(); }, 300));
+    Step();
+    EXPECT_EQ(plat->m_position, plat->GetHome());
+    EXPECT_EQ(*plat->GetModel()->GetPosition(), plat->GetHome());
+    EXPECT_NEAR(rider->m_position.z, standing, 0.6f) << "back down with it";
+    EXPECT_EQ(rider->state, MS_Ground);
+}
+
+TEST_F(MoverTest, APlatformStopsUnderACeilingOverItsRiderAndOverACharacterUnderIt)
+{
+    AddBrushModel(6, D3DXVECTOR3(0, 0, 200), D3DXVECTOR3(128, 128, 216));
+    Parse(Block("func_plat", {{"model", "*2"}, {"height", "-216"}, {"speed", "100"}}));
+    Elevator* plat = One<Elevator>();
+    engine.world.AddBox(D3DXVECTOR3(-50, -50, 130), D3DXVECTOR3(200, 200, 140));   // a ceiling
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, 16 + 32 + FakeBoxWorld::kEpsilon));
+    plat->OnTouch(rider);
+    Step(200);
+    EXPECT_LT(rider->m_position.z + 32, 130.0f) << "the rider is not pushed into the ceiling";
+    EXPECT_LT(plat->m_position.z, 130.0f - 64 - 8 + 1);
+    const float stopped = plat->m_position.z;
+    Step(50);
+    EXPECT_EQ(plat->m_position.z, stopped) << "it stays stopped";
+
+    // A sinking platform with a character right under it does not move at all.
+    physics.Clear();
+    g_EntityHandler->DestroyAllEntities();
+    engine.world.Clear();
+    engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
+    AddBrushModel(7, D3DXVECTOR3(0, 0, 66), D3DXVECTOR3(128, 128, 82));
+    Parse(Block("func_plat", {{"model", "*7"}, {"height", "100"}, {"speed", "100"}}));
+    Elevator* sinking = One<Elevator>();
+    AddBody(D3DXVECTOR3(64, 64, 32 + FakeBoxWorld::kEpsilon), 2);   // on the floor, its head 2 under it
+    Body* onTop = AddBody(D3DXVECTOR3(64, 64, 82 + 32 + FakeBoxWorld::kEpsilon), 3);
+    sinking->OnTouch(onTop);
+    ASSERT_TRUE(sinking->IsMoving());
+    Step(20);
+    EXPECT_EQ(sinking->m_position.z, 74.0f);
+}
+
+TEST_F(MoverTest, APlatformOfHeightZeroMovesNowhere)
+{
+    Parse(Block("func_plat", {{"model", "*2"}}));
+    Elevator* plat = One<Elevator>();
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, 16 + 32 + FakeBoxWorld::kEpsilon));
+    plat->OnTouch(rider);
+    EXPECT_TRUE(plat->IsMoving());
+    Step(600);
+    EXPECT_EQ(plat->m_position, plat->GetHome());
+    EXPECT_FALSE(plat->IsReturning());
+}
+
+TEST_F(MoverTest, APistonLaunchesWhatStandsOnItThenRetractsHome)
+{
+    AddBrushModel(5, D3DXVECTOR3(300, 300, 0), D3DXVECTOR3(364, 364, 16));
+    Parse(Block("func_piston", {{"model", "*5"}, {"name", "pad"}, {"length", "40"}, {"speed", "400"},
+                                {"pushmagnitude", "1400"}}));
+    Piston* piston = One<Piston>();
+    Body* rider = AddBody(D3DXVECTOR3(332, 332, 16 + 32 + FakeBoxWorld::kEpsilon));
+    Step();
+    piston->OnTouch(rider);
+    ASSERT_TRUE(piston->IsExtending());
+    float highest = rider->m_position.z;
+    bool launched = false;
+    for (int i = 0; i < 300; ++i)
+    {
+        Step();
+        launched = launched || rider->state == MS_Rising;
+        highest = std::max(highest, rider->m_position.z);
+    }
+    EXPECT_TRUE(launched);
+    EXPECT_GT(highest, 16 + 40 + 32 + 100.0f) << "thrown well above the extended piston";
+    EXPECT_FALSE(piston->IsExtending());
+    EXPECT_FALSE(piston->IsRetracting());
+    EXPECT_EQ(piston->m_position, piston->GetHome());
+}
+
+TEST_F(MoverTest, APistonFiresFromATriggerNamingIt)
+{
+    AddBrushModel(5, D3DXVECTOR3(300, 300, 0), D3DXVECTOR3(364, 364, 16));
+    Parse(Block("func_piston", {{"model", "*5"}, {"name", "pad"}, {"length", "40"}}) +
+          Block("doortrigger", {{"model", "*3"}, {"target", "pad"}}));
+    AddBody(D3DXVECTOR3(332, 332, 16 + 32 + FakeBoxWorld::kEpsilon));
+    One<DoorTrigger>()->OnTouch(nullptr);
+    Step();
+    EXPECT_TRUE(One<Piston>()->IsExtending());
+}
+
+TEST_F(MoverTest, MoverStepsWithNoTimeAreReported)
+{
+    AddBrushModel(5, D3DXVECTOR3(300, 300, 0), D3DXVECTOR3(364, 364, 16));
+    Parse(Block("func_plat", {{"model", "*2"}}) + Block("func_piston", {{"model", "*5"}}) +
+          Block("func_door", {{"model", "*1"}}));
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    physics.Update(0.0f);
+    std::cout.rdbuf(old);
+    EXPECT_EQ(out.str(), "THIS WOULD BE QUITE UNFORTUNATE\nTHIS WOULD BE QUITE UNFORTUNATE\n");
+}
