@@ -29,6 +29,7 @@ rm -rf "$out/seeds"
 for d in fuzz/corpus/*/; do seed "$(basename "$d")" "$d"; done
 seed bsp_level "$data/maps"
 seed profile_file input.ini content/combat
+seed picture_decode "$data/pics" "$data/env" "$data/textures"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
