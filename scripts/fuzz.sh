@@ -28,7 +28,8 @@ seed() {
 rm -rf "$out/seeds"
 for d in fuzz/corpus/*/; do seed "$(basename "$d")" "$d"; done
 seed bsp_level "$data/maps"
-seed profile_file input.ini content/combat
+seed profile_file input.ini content/combat/*.ini
+seed map_file content/maps/*.map
 seed picture_decode "$data/pics" "$data/env" "$data/textures"
 
 targets=("$@")
