@@ -29,6 +29,7 @@ rm -rf "$out/seeds"
 for d in fuzz/corpus/*/; do seed "$(basename "$d")" "$d"; done
 seed bsp_level "$data/maps"
 seed profile_file input.ini content/combat/*.ini
+seed combat_data content/combat/*.ini
 seed map_file content/maps/*.map
 seed effect_file content/shaders/*.fx
 seed picture_decode "$data/pics" "$data/env" "$data/textures"
