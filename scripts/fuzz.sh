@@ -30,6 +30,7 @@ for d in fuzz/corpus/*/; do seed "$(basename "$d")" "$d"; done
 seed bsp_level "$data/maps"
 seed profile_file input.ini content/combat/*.ini
 seed combat_data content/combat/*.ini
+seed input_ini input.ini
 seed map_file content/maps/*.map
 seed effect_file content/shaders/*.fx
 seed picture_decode "$data/pics" "$data/env" "$data/textures"
