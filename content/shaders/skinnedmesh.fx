@@ -1,9 +1,9 @@
 // Skinned models: each vertex follows up to four bones of the draw's palette (WORLDMATRIXARRAY,
 // bone space to world), NUMBONES weights stored and the last one implied; the bone indices arrive
 // as one D3DCOLOR. Then the colour map lit by the light colour below the model (DIFFUSE), shaded
-// by the normal map's relief. The light comes over the camera: the frame's light direction with
-// its fall turned upward. View-projection, camera, light direction, DIFFUSE and the two maps live
-// in the effect pool with the level's "face" effect.
+// by the normal map's relief. The light comes over the camera: the frame's light direction is the
+// way it travels, forwards and down from behind the game's camera. View-projection, camera,
+// light direction, DIFFUSE and the two maps live in the effect pool with the level's "face" effect.
 
 shared float4x4 ViewProjection : VIEWPROJECTION;
 shared float4 CameraPos : CAMERAPOS;
@@ -87,7 +87,7 @@ technique SkinnedNormalMapped
                 vec3 b = cross(n, t);
                 vec3 bump = texture(NormalMap, uv).rgb * 2.0 - 1.0;
                 vec3 bumped = normalize(t * bump.x + b * bump.y + n * max(bump.z, 0.05));
-                vec3 l = normalize(vec3(LightDir.xy, -LightDir.z));
+                vec3 l = normalize(-LightDir.xyz);
                 float lambert = max(dot(bumped, l), 0.0);
                 float shine = pow(max(dot(reflect(-l, bumped), normalize(toEye)), 0.0), 16.0) * 0.2;
                 vec3 light = Diffuse.rgb * 2.0;

@@ -1,8 +1,7 @@
 // The real program draws a demo level from the view a game library sets: lit walls with darker
 // parts and the sky above them; a screen tint darkens the whole picture; after a device reset the
 // level is still drawn; and "map" typed into the console loads another level.
-#include "EngineRun.h"
-#include "WindowShot.h"
+#include "SceneWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +13,6 @@ using namespace EngineE2e;
 
 namespace
 {
-    struct Mean
-    {
-        double r = 0, g = 0, b = 0;
-        double Brightness() const { return (r + g + b) / 3; }
-    };
-
-    Mean MeanOf(const TestSupport::Image& image, int left, int top, int right, int bottom)
-    {
-        Mean m;
-        const double n = double(right - left) * (bottom - top);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-            {
-                const unsigned char* p = image.At(x, y);
-                m.r += p[0] / n, m.g += p[1] / n, m.b += p[2] / n;
-            }
-        return m;
-    }
-
     // Sky pixels (dusk purple and pink, grey-white clouds) have as much blue as green; the
     // level's brick walls far less.
     double SkyFraction(const TestSupport::Image& image, int left, int top, int right, int bottom)
@@ -47,14 +27,6 @@ namespace
         return double(sky) / (double(right - left) * (bottom - top));
     }
 
-    double Difference(const TestSupport::Image& a, const TestSupport::Image& b)
-    {
-        double sum = 0;
-        for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
-            sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
-        return sum / double(a.rgb.size());
-    }
-
     // In the start room of technologymap, looking up into its east corner from (100, 100, 100):
     // the sky fills the top of the picture, the walls the rest; the light near the east wall
     // brightens the lower right wall, the lower left lies away from the lights.
@@ -67,66 +39,10 @@ namespace
         static double SkyInWalls(const TestSupport::Image& i) { return SkyFraction(i, 0, 300, 640, 480); }
     };
 
-    class SceneView : public ::testing::Test
+    class SceneView : public SceneWindowTest
     {
     protected:
-        void SetUp() override
-        {
-            REQUIRE_DISPLAY();
-            display = std::make_unique<TestSupport::OwnDisplay>();
-            ASSERT_TRUE(display->Ready());
-            box = std::make_unique<ProgramSandbox>(std::string(VANDREL_STUB_DIR) + "/stub_game_scene.so");
-            box->WriteIni("[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n");
-        }
-
-        void Start(const std::vector<std::string>& args)
-        {
-            run = std::make_unique<ProgramRun>(*box, args);
-            window = FindWindowOf(run->Pid(), "Vandrel");
-            ASSERT_FALSE(window.empty()) << box->Log() << run->Output();
-        }
-
-        void TearDown() override
-        {
-            if (run)
-            {
-                run->Signal(SIGTERM);
-                EXPECT_EQ(run->WaitExit(), 0) << box->Log();
-            }
-        }
-
-        // Shots until done says the picture is there (a loaded machine draws slowly); the last.
-        TestSupport::Image ShootUntil(const std::function<bool(const TestSupport::Image&)>& done)
-        {
-            TestSupport::Image image;
-            for (int attempt = 0; attempt < 40; ++attempt)
-            {
-                RunCommand("xdotool windowfocus " + window);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                image = TestSupport::ShootWindow(window, box->Session() + "/shot.ppm");
-                if (image.width == 640 && image.height == 480 && done(image))
-                    break;
-            }
-            return image;
-        }
-
-        // Opens the console, types each line with Return, and closes it again.
-        void Console(const std::vector<std::string>& lines)
-        {
-            RunCommand("xdotool windowfocus --sync " + window);
-            RunCommand("xdotool key --delay 40 grave");
-            for (const std::string& line : lines)
-            {
-                RunCommand("xdotool type --delay 40 '" + line + "'");
-                RunCommand("xdotool key --delay 40 Return");
-            }
-            RunCommand("xdotool key --delay 40 grave");
-        }
-
-        std::unique_ptr<TestSupport::OwnDisplay> display;
-        std::unique_ptr<ProgramSandbox> box;
-        std::unique_ptr<ProgramRun> run;
-        std::string window;
+        SceneView() : SceneWindowTest("stub_game_scene.so") {}
     };
 }
 

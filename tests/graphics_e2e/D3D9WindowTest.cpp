@@ -2,6 +2,7 @@
 // drawing read back as pixels, and a reset to another size.
 #include "platform/d3d9.h"
 #include "platform/d3d9test.h"
+#include "platform/d3dx9math.h"
 
 #include "BackBufferReadback.h"
 #include "RecordingDevice.h"
@@ -127,6 +128,55 @@ TEST_F(WindowDevice, ScreenQuadsCoverWholePixelsAndClockwiseFacesOnly)
     EXPECT_EQ(At(pixels, 800, 20, 15), 0xFF000000u);
     EXPECT_EQ(At(pixels, 800, 15, 20), 0xFF000000u);
     EXPECT_EQ(At(pixels, 800, 110, 110), 0xFF000000u);
+}
+
+// Two quads, the left half of the screen then the right, in one buffer: the draw reads from the
+// stream's offset and start vertex, and a lock between draws changes what the next draw shows,
+// whether the buffer is drawn from a GL copy (managed) or from memory (dynamic).
+TEST_F(WindowDevice, BuffersDrawWhatTheirLastLockWroteFromTheStreamsOffset)
+{
+    for (const DWORD usage : {DWORD(D3DUSAGE_WRITEONLY), DWORD(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)})
+    {
+        SCOPED_TRACE(usage);
+        const D3DPOOL pool = usage & D3DUSAGE_DYNAMIC ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+        IDirect3DVertexBuffer9* vb = nullptr;
+        // One spare vertex first, skipped by the stream offset.
+        ASSERT_EQ(device->CreateVertexBuffer(9 * sizeof(ColourVertex), usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, pool, &vb,
+                                             nullptr),
+                  D3D_OK);
+        const auto fill = [&](D3DCOLOR left, D3DCOLOR right) {
+            ColourVertex* v = nullptr;
+            ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), usage & D3DUSAGE_DYNAMIC ? D3DLOCK_DISCARD : 0),
+                      D3D_OK);
+            v[0] = {0, 0, 0, 0};
+            const ColourVertex quads[8] = {{-1, 1, 0.5f, left},  {0, 1, 0.5f, left},  {-1, -1, 0.5f, left},
+                                           {0, -1, 0.5f, left},  {0, 1, 0.5f, right}, {1, 1, 0.5f, right},
+                                           {0, -1, 0.5f, right}, {1, -1, 0.5f, right}};
+            std::memcpy(v + 1, quads, sizeof(quads));
+            ASSERT_EQ(vb->Unlock(), D3D_OK);
+        };
+        const auto draw = [&]() {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            device->BeginScene();
+            device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            device->SetStreamSource(0, vb, sizeof(ColourVertex), sizeof(ColourVertex));
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+            device->EndScene();
+            return ReadBack(800, 600);
+        };
+        fill(D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 0, 255));
+        std::vector<DWORD> pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 200, 300), 0xFFFF0000u);
+        EXPECT_EQ(At(pixels, 800, 600, 300), 0xFF0000FFu);
+        fill(D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(255, 255, 0));
+        pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 200, 300), 0xFF00FF00u);
+        EXPECT_EQ(At(pixels, 800, 600, 300), 0xFFFFFF00u);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        vb->Release();
+    }
 }
 
 TEST_F(WindowDevice, TransformedPrimitivesUseRowVectorsAndTheDepthTest)
@@ -330,4 +380,83 @@ TEST_F(WindowDevice, ResetToAnotherModeKeepsDrawing)
     EXPECT_EQ(At(pixels, 640, 639, 479), 0xFFFFFF00u);
     EXPECT_EQ(At(pixels, 640, 620, 430), 0xFF0A141Eu);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// A point sprite shows its whole texture over its square, at its size in pixels or, scaled by
+// distance, at the viewport height times its size over the distance. The texture here is white in
+// its middle half and black around it, and its smaller mipmap levels are blue: a magnified sprite
+// must show the first level. The distance-scaled sprite stands 170 units in front of the game's
+// camera with the tractor beam's settings (size 18 over a 600-pixel viewport: 64 pixels).
+TEST_F(WindowDevice, PointSpritesShowTheirWholeTexture)
+{
+    const UINT side = 16;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(side, side, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_GT(texture->GetLevelCount(), 1u);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level)
+    {
+        const UINT size = side >> level;
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < size; ++y)
+            for (UINT x = 0; x < size; ++x)
+            {
+                const bool middle = x >= size / 4 && x < 3 * size / 4 && y >= size / 4 && y < 3 * size / 4;
+                reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+                    level > 0 ? 0xFF0000FFu : middle ? 0xFFFFFFFFu : 0xFF000000u;
+            }
+        texture->UnlockRect(level);
+    }
+    const auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, sizeof d);
+        return d;
+    };
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 96), 1.0f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->BeginScene();
+    // 64 pixels at clip (-0.5, 0): pixel (200, 300).
+    device->SetRenderState(D3DRS_POINTSIZE, bits(64.0f));
+    const ColourVertex fixedSize{-0.5f, 0.0f, 0.5f, 0xFFFFFF00};
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &fixedSize, sizeof(ColourVertex));
+    // Scaled by distance, in front of a right-handed camera looking along +x, z up: pixel (600, 300).
+    D3DXMATRIX projection, view;
+    D3DXMatrixPerspectiveFovRH(&projection, D3DX_PI / 3, 4.0f / 3.0f, 4.0f, 6000.0f);
+    const D3DXVECTOR3 eye(0, 0, 0), at(1, 0, 0), up(0, 0, 1);
+    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+    const float distance = 170.0f;
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+    device->SetRenderState(D3DRS_POINTSIZE, bits(distance * 64.0f / 600.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_A, bits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_B, bits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_C, bits(1.0f));
+    const ColourVertex scaled{distance, -distance * std::tan(D3DX_PI / 6) * 4.0f / 3.0f / 2.0f, 0.0f, 0xFFFFFF00};
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &scaled, sizeof(ColourVertex));
+    device->EndScene();
+
+    const std::vector<DWORD> pixels = ReadBack(800, 600);
+    for (const UINT x : {200u, 600u})
+    {
+        SCOPED_TRACE(x);
+        // The white middle (16 pixels either side) modulated by the yellow point colour.
+        EXPECT_EQ(At(pixels, 800, x, 300) & 0xFFFFFFu, 0xFFFF00u);
+        EXPECT_EQ(At(pixels, 800, x - 12, 300 + 12) & 0xFFFFFFu, 0xFFFF00u);
+        // The black rim, and the clear colour outside the square.
+        EXPECT_EQ(At(pixels, 800, x + 24, 300 - 24) & 0xFFFFFFu, 0u);
+        EXPECT_EQ(At(pixels, 800, x - 24, 300) & 0xFFFFFFu, 0u);
+        EXPECT_EQ(At(pixels, 800, x + 40, 300) & 0xFFFFFFu, 0x000060u);
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }

@@ -305,3 +305,31 @@ TEST_F(ModelInstanceTest, ModelsMadeDuringALevelLoadKeepTheirDataAndTexturesThro
     EXPECT_EQ(again.GetRoot()->GetMeshContainer()->GetColourMap(0),
               Cached<Texture>::Get("models/skin.bmp", false)->GetTexture());
 }
+
+TEST_F(ModelInstanceTest, AModelKeptAcrossALevelLoadAsksAgainForItsDataAndTextures)
+{
+    m_dir.Write("models/skin.bmp", SceneTest::Picture(8, 8, 0x808080));
+    m_dir.Write("models/skin_local.bmp", SceneTest::Picture(8, 8, 0x404040));
+    WriteModel("models/skinned.x", "Frame Root {\n" + QuadMesh("Body", 0, 0, 1, 1, "MeshMaterialList { 1; 2; 0,0;; " +
+                                                                                     ModelTest::Material("skin.bmp") + " }") +
+                                       "}\n");
+    Model kept("skinned", 0);
+    Model brush("*1", 1);
+    ModelData* data = Data("skinned");
+    Data("statue");
+
+    Cached<ModelData>::MarkUnused();
+    Cached<Texture>::MarkUnused();
+    kept.RequestResources();
+    brush.RequestResources();
+    Cached<ModelData>::PurgeMarked();
+    Cached<Texture>::PurgeMarked();
+
+    EXPECT_EQ(Cached<ModelData>::Count(), 1u) << "only the kept model's data stays";
+    EXPECT_EQ(Data("skinned"), data);
+    EXPECT_EQ(Cached<Texture>::Count(), 2u) << "its colour map and normal map";
+    EXPECT_EQ(kept.GetRoot()->GetMeshContainer()->GetColourMap(0),
+              Cached<Texture>::Get("models/skin.bmp", false)->GetTexture());
+    EXPECT_EQ(kept.GetRoot()->GetMeshContainer()->GetNormalMap(0),
+              Cached<Texture>::Get("models/skin_local.bmp", false)->GetTexture());
+}

@@ -1,10 +1,12 @@
 // Particle systems on the recording device: emission timing and caps, the patterns, ageing and
 // death, finishing, the vertex ring with its locks and alpha bytes, the states left behind, device
-// loss and the shared pool.
+// loss, the shared pool and its exhaustion, and the texture kept across a level load.
 #include "graphics/ColourVertex.h"
+#include "graphics/Texture.h"
 #include "particles/ParticleMath.h"
 #include "particles/ParticleSystem.h"
 
+#include "BmpWriter.h"
 #include "ResourceFixture.h"
 #include "platform/crt.h"
 
@@ -483,4 +485,73 @@ TEST_F(ParticleSystemTest, DeadParticlesAreReusedAndDestructionGivesAllBackToThe
         EXPECT_EQ(system.CountAlive() + system.CountFree(), steady - baseline);
     }
     EXPECT_EQ(ParticlePool::InUse(), baseline);
+}
+
+TEST_F(ParticleSystemTest, AnExhaustedPoolStopsTheStepsEmissionUntilRecordsComeBack)
+{
+    // Three records are taken, then every other record the pool holds while it may not grow; the
+    // three come back.
+    const auto take = [](Particle*& list) {
+        Particle* p = ParticlePool::Allocate();
+        if (p)
+        {
+            p->next = list;
+            list = p;
+        }
+        return p != nullptr;
+    };
+    Particle* three = nullptr;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(take(three));
+    struct GrowthOff
+    {
+        GrowthOff() { ParticlePool::SetGrowthAllowed(false); }
+        ~GrowthOff() { ParticlePool::SetGrowthAllowed(true); }
+    };
+    auto off = std::make_unique<GrowthOff>();
+    Particle* rest = nullptr;
+    for (unsigned count = 0; take(rest); ++count)
+        ASSERT_LT(count, 1000000u) << "the pool keeps growing";
+    ParticlePool::ReleaseList(three);
+
+    ParticleSystem system;
+    system.SetParams(Block(0, 10, 10, 0.01f, 1.0f, false));
+    EXPECT_EQ(system.Update(0.02f), E_OUTOFMEMORY);
+    EXPECT_EQ(system.CountAlive(), 3u);
+    EXPECT_FALSE(system.IsFinished());
+    // The next emission takes up where the pool failed once records are back.
+    off.reset();
+    ParticlePool::ReleaseList(rest);
+    EXPECT_EQ(system.Update(0.02f), S_OK);
+    EXPECT_EQ(system.CountAlive(), 10u);
+}
+
+TEST_F(ParticleSystemTest, ASystemKeptAcrossALevelLoadKeepsItsTexture)
+{
+    const auto bmp = TestSupport::MakeBmp(4, 4, [](int, int) { return 0xFFFFFFu; });
+    Write("textures/spark.bmp", std::string(bmp.begin(), bmp.end()));
+    ParticleSystem system;
+    ParticleParams p = Block(0, 10, 1, 0.01f, 1.0f, true);
+    p.texture = "spark";
+    system.SetParams(p);
+    // Later blocks without a texture name draw with the one it has.
+    p.texture = "";
+    system.SetParams(p);
+    Texture* spark = Cached<Texture>::Get("spark", false);
+
+    Cached<Texture>::MarkUnused();
+    system.RequestResources();
+    Cached<Texture>::PurgeMarked();
+
+    ASSERT_EQ(Cached<Texture>::Count(), 1u);
+    EXPECT_EQ(Cached<Texture>::Get("spark", false), spark);
+    EXPECT_EQ(spark->GetCacheState(), Cached<Texture>::Used);
+    system.Update(0.02f);
+    system.Update(0.02f);
+    D3D9TestClearCalls(Device());
+    ASSERT_EQ(system.Render(Device()), S_OK);
+    const std::vector<std::string> textures = CallsStartingWith("SetTexture(0,");
+    ASSERT_FALSE(textures.empty());
+    EXPECT_EQ(textures.front(), "SetTexture(0, object)");
+    Cached<Texture>::Clear();
 }

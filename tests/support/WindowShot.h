@@ -51,10 +51,11 @@ namespace TestSupport
         return image;
     }
 
-    // A shot of the X window (its id as xdotool prints it) through a PPM file at path.
+    // A shot of the X window (its id as xdotool prints it) through a PPM file at path; empty when
+    // it fails or takes too long (a window that goes away during the shot leaves it waiting).
     inline Image ShootWindow(const std::string& window, const std::string& path)
     {
-        if (std::system(("import -window " + window + " -depth 8 " + path).c_str()) != 0)
+        if (std::system(("timeout 30 import -window " + window + " -depth 8 " + path).c_str()) != 0)
             return Image();
         return ReadPpm(path);
     }

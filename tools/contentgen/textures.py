@@ -222,10 +222,12 @@ def default_texture():
 
 
 def particle():
+    # A soft round glow. Particles are added to the picture through their colour (their alpha only
+    # fades them with age), so the colour carries the fall-off too: black corners add nothing.
     y, x = np.mgrid[0:64, 0:64]
     r = np.hypot(x - 31.5, y - 31.5) / 32.0
-    alpha = np.clip(1 - r, 0, 1) ** 1.5 * 255
-    return paint.with_alpha(np.full((64, 64, 3), 255.0), alpha)
+    glow = np.clip(1 - r, 0, 1) ** 1.5 * 255
+    return paint.with_alpha(np.repeat(glow[:, :, None], 3, axis=2), glow)
 
 
 def main(argv):

@@ -3,6 +3,8 @@
 #include "GameGlobals.h"
 #include "GameInput.h"
 #include "SlideMove.h"
+#include "combat/Player.h"
+#include "entities/EntityHandler.h"
 
 #include "interface/IModel.h"
 #include "interface/TraceResult.h"
@@ -95,10 +97,11 @@ namespace Vandrel
 
     void Camera::SetFreeLook(bool on)
     {
-        // The game input goes to no one while the camera flies, so the player stands still. There
-        // is no player to hand it back to yet: turning free look off leaves it without a receiver.
+        // The game input goes to no one while the camera flies, so the player stands still; back
+        // on the ground it goes to the player again (to no one without a player).
+        Player* player = g_EntityHandler ? g_EntityHandler->GetPlayer() : nullptr;
         if (g_GameInput)
-            g_GameInput->SetHandler(nullptr);
+            g_GameInput->SetHandler(on || !player ? nullptr : player);
         m_freeLook = on;
     }
 

@@ -10,6 +10,9 @@
 #include "combat/CombatActionStorage.h"
 #include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
+#include "combat/CharacterHooks.h"
+#include "combat/CharacterProfiles.h"
+#include "combat/Player.h"
 #include "entities/EntityHandler.h"
 #include "entities/TriggerSystem.h"
 #include "paths/PathManager.h"
@@ -108,6 +111,9 @@ void Game::Init(int argc, wchar_t** argv)
     g_CombatActionStorage = TRACKED_NEW CombatActionStorage();
     g_CombatActionStorage->BuildCombatData();
     g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
+    g_CharacterProfiles = TRACKED_NEW CharacterProfiles();
+    g_CharacterProfiles->LoadDefaults();
+    InstallCharacterHooks();
     LoadAttackData("Data/AttackData.ini");
     LoadAttackMotions("Data/AttackMotion.ini");
     g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
@@ -155,6 +161,7 @@ void Game::Shutdown()
     // manager, the purchase screen, the HUD, the trigger system, the AI handler, the attack data,
     // the combat store, the completed motions, the motion table, the command-motion manager and the
     // character profiles.
+    DeleteSingleton(g_HitSoundTable);
     DeleteSingleton(g_EntityHandler);
     DeleteSingleton(g_PhysicsWorld);
     DeleteSingleton(g_Camera);
@@ -168,6 +175,8 @@ void Game::Shutdown()
     DeleteSingleton(g_CompletedMotions);
     FreeAttackMotions();
     DeleteSingleton(g_CommandMotionManager);
+    RemoveCharacterHooks();
+    DeleteSingleton(g_CharacterProfiles);
 }
 
 void Game::Update(float dt)
@@ -203,7 +212,9 @@ void Game::Update(float dt)
     g_Engine->SetProjectionMatrix(g_Camera->GetProjectionMatrix());
     g_Engine->SetViewMatrix(g_Camera->GetViewMatrix());
     g_GameInput->Reset();
-    // The death sequence follows the level's player (UpdateDeath); a level without one has none.
+    // The death sequence follows the level's player; a level without one has none.
+    if (const Player* player = g_EntityHandler->GetPlayer())
+        UpdateDeath(dt, player->GetHitPoints() > 0);
 }
 
 void Game::UpdateDeath(float dt, bool playerAlive)
@@ -252,9 +263,12 @@ void Game::UpdateDeath(float dt, bool playerAlive)
 
 void Game::Render()
 {
-    // The combo counter joins the timed message with the level's player.
     if (g_MenuManager->GetFocus() == FOCUS_Game)
+    {
+        if (const Player* player = g_EntityHandler ? g_EntityHandler->GetPlayer() : nullptr)
+            DrawComboCounter(static_cast<unsigned>(player->GetCombo()));
         DrawMessage();
+    }
 
     if (!m_titleStarted)
     {
@@ -354,6 +368,12 @@ void Game::GetListener(D3DXVECTOR3* position, D3DXVECTOR3* velocity, D3DXVECTOR3
     *velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     *forward = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     *up = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    if (const Player* player = g_EntityHandler ? g_EntityHandler->GetPlayer() : nullptr)
+    {
+        player->GetPosition(position);
+        player->GetForward(forward);
+        *up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+    }
 }
 
 void Game::StartLevel(String name)

@@ -1,5 +1,7 @@
 #include "menus/MenuManager.h"
 
+#include "combat/Player.h"
+#include "entities/EntityHandler.h"
 #include "menus/AccountManager.h"
 #include "menus/AccountPage.h"
 #include "menus/ApplySetting.h"
@@ -321,6 +323,14 @@ void MenuManager::Update(float dt)
         m_holdTime += dt;
 }
 
+void MenuManager::DrawHud()
+{
+    // Nothing to show without a player.
+    const Player* player = g_EntityHandler ? g_EntityHandler->GetPlayer() : nullptr;
+    if (player && g_Hud)
+        g_Hud->Draw(player->GetHudStats());
+}
+
 void MenuManager::Render(Vandrel::IFont* font)
 {
     // A captured press without a message of its own must not swallow a later one.
@@ -328,7 +338,7 @@ void MenuManager::Render(Vandrel::IFont* font)
     switch (m_focus)
     {
     case FOCUS_Game:
-        // The HUD is drawn with the level's player.
+        DrawHud();
         break;
     case FOCUS_Menu:
         RenderMenu(font);
@@ -344,7 +354,8 @@ void MenuManager::Render(Vandrel::IFont* font)
         break;
     }
     case FOCUS_CharacterManagement:
-        // The HUD and the purchase screen are drawn with the player and the purchase screen.
+        DrawHud();
+        // The purchase screen is drawn with the purchase screen.
         break;
     case FOCUS_Death:
         RenderPopup(FOCUS_Death);

@@ -117,6 +117,8 @@ private:
     void BuildRootPage();
     void BuildSettingsPage();
     void RenderMenu(Vandrel::IFont* font);
+    // The player's bars, when there is a player.
+    void DrawHud();
     void RenderControls(MenuPage& page, Vandrel::IFont* font);
     String SliderText(const KR::SliderBar& slider) const;
     void RenderPopup(MenuFocus popup);

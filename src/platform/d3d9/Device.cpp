@@ -124,6 +124,12 @@ namespace d3d9
             m_renderer->DeleteTexture(name);
     }
 
+    void Device::ForgetGLBuffer(unsigned name)
+    {
+        if (m_renderer)
+            m_renderer->DeleteBuffer(name);
+    }
+
     void Device::ForgetGLProgram(unsigned name)
     {
         if (m_renderer)

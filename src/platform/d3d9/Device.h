@@ -91,10 +91,25 @@ namespace d3d9
         bool locked = false;
     };
 
-    class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9>, public Resource
+    // The bytes of a vertex buffer. Buffers that are not rewritten every frame are drawn from a
+    // copy in a GL buffer object, uploaded at the first draw after a lock; dynamic ones are drawn
+    // from memory.
+    struct BufferBytes
+    {
+        BufferBytes(UINT length, DWORD usage) : data(length, 0), dynamic((usage & D3DUSAGE_DYNAMIC) != 0) {}
+        void Written(DWORD lockFlags) { dirty |= !(lockFlags & D3DLOCK_READONLY); }
+
+        std::vector<uint8_t> data;
+        bool dynamic;
+        bool dirty = true;     // the GL copy is out of date
+        unsigned glName = 0;   // the GL buffer object, made when first drawn from
+    };
+
+    class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9>, public Resource, public BufferBytes
     {
     public:
         VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+        ~VertexBuffer() override;
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         void PreLoad() override {}
         D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
@@ -102,7 +117,6 @@ namespace d3d9
         HRESULT Unlock() override;
         HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
-        std::vector<uint8_t> data;
         DWORD usage, fvf;
     };
 
@@ -366,6 +380,7 @@ namespace d3d9
         void RemoveResource(Resource* resource);
         void ForgetGLTexture(unsigned name);
         void ForgetGLProgram(unsigned name);
+        void ForgetGLBuffer(unsigned name);
         // The program draws use: the current vertex shader's, else the current pixel shader's.
         Program* CurrentProgram() const;
         GLRenderer* GetRenderer() { return m_renderer.get(); }

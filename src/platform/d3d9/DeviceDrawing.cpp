@@ -300,6 +300,7 @@ namespace d3d9
             if (start > s.buffer->data.size())
                 return D3DERR_INVALIDCALL;
             call.streams[e.Stream] = s.buffer->data.data() + start;
+            call.sources[e.Stream] = s.buffer;
             call.strides[e.Stream] = s.stride;
             bytes[e.Stream] = s.buffer->data.size() - start;
         }
@@ -337,6 +338,7 @@ namespace d3d9
             if (start < 0 || size_t(start) > s.buffer->data.size())
                 return D3DERR_INVALIDCALL;
             call.streams[e.Stream] = s.buffer->data.data() + start;
+            call.sources[e.Stream] = s.buffer;
             call.strides[e.Stream] = s.stride;
             bytes[e.Stream] = s.buffer->data.size() - size_t(start);
         }

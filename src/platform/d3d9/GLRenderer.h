@@ -28,6 +28,7 @@ namespace d3d9
         UINT vertexCount;                 // vertices addressable from the stream starts
         const void* indices;              // null when not indexed
         D3DFORMAT indexFormat;
+        BufferBytes* sources[kStreams] = {};  // the buffers the streams point into; null for user memory
     };
 
     // Helpers the backend's files share. GL breaks ties on pixel centres with a bottom-left rule,
@@ -87,6 +88,7 @@ namespace d3d9
         // Draws a plain image over a rectangle of the back buffer (no state of the device used).
         void Blit(const Image& image, const RECT& source, const RECT& dest, D3DTEXTUREFILTERTYPE filter);
         void DeleteTexture(unsigned name);
+        void DeleteBuffer(unsigned name);
         bool Minimised() const;
         // Whether the window system refused the ramp, so the present pass applies it.
         bool GammaInBackend() const { return m_gammaInBackend; }
@@ -113,9 +115,15 @@ namespace d3d9
         void ApplyLights(const State& state);
         void BindTexture(IDirect3DBaseTexture9* texture, GLenum unit);
         void Upload(Texture& texture);
-        void BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
+        // Points the vertex inputs at the streams; true when any of them is read from a GL buffer.
+        bool BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
                         std::vector<float>& scratch);
-        void UnbindArrays();
+        // Unbinds the streams; buffersBound when a GL buffer was bound for them.
+        void UnbindArrays(bool buffersBound);
+        // Binds to target the GL buffer holding source's bytes, uploaded if they changed, and
+        // returns where p lies in it; p itself, with no buffer bound, for bytes drawn from memory.
+        // bound is what target has bound now; binding changes only when it differs.
+        const uint8_t* Source(GLenum target, BufferBytes* source, const uint8_t* p, GLuint& bound);
         void UploadUniforms(const State& state, const Program& program);
         GLuint PresentProgram();
 

@@ -516,10 +516,14 @@ namespace d3d9
         glPointParameterf(GL_POINT_SIZE_MAX, std::max(minSize, maxSize));
         if (rs[D3DRS_POINTSCALEENABLE] && !pretransformed)
         {
-            const float attenuation[3] = {AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
-                                          AsFloat(rs[D3DRS_POINTSCALE_C])};
+            // size x height x sqrt(1 / (A + B d + C d²)), with the height moved into the
+            // attenuation: a point size of thousands of pixels before attenuation makes Mesa's
+            // sprite texture coordinates pick the smallest mipmap, a flat square.
+            const float h2 = float(v.Height) * float(v.Height);
+            const float attenuation[3] = {AsFloat(rs[D3DRS_POINTSCALE_A]) / h2, AsFloat(rs[D3DRS_POINTSCALE_B]) / h2,
+                                          AsFloat(rs[D3DRS_POINTSCALE_C]) / h2};
             glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-            glPointSize(std::max(1e-3f, size * float(v.Height)));
+            glPointSize(std::max(1e-3f, size));
         }
         else
         {

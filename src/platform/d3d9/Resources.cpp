@@ -185,8 +185,14 @@ namespace d3d9
     // Buffers
 
     VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage_, DWORD fvf_, D3DPOOL pool)
-        : Resource(device, pool), data(length, 0), usage(usage_), fvf(fvf_)
+        : Resource(device, pool), BufferBytes(length, usage_), usage(usage_), fvf(fvf_)
     {
+    }
+
+    VertexBuffer::~VertexBuffer()
+    {
+        if (glName && m_device)
+            m_device->ForgetGLBuffer(glName);
     }
 
     HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
@@ -207,7 +213,10 @@ namespace d3d9
         if (m_device)
             m_device->Log("VertexBuffer::Lock", static_cast<unsigned long>(offset), static_cast<unsigned long>(size),
                           static_cast<unsigned long>(flags));
-        return LockBytes(data, offset, size, out);
+        const HRESULT hr = LockBytes(data, offset, size, out);
+        if (SUCCEEDED(hr))
+            Written(flags);
+        return hr;
     }
     HRESULT VertexBuffer::Unlock() { return D3D_OK; }
 

@@ -424,6 +424,11 @@ namespace Vandrel
 
     void Engine::PurgeUnusedResources()
     {
+        // Models and particle systems that live on across the level load keep what they use.
+        for (auto it = AutoList<Model>::Begin(); it != AutoList<Model>::End(); ++it)
+            (*it)->RequestResources();
+        for (auto it = ParticleSystem::Begin(); it != ParticleSystem::End(); ++it)
+            (*it)->RequestResources();
         Cached<ModelData>::PurgeMarked();
         Cached<Texture>::PurgeMarked();
         Cached<SpriteTexture>::PurgeMarked();

@@ -133,6 +133,16 @@ namespace Vandrel
             GetFirstChild()->LinkBones(root);
     }
 
+    void Frame::RequestTextures()
+    {
+        for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())
+            c->LoadMaterials(c->pMaterials, c->NumMaterials);
+        if (GetSibling())
+            GetSibling()->RequestTextures();
+        if (GetFirstChild())
+            GetFirstChild()->RequestTextures();
+    }
+
     void Frame::GrowBounds(D3DXVECTOR3* mins, D3DXVECTOR3* maxs)
     {
         for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())

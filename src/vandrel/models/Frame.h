@@ -36,6 +36,8 @@ namespace Vandrel
         void Render();
         void DrawBoxes();
         void LinkBones(Frame* root);
+        // Every mesh of the tree fetches its textures from the cache again.
+        void RequestTextures();
         void GrowBounds(D3DXVECTOR3* mins, D3DXVECTOR3* maxs);
         // The first frame whose name ends with name (letter case ignored): this frame, then the
         // siblings' subtrees, then the children's.

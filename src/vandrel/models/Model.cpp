@@ -15,7 +15,7 @@
 
 namespace Vandrel
 {
-    Model::Model(String name, int id) : m_id(id)
+    Model::Model(String name, int id) : m_name(name), m_id(id)
     {
         D3DXMatrixIdentity(&m_world);
         if (name.GetLength() > 0 && name[0] == '*')
@@ -182,6 +182,15 @@ namespace Vandrel
         g.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVBLENDFACTOR);
         g.SetRenderState(D3DRS_BLENDFACTOR, D3DCOLOR_ARGB(m_alpha, m_alpha, m_alpha, m_alpha));
         m_root->Render();
+    }
+
+    void Model::RequestResources()
+    {
+        if (m_isBrush)
+            return;
+        Cached<ModelData>::Get(m_name, false);
+        if (m_root)
+            m_root->RequestTextures();
     }
 
     void Model::DrawBoundingBoxes()

@@ -86,11 +86,15 @@ namespace Vandrel
         ID3DXAnimationController* GetAnimController() const { return m_animController; }
         void Render();
         void DrawBoundingBoxes();
+        // Asks the caches again for the model data and textures the model uses, so that a level
+        // load's purge keeps them while the model lives on.
+        void RequestResources();
 
     private:
         Frame* FindBone(const String& bone);
         bool GetTrackDesc(UINT track, D3DXTRACK_DESC* desc);
 
+        String m_name;
         Frame* m_root = nullptr;
         ID3DXAnimationController* m_animController = nullptr;
         D3DXVECTOR3 m_centreOffset{0, 0, 0};

@@ -2,15 +2,27 @@
 
 #include <boost/pool/pool.hpp>
 
+#include <cstddef>
 #include <new>
 
 namespace Vandrel
 {
     namespace
     {
+        bool s_growthAllowed = true;
+
+        // The blocks of records: null, as when the system has no memory left, while growth is off.
+        struct BlockAllocator
+        {
+            typedef std::size_t size_type;
+            typedef std::ptrdiff_t difference_type;
+            static char* malloc(size_type bytes) { return s_growthAllowed ? new (std::nothrow) char[bytes] : nullptr; }
+            static void free(char* block) { delete[] block; }
+        };
+
         struct Pool
         {
-            boost::pool<> records{sizeof(Particle), 32};
+            boost::pool<BlockAllocator> records{sizeof(Particle), 32};
             unsigned inUse = 0;
         };
 
@@ -45,4 +57,6 @@ namespace Vandrel
     }
 
     unsigned ParticlePool::InUse() { return TheParticlePool().inUse; }
+
+    void ParticlePool::SetGrowthAllowed(bool allowed) { s_growthAllowed = allowed; }
 }

@@ -23,5 +23,8 @@ namespace Vandrel
         static void ReleaseList(Particle* first);
         // Records handed out and not yet given back, over all systems.
         static unsigned InUse();
+        // Whether the pool may take more memory when its records run out (the tests' way to an
+        // exhausted pool).
+        static void SetGrowthAllowed(bool allowed);
     };
 }

@@ -85,12 +85,21 @@ namespace Vandrel
         m_remaining = m_params.maxParticles;
         D3DXVec3Normalize(&m_params.axis, &m_params.axis);
         if (!m_params.texture.IsEmpty())
+        {
             m_texture = Cached<Texture>::Get(m_params.texture, false);
+            m_textureName = m_params.texture;
+        }
         if (m_params.bounds.radius == -1.0f)
         {
             m_params.bounds.centre = m_params.position;
             m_params.bounds.radius = kDefaultBoundsRadius;
         }
+    }
+
+    void ParticleSystem::RequestResources()
+    {
+        if (m_texture)
+            m_texture = Cached<Texture>::Get(m_textureName, false);
     }
 
     unsigned ParticleSystem::CountAlive() const

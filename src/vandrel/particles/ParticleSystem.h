@@ -62,6 +62,9 @@ namespace Vandrel
         float GetRadius() const { return m_params.bounds.radius; }
         void OnLostDevice() override;
         void OnResetDevice() override;
+        // Asks the texture cache again for the texture the system draws with, so that a level
+        // load's purge keeps it while the system lives on.
+        void RequestResources();
 
         const ParticleParams& GetParams() const { return m_params; }
         // The live particles, newest first.
@@ -93,6 +96,7 @@ namespace Vandrel
         bool m_finished = false;
         IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
         Texture* m_texture = nullptr;
+        String m_textureName;
         ParticleParams m_params;
     };
 }
