@@ -104,7 +104,7 @@ namespace Vandrel
     }
     void Engine::Free(void* block) { EngineFree(block); }
 
-    // Display (20 to 25): wired when the graphics device owner exists.
+    // Display (20 to 25)
     int Engine::GetDisplayModeCount() { return int(g_Graphics->GetNumModes()); }
     void Engine::GetDisplayMode(int index, DisplayMode* mode) { *mode = g_Graphics->GetMode(unsigned(index)); }
     const DisplaySettings* Engine::GetDisplaySettings() { return &g_Graphics->GetSettings(); }

@@ -4,10 +4,8 @@
 
 namespace Vandrel
 {
-    MainWindow::MainWindow()
-    {
-        // Registering as a device observer is wired when the graphics device owner exists.
-    }
+    // A device observer from construction on (observers list themselves).
+    MainWindow::MainWindow() {}
 
     MainWindow::~MainWindow()
     {
