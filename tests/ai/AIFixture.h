@@ -56,7 +56,9 @@ namespace AITest
         return text.str();
     }
 
-    class AIFixture : public ::testing::Test
+    // EngineT: the fake engine, or one that answers from more of the real engine.
+    template <class EngineT>
+    class AIFixtureOn : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -148,11 +150,13 @@ namespace AITest
         static int CombatOf(const AIEntity* fighter) { return fighter->GetBehaviour().GetCombat().GetState(); }
 
         ScratchWorkingDir directory;
-        FakeEngine engine;
+        EngineT engine;
         Game game;
 
     private:
         std::string m_entities;
         bool m_initialised = false;
     };
+
+    using AIFixture = AIFixtureOn<FakeEngine>;
 }
