@@ -2,6 +2,7 @@
 // loaded and traced by the engine's level, its entity text spawned by the entity handler, and
 // characters moved by the physics world through the level's traces.
 #include "LevelEngine.h"
+#include "LevelSingletons.h"
 #include "ScratchWorkingDir.h"
 #include "StreamCapture.h"
 
@@ -49,7 +50,7 @@ namespace LevelPhysics
             engine = std::make_unique<LevelEngine>(LevelName());
             ASSERT_TRUE(engine->level.IsLoaded());
             engine->Install();
-            g_LevelHooks = LevelHooks();
+            level = std::make_unique<LevelSingletons>();
             g_LevelHooks.moveStateOf = [](Entity* e) {
                 Walker* w = dynamic_cast<Walker*>(e);
                 return w ? &w->state : nullptr;
@@ -58,47 +59,20 @@ namespace LevelPhysics
                 Walker* w = new Walker(id, at, angle);
                 return PlayerSpawn{nullptr, w, w};
             };
-            camera = std::make_unique<Vandrel::Camera>(true);
-            input = std::make_unique<GameInput>();
-            physics = std::make_unique<PhysicsWorld>();
-            handler = std::make_unique<EntityHandler>();
-            triggers = std::make_unique<TriggerSystem>();
-            g_Camera = camera.get();
-            g_GameInput = input.get();
-            g_PhysicsWorld = physics.get();
-            g_EntityHandler = handler.get();
-            g_TriggerSystem = triggers.get();
-            g_GameInstance = &game;
+            handler = &level->handler;
+            physics = &level->physics;
             const String entities = engine->level.GetEntities();
             TestSupport::CerrCapture err;
             handler->ParseEntities(entities.GetString());
             parseErrors = err.Text();
         }
-        void TearDown() override
-        {
-            handler.reset();
-            triggers.reset();
-            physics.reset();
-            input.reset();
-            camera.reset();
-            g_EntityHandler = nullptr;
-            g_TriggerSystem = nullptr;
-            g_PhysicsWorld = nullptr;
-            g_GameInput = nullptr;
-            g_Camera = nullptr;
-            g_GameInstance = nullptr;
-            g_LevelHooks = LevelHooks();
-        }
+        void TearDown() override { level.reset(); }
         virtual const char* LevelName() const { return "technologymap"; }
 
         void Step(int steps = 1)
         {
             for (int i = 0; i < steps; ++i)
-            {
-                physics->Update(kDt);
-                handler->UpdateEntities(kDt);
-                triggers->Update(kDt);
-            }
+                level->Step(kDt);
         }
         Walker* Player() { return dynamic_cast<Walker*>(handler->GetPlayerEntity()); }
         // Runs the walker along dir for the time given.
@@ -139,12 +113,9 @@ namespace LevelPhysics
 
         ScratchWorkingDir directory;
         std::unique_ptr<LevelEngine> engine;
-        Game game;
-        std::unique_ptr<Vandrel::Camera> camera;
-        std::unique_ptr<GameInput> input;
-        std::unique_ptr<PhysicsWorld> physics;
-        std::unique_ptr<EntityHandler> handler;
-        std::unique_ptr<TriggerSystem> triggers;
+        std::unique_ptr<LevelSingletons> level;
+        EntityHandler* handler = nullptr;
+        PhysicsWorld* physics = nullptr;
         std::string parseErrors;
     };
 
