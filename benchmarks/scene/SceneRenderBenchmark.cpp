@@ -2,20 +2,12 @@
 // a display, e.g. scripts/xvfb.sh; Mesa's software renderer where there is no GPU): the frame
 // time of the scene's render and present, the faces collected and drawn per frame, and the state
 // changes that reached the device against those the state cache skipped.
-#include "filesystem/FileSystem.h"
-#include "graphics/Effect.h"
-#include "graphics/Graphics.h"
-#include "graphics/Texture.h"
-#include "scene/BspSceneManager.h"
+#include "SceneStage.h"
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
+#include <string>
 
 using namespace Vandrel;
 
@@ -35,41 +27,12 @@ namespace
     };
 
     // The window, device, file system and scene, made once for every run.
-    struct Stage
-    {
-        SDL_Window* window = nullptr;
-        std::unique_ptr<FileSystem> fileSystem;
-        std::unique_ptr<Graphics> graphics;
-        std::unique_ptr<BspSceneManager> scene;
-
-        bool Open()
-        {
-            if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-                return false;
-            window = SDL_CreateWindow("scene benchmark", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-            if (!window)
-                return false;
-            std::filesystem::current_path(VANDREL_BIN_DIR);
-            fileSystem = std::make_unique<FileSystem>();
-            fileSystem->AddArchive("Data");
-            fileSystem->AddArchive("Data/data.qjv");
-            g_FileSystem = fileSystem.get();
-            DisplaySettings settings;
-            std::memset(&settings, 0, sizeof settings);
-            settings.width = 800, settings.height = 600, settings.refreshRate = 60, settings.bpp = 32;
-            settings.gamma = 1.0f, settings.windowed = true;
-            graphics = std::make_unique<Graphics>(reinterpret_cast<HWND>(window), 0, &settings);
-            g_Graphics = graphics.get();
-            scene = std::make_unique<BspSceneManager>();
-            scene->LoadLevel("technologymap");
-            return scene->IsLoaded();
-        }
-    };
+    using Stage = BenchmarkSupport::SceneStage;
 
     Stage& TheStage()
     {
         static Stage stage;
-        static const bool open = stage.Open();
+        static const bool open = stage.Open("scene benchmark");
         (void)open;
         return stage;
     }
@@ -85,7 +48,7 @@ namespace
     void Render(benchmark::State& state, const View& v)
     {
         Stage& stage = TheStage();
-        if (!stage.scene || !stage.scene->IsLoaded())
+        if (!stage.IsOpen())
         {
             state.SkipWithError("needs a display and the built demo content");
             return;
@@ -125,14 +88,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Stage& stage = TheStage();
-    stage.scene.reset();
-    Cached<Texture>::Clear();
-    Cached<Effect>::Clear();
-    Effect::SetEffectPool(nullptr);
-    Effect::SetStateManager(nullptr);
-    stage.graphics.reset();
-    if (stage.window)
-        SDL_DestroyWindow(stage.window);
+    TheStage().Close();
     return 0;
 }

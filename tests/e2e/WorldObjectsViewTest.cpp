@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace EngineE2e;
@@ -107,16 +108,22 @@ namespace
     protected:
         WorldObjectsView() : SceneWindowTest("stub_game_objects.so") {}
 
-        // The level from the view, once two shots in a row agree.
-        TestSupport::Image SettledLevel()
+        // Shots until two in a row agree (nothing moves any more) and done says the picture is
+        // there; the last.
+        TestSupport::Image ShootUntilSettled(const std::function<bool(const TestSupport::Image&)>& done)
         {
             TestSupport::Image previous;
-            const auto settled = [&](const TestSupport::Image& i) {
+            return ShootUntil([&](const TestSupport::Image& i) {
                 const bool same = previous.width == i.width && Difference(i, previous) < 0.5;
                 previous = i;
-                return same && MeanOf(i, 0, 0, 640, 480).Brightness() > 20;
-            };
-            return ShootUntil(settled);
+                return same && done(i);
+            });
+        }
+
+        // The level from the view.
+        TestSupport::Image SettledLevel()
+        {
+            return ShootUntilSettled([](const TestSupport::Image& i) { return MeanOf(i, 0, 0, 640, 480).Brightness() > 20; });
         }
     };
 }
@@ -131,13 +138,8 @@ TEST_F(WorldObjectsView, ACharacterIsDrawnPosedLitAndSolidAndTakesItsNextPose)
 
     Console({"stub_model male,340,320,32,-1,0,kick2"});
     const Rect around = ProjectBox(D3DXVECTOR3(310, 290, -2), D3DXVECTOR3(370, 350, 72));
-    TestSupport::Image previous;
-    const auto posed = [&](const TestSupport::Image& i) {
-        const bool held = previous.width == i.width && Difference(i, previous) < 0.5;
-        previous = i;
-        return held && Changed(i, room).count > 3000;
-    };
-    const TestSupport::Image first = ShootUntil(posed);
+    const auto posed = [&](const TestSupport::Image& i) { return Changed(i, room).count > 3000; };
+    const TestSupport::Image first = ShootUntilSettled(posed);
     ASSERT_EQ(first.width, 640);
     const Mask figure = Changed(first, room);
     ASSERT_GT(figure.count, 3000) << box->Log();
@@ -183,13 +185,8 @@ TEST_F(WorldObjectsView, ACharacterIsDrawnPosedLitAndSolidAndTakesItsNextPose)
 
     // A third of a second later the figure has moved, and is still all there.
     Console({"stub_advance 0.3"});
-    previous = TestSupport::Image();
-    const auto moved = [&](const TestSupport::Image& i) {
-        const bool held = previous.width == i.width && Difference(i, previous) < 0.5;
-        previous = i;
-        return held && Changed(i, first).count > 500;
-    };
-    const TestSupport::Image second = ShootUntil(moved);
+    const auto moved = [&](const TestSupport::Image& i) { return Changed(i, first).count > 500; };
+    const TestSupport::Image second = ShootUntilSettled(moved);
     ASSERT_EQ(second.width, 640);
     const Mask motion = Changed(second, first);
     EXPECT_GT(motion.count, 500);
