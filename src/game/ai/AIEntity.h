@@ -17,6 +17,9 @@ struct Trigger;
 
 // v turned by angle about axis (not normalised first).
 void RotateAboutAxis(D3DXVECTOR3& v, const D3DXVECTOR3& axis, float angle);
+// The horizontal unit vector from one point to another; zero when they are above each other.
+D3DXVECTOR3 HorizontalDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
+float DistanceSq(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 
 class AIEntity : public Character, public AIFighter
 {

@@ -21,20 +21,6 @@ namespace
     {
         return static_cast<float>(rand() % 20 + 1) / 10.0f;
     }
-
-    float DistanceSq(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-    {
-        const D3DXVECTOR3 d = a - b;
-        return D3DXVec3LengthSq(&d);
-    }
-
-    D3DXVECTOR3 HorizontalDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
-    {
-        D3DXVECTOR3 direction = to - from;
-        direction.z = 0.0f;
-        D3DXVec3Normalize(&direction, &direction);
-        return direction;
-    }
 }
 
 void AIEntity::FacePlayer(const D3DXVECTOR3& playerPosition, float dt)

@@ -29,24 +29,10 @@ namespace
         return v;
     }
 
-    // The horizontal unit vector from one point to another; zero when they are above each other.
-    D3DXVECTOR3 HorizontalDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
-    {
-        D3DXVECTOR3 direction = Horizontal(to - from);
-        D3DXVec3Normalize(&direction, &direction);
-        return direction;
-    }
-
     float HorizontalDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
     {
         const float dx = a.x - b.x, dy = a.y - b.y;
         return std::sqrt(dx * dx + dy * dy);
-    }
-
-    float DistanceSq(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-    {
-        const D3DXVECTOR3 d = a - b;
-        return D3DXVec3LengthSq(&d);
     }
 
     // The first listed volume with that box id.
@@ -57,6 +43,19 @@ namespace
                 return volume;
         return nullptr;
     }
+}
+
+D3DXVECTOR3 HorizontalDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
+{
+    D3DXVECTOR3 direction = Horizontal(to - from);
+    D3DXVec3Normalize(&direction, &direction);
+    return direction;
+}
+
+float DistanceSq(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const D3DXVECTOR3 d = a - b;
+    return D3DXVec3LengthSq(&d);
 }
 
 void RotateAboutAxis(D3DXVECTOR3& v, const D3DXVECTOR3& axis, float angle)
