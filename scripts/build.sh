@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh release|debug|asan
+# Configures and builds one configuration: scripts/build.sh release|debug|asan|fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,10 @@ case "$config" in
   # unit tests: no content, benchmarks or integration tests.
   asan) args=(-DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF -DVANDREL_BENCHMARKS=OFF
               -DVANDREL_E2E_TESTS=OFF) ;;
-  *) echo "usage: $0 release|debug|asan" >&2; exit 2 ;;
+  # The fuzz targets alone, built by clang with libFuzzer and the sanitizers.
+  fuzz) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14
+              -DCMAKE_CXX_COMPILER=clang++-14) ;;
+  *) echo "usage: $0 release|debug|asan|fuzz" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

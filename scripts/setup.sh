@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core fonts-liberation
   python3 python3-pil python3-numpy lame sox zip
   xvfb xauth xdotool imagemagick x11-utils valgrind
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
