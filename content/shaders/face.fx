@@ -67,7 +67,7 @@ technique LightmappedNormalMapped
                 vec3 b = cross(n, t);
                 vec3 bump = texture(NormalMap, colourUv).rgb * 2.0 - 1.0;
                 vec3 bumped = normalize(t * bump.x + b * bump.y + n * max(bump.z, 0.05));
-                vec3 l = normalize(LightDir.xyz);
+                vec3 l = normalize(-LightDir.xyz);   // towards the light: it travels along LightDir
 
                 // The relief: brighter where the bumped normal turns towards the light than the
                 // flat face does, darker where it turns away.

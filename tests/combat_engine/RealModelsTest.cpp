@@ -1,6 +1,12 @@
 #include "FakeEngine.h"
 #include "ResourceFixture.h"
 
+#include "combat/AttackData.h"
+#include "combat/CharacterProfiles.h"
+#include "combat/CombatActionStorage.h"
+#include "combat/Player.h"
+#include "core/GameGlobals.h"
+#include "entities/EntityHandler.h"
 #include "models/Model.h"
 #include "models/ModelData.h"
 #include "graphics/Effect.h"
@@ -9,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -62,10 +71,120 @@ namespace
     };
 }
 
-TEST_F(RealModels, Loads)
+namespace
 {
-    std::unique_ptr<Vandrel::IModel> model(engine.CreateModel("mainfem", 5));
-    model->SetTime(0.0);
-    const Vandrel::OrientedBox* box = model->GetBoneBox("l_hand");
-    EXPECT_GT(box->extents.x, 0.0f);
+    // The player at the origin facing +X and a standing fighter ahead of it facing back, with the
+    // game's attack table, combat store and character types, in the entity list.
+    class Fight : public RealModels
+    {
+    protected:
+        void SetUp() override
+        {
+            RealModels::SetUp();
+            if (IsSkipped())
+                return;
+            ASSERT_TRUE(LoadAttackData("Data/AttackData.ini"));
+            profiles.LoadDefaults();
+            g_CharacterProfiles = &profiles;
+            store.BuildCombatData();
+            g_CombatActionStorage = &store;
+            g_EntityHandler = &handler;
+        }
+        void TearDown() override
+        {
+            if (!IsSkipped())
+            {
+                handler.DestroyAllEntities();
+                g_EntityHandler = nullptr;
+                g_CombatActionStorage = nullptr;
+                g_CharacterProfiles = nullptr;
+                delete g_HitSoundTable;
+                g_HitSoundTable = nullptr;
+                FreeAttackData();
+            }
+            RealModels::TearDown();
+        }
+        void Place(float distance)
+        {
+            handler.DestroyAllEntities();
+            const D3DXVECTOR3 origin(0, 0, 32), ahead(distance, 0, 32);
+            player = new Player("mainfem", 1, &origin, 0.0f);
+            dummy = new Character("grunt", 2, &ahead, float(M_PI));
+            handler.AddEntity(player);
+            handler.AddEntity(dummy);
+            player->Update(0.01f);
+            dummy->Update(0.01f);
+        }
+        // One game step of both.
+        void Step()
+        {
+            player->Update(0.01f);
+            dummy->Update(0.01f);
+        }
+        // The names of the sounds played since the last ClearCalls.
+        std::vector<std::string> PlayedSounds() const
+        {
+            std::vector<std::string> names;
+            for (const std::string& call : engine.CallsStartingWith("PlaySound "))
+                names.push_back(engine.sounds.at(std::stoi(call.substr(10))));
+            return names;
+        }
+
+        CharacterProfiles profiles;
+        CombatActionStorage store;
+        EntityHandler handler;
+        Player* player = nullptr;
+        Character* dummy = nullptr;
+    };
+}
+
+TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
+{
+    struct Case
+    {
+        const char* what;
+        float distance;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"close in", 28.0f, true},
+        {"out of reach of the fist", 60.0f, false},
+        {"beyond the hit distance", 90.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Place(c.distance);
+        const int damage = g_AttackData[ATK_Jab].m_damage;
+        const int before = dummy->GetHitPoints();
+        engine.ClearCalls();
+        ASSERT_TRUE(player->StartAttack(ATK_Jab));
+        int hitSteps = 0;
+        double hitAt = -1.0;
+        for (int step = 0; step < 100 && player->GetState() == AS_Punch1; ++step)
+        {
+            Step();
+            if (player->GetCombatStats().m_hitLanded)
+            {
+                ++hitSteps;
+                hitAt = player->GetAnimTime() / player->GetAnimLength();
+            }
+        }
+        EXPECT_EQ(player->GetState(), AS_Idle) << "the jab ran to its end";
+        EXPECT_EQ(hitSteps, c.hits ? 1 : 0);
+        EXPECT_EQ(dummy->GetHitPoints(), c.hits ? before - damage : before);
+        const std::vector<std::string> played = PlayedSounds();
+        if (c.hits)
+        {
+            EXPECT_GT(hitAt, 0.0);
+            EXPECT_LT(hitAt, 0.4128) << "inside the jab's hit window";
+            EXPECT_TRUE(IsHitReactionState(dummy->GetState()));
+            ASSERT_FALSE(played.empty());
+            EXPECT_EQ(played[0].rfind("Sounds/Hit", 0), 0u) << played[0];
+            // The sample is one of the generated sounds.
+            EXPECT_NE(Vandrel::g_FileSystem->FindFile(played[0].c_str()), -1) << played[0];
+        }
+        else
+            EXPECT_TRUE(played.empty());
+    }
 }

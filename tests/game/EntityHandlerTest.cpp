@@ -98,7 +98,7 @@ TEST_F(EntityHandlerTest, DecorationsMatchTheirPrefixInAnyCase)
     EXPECT_EQ(column->Name(), "mainfem") << "the default model";
     EXPECT_EQ(*column->GetPosition(), D3DXVECTOR3(0, 0, 0));
     EXPECT_NEAR(decorations[2]->GetModel()->GetForward()->x, 1.0f, 1e-5f) << "a leading blank gives the default angle";
-    EXPECT_TRUE(physics.Entities().empty()) << "decorations are not moved";
+    EXPECT_TRUE(physics().Entities().empty()) << "decorations are not moved";
 }
 
 TEST_F(EntityHandlerTest, PlayerStartRaisesTheOriginSetsUpTheCameraAndAnnouncesThePlayer)
@@ -112,14 +112,14 @@ TEST_F(EntityHandlerTest, PlayerStartRaisesTheOriginSetsUpTheCameraAndAnnouncesT
     const int id = player->GetModel()->GetId();
     EXPECT_GE(id, ModelIds::kCharacterFirst);
     EXPECT_LT(id, ModelIds::kCharacterEnd);
-    EXPECT_EQ(physics.Entities().size(), 1u);
-    EXPECT_EQ(input->GetHandler(), static_cast<GameInputHandler*>(player));
-    EXPECT_EQ(camera->GetTargetModel(), player->GetModel());
-    EXPECT_NEAR(camera->GetForward()->y, 1.0f, 1e-4f) << "looks along the start's facing";
+    EXPECT_EQ(physics().Entities().size(), 1u);
+    EXPECT_EQ(input().GetHandler(), static_cast<GameInputHandler*>(player));
+    EXPECT_EQ(camera().GetTargetModel(), player->GetModel());
+    EXPECT_NEAR(camera().GetForward()->y, 1.0f, 1e-4f) << "looks along the start's facing";
 
-    ASSERT_EQ(triggers.GetTriggers().size(), 1u);
-    const Trigger& t = *triggers.GetTriggers().begin()->second;
-    EXPECT_EQ(triggers.GetTriggers().begin()->first, TriggerSystem::kKey);
+    ASSERT_EQ(triggers().GetTriggers().size(), 1u);
+    const Trigger& t = *triggers().GetTriggers().begin()->second;
+    EXPECT_EQ(triggers().GetTriggers().begin()->first, TriggerSystem::kKey);
     EXPECT_EQ(t.m_mask, TRIG_Player);
     EXPECT_EQ(t.m_owner, id);
     EXPECT_TRUE(t.m_follow);
@@ -144,7 +144,7 @@ TEST_F(EntityHandlerTest, WithoutAPlayerMakerThePlayerStartIsReportedAndSkipped)
     EXPECT_NE(err.find("info_player_start"), std::string::npos) << err;
     EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
     EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), nullptr);
-    EXPECT_TRUE(triggers.GetTriggers().empty());
+    EXPECT_TRUE(triggers().GetTriggers().empty());
 }
 
 TEST_F(EntityHandlerTest, AmbientSoundPlaysOnlyWithASoundPath)
@@ -202,13 +202,13 @@ TEST_F(EntityHandlerTest, FindAndRemoveEntitiesById)
     auto* b = new CountingEntity(8, &log, "b");
     g_EntityHandler->AddEntity(a);
     g_EntityHandler->AddEntity(b);
-    physics.AddEntity(b);
+    physics().AddEntity(b);
     EXPECT_EQ(g_EntityHandler->FindEntityById(8), b);
     EXPECT_EQ(g_EntityHandler->FindEntityById(9), nullptr);
 
     g_EntityHandler->RemoveEntity(b);
     EXPECT_EQ(g_EntityHandler->FindEntityById(8), nullptr);
-    EXPECT_TRUE(physics.Entities().empty());
+    EXPECT_TRUE(physics().Entities().empty());
     EXPECT_EQ(engine.LiveModels().size(), 1u) << "the removed entity's model is deleted";
     g_EntityHandler->RemoveEntity(b);   // no longer listed: nothing happens
     EXPECT_EQ(g_EntityHandler->GetEntities().size(), 1u);
@@ -232,12 +232,12 @@ TEST_F(EntityHandlerTest, DestroyingTheLevelDeletesEverythingAndForgetsThePlayer
     g_EntityHandler->RemoveParticleSystem(engine.LiveParticleSystems()[0]);
     EXPECT_EQ(engine.LiveParticleSystems().size(), 1u);
 
-    physics.Clear();
+    physics().Clear();
     g_EntityHandler->DestroyAllEntities();
     EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
     EXPECT_TRUE(engine.LiveModels().empty());
     EXPECT_TRUE(engine.LiveParticleSystems().empty());
     EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), nullptr);
-    EXPECT_EQ(camera->GetTargetModel(), nullptr);
-    EXPECT_EQ(input->GetHandler(), nullptr);
+    EXPECT_EQ(camera().GetTargetModel(), nullptr);
+    EXPECT_EQ(input().GetHandler(), nullptr);
 }

@@ -8,16 +8,10 @@
 #include "ScratchWorkingDir.h"
 #include "StreamCapture.h"
 
-#include "core/Camera.h"
-#include "core/Game.h"
-#include "core/GameGlobals.h"
-#include "core/GameInput.h"
+#include "LevelSingletons.h"
+
 #include "core/GameInputHandler.h"
 #include "entities/Entity.h"
-#include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
-#include "entities/TriggerSystem.h"
-#include "physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -67,32 +61,11 @@ namespace LevelTest
         void SetUp() override
         {
             engine.Install();
-            g_LevelHooks = LevelHooks();
-            g_LevelHooks.moveStateOf = &BodyMoveState;
             engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
-            camera = std::make_unique<Vandrel::Camera>(true);
-            input = std::make_unique<GameInput>();
-            handler = std::make_unique<EntityHandler>();
-            g_Camera = camera.get();
-            g_GameInput = input.get();
-            g_PhysicsWorld = &physics;
-            g_EntityHandler = handler.get();
-            g_TriggerSystem = &triggers;
-            g_GameInstance = &game;
+            level = std::make_unique<LevelSingletons>();
+            g_LevelHooks.moveStateOf = &BodyMoveState;
         }
-        void TearDown() override
-        {
-            handler.reset();
-            input.reset();
-            camera.reset();
-            g_EntityHandler = nullptr;
-            g_PhysicsWorld = nullptr;
-            g_TriggerSystem = nullptr;
-            g_GameInput = nullptr;
-            g_Camera = nullptr;
-            g_GameInstance = nullptr;
-            g_LevelHooks = LevelHooks();
-        }
+        void TearDown() override { level.reset(); }
 
         // Parses an entity text; returns what went to the error stream.
         std::string Parse(const std::string& text)
@@ -107,7 +80,7 @@ namespace LevelTest
         {
             Body* body = new Body(id, position);
             g_EntityHandler->AddEntity(body);
-            physics.AddEntity(body);
+            physics().AddEntity(body);
             return body;
         }
 
@@ -135,20 +108,17 @@ namespace LevelTest
         void Step(int steps = 1)
         {
             for (int i = 0; i < steps; ++i)
-            {
-                physics.Update(kDt);
-                g_EntityHandler->UpdateEntities(kDt);
-                triggers.Update(kDt);
-            }
+                level->Step(kDt);
         }
 
-        Game game;   // not initialised: it shows the level objects' messages
         ScratchWorkingDir directory;   // for the "input.ini" the game input writes
         FakeEngine engine;
-        PhysicsWorld physics;
-        TriggerSystem triggers;
-        std::unique_ptr<Vandrel::Camera> camera;
-        std::unique_ptr<GameInput> input;
-        std::unique_ptr<EntityHandler> handler;
+        std::unique_ptr<LevelSingletons> level;
+        // The parts of the level, for the tests.
+        PhysicsWorld& physics() const { return level->physics; }
+        TriggerSystem& triggers() const { return level->triggers; }
+        Vandrel::Camera& camera() const { return level->camera; }
+        GameInput& input() const { return level->input; }
+        Game& game() const { return level->game; }
     };
 }

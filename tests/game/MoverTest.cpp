@@ -56,7 +56,7 @@ namespace
             }
             return condition();
         }
-        std::string Message() const { return game.GetMessage().ToStd(); }
+        std::string Message() const { return game().GetMessage().ToStd(); }
     };
 }
 
@@ -70,7 +70,7 @@ TEST_F(MoverTest, EveryBrushClassIsSkippedWithAWarningWhenItsModelIsNoBrushModel
             const std::string err = Parse(text);
             EXPECT_NE(err.find("is not a brush model of this level"), std::string::npos) << className << " " << model;
             EXPECT_TRUE(g_EntityHandler->GetEntities().empty()) << className << " " << model;
-            EXPECT_TRUE(physics.Entities().empty());
+            EXPECT_TRUE(physics().Entities().empty());
         }
     EXPECT_TRUE(engine.LiveModels().empty()) << "nothing half-built is left";
 }
@@ -101,7 +101,7 @@ TEST_F(MoverTest, EveryBrushClassWithOnlyItsModelTakesTheDefaults)
         EXPECT_GE(id, c.firstId) << c.className;
         EXPECT_LT(id, c.endId) << c.className;
         EXPECT_EQ(e->GetModel()->GetCollisionType(), c.collision) << c.className;
-        EXPECT_EQ(physics.Entities().size(), 1u) << c.className;
+        EXPECT_EQ(physics().Entities().size(), 1u) << c.className;
         EXPECT_EQ(e->m_position, D3DXVECTOR3(64, 64, 8)) << "where the level has the brush";
         if (auto* door = dynamic_cast<Door*>(e))
         {
@@ -124,7 +124,7 @@ TEST_F(MoverTest, EveryBrushClassWithOnlyItsModelTakesTheDefaults)
             EXPECT_EQ(beam->GetGroup(), ' ');
         if (auto* spawn = dynamic_cast<AISpawnTrig*>(e))
             EXPECT_EQ(spawn->GetGroup(), ' ');
-        physics.Clear();
+        physics().Clear();
         g_EntityHandler->DestroyAllEntities();
     }
 }
@@ -149,7 +149,7 @@ TEST_F(MoverTest, DoorFacingAndTravelFromItsAngle)
         EXPECT_NEAR(door->GetFacing().y, c.facing.y, 1e-5f) << c.angle;
         EXPECT_NEAR(door->GetFacing().z, c.facing.z, 1e-5f) << c.angle;
         EXPECT_FLOAT_EQ(door->GetLength(), c.length) << c.angle;
-        physics.Clear();
+        physics().Clear();
         g_EntityHandler->DestroyAllEntities();
     }
 }
@@ -260,7 +260,7 @@ TEST_F(MoverTest, ADoorTriggerOpensEveryDoorAndPistonNamedByItsTargetOnlyOnce)
     volumes[1]->OnTouch(nullptr);
     Step(2);
     EXPECT_FALSE(doors[0]->IsOpen());
-    EXPECT_TRUE(triggers.GetTriggers().empty()) << "an unanswered trigger expires";
+    EXPECT_TRUE(triggers().GetTriggers().empty()) << "an unanswered trigger expires";
 
     Body* ai = AddBody(D3DXVECTOR3(750, 320, 32), 5);
     volumes[0]->OnTouch(ai);
@@ -324,7 +324,7 @@ TEST_F(MoverTest, ALockedMoverTellsOnlyThePlayerAndIgnoresTouches)
     Body* other = AddBody(D3DXVECTOR3(64, 64, 16 + 32 + FakeBoxWorld::kEpsilon), 7);
     for (Entity* mover : std::initializer_list<Entity*>{door, plat, beam})
     {
-        game.ShowMessage("", 0);
+        game().ShowMessage("", 0);
         mover->OnTouch(other);
         EXPECT_EQ(Message(), "");
         mover->OnTouch(player);
@@ -349,7 +349,7 @@ TEST_F(MoverTest, PlatformHeightIsMovedTowardZeroByItsOwnHeight)
     {
         Parse(Block("func_plat", {{"model", "*2"}, {"height", c.height}}));
         EXPECT_FLOAT_EQ(One<Elevator>()->GetHeight(), c.expected) << c.height;
-        physics.Clear();
+        physics().Clear();
         g_EntityHandler->DestroyAllEntities();
     }
 }
@@ -397,7 +397,7 @@ TEST_F(MoverTest, APlatformStopsUnderACeilingOverItsRiderAndOverACharacterUnderI
     EXPECT_EQ(plat->m_position.z, stopped) << "it stays stopped";
 
     // A sinking platform with a character right under it does not move at all.
-    physics.Clear();
+    physics().Clear();
     g_EntityHandler->DestroyAllEntities();
     engine.world.Clear();
     engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
@@ -467,7 +467,7 @@ TEST_F(MoverTest, MoverStepsWithNoTimeAreReported)
           Block("func_door", {{"model", "*1"}}));
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    physics.Update(0.0f);
+    physics().Update(0.0f);
     std::cout.rdbuf(old);
     EXPECT_EQ(out.str(), "THIS WOULD BE QUITE UNFORTUNATE\nTHIS WOULD BE QUITE UNFORTUNATE\n");
 }

@@ -29,10 +29,10 @@ TEST_F(PhysicsWorldUpdateTest, UpdateMovesEveryCharacterAndPlacesItsModel)
     for (Entity* e : std::initializer_list<Entity*>{falling, crate})
     {
         g_EntityHandler->AddEntity(e);
-        physics.AddEntity(e);
+        physics().AddEntity(e);
     }
     for (int i = 0; i < 100; ++i)
-        physics.Update(kDt);
+        physics().Update(kDt);
     EXPECT_EQ(falling->state, MS_Ground);
     EXPECT_NEAR(falling->m_position.z, 32.0f, 0.1f) << "landed on the floor";
     EXPECT_EQ(*falling->GetModel()->GetPosition(), falling->m_position);
@@ -43,10 +43,10 @@ TEST_F(PhysicsWorldUpdateTest, ACharacterStepWithNoTimeIsReported)
 {
     Body* body = new Body(1, D3DXVECTOR3(0, 0, 40));
     g_EntityHandler->AddEntity(body);
-    physics.AddEntity(body);
+    physics().AddEntity(body);
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    physics.Update(0.0f);
+    physics().Update(0.0f);
     std::cout.rdbuf(old);
     EXPECT_EQ(out.str(), "THIS IS NOT FUCKING GOOD\n");
 }

@@ -36,7 +36,7 @@ namespace
             const std::vector<T*> all = EntitiesOf<T>();
             return all.empty() ? nullptr : all[0];
         }
-        std::string Message() const { return game.GetMessage().ToStd(); }
+        std::string Message() const { return game().GetMessage().ToStd(); }
     };
 }
 
@@ -164,7 +164,7 @@ TEST_F(TriggerVolumeTest, ATextShowsOnceToThePlayerAndUnknownIndicesShowTheDefau
     EXPECT_NE(Message().find("Turn around"), std::string::npos);
     texts[1]->OnTouch(player);
     EXPECT_EQ(Message(), "What you say Dorun?");
-    game.ShowMessage("", 0);
+    game().ShowMessage("", 0);
     texts[0]->OnTouch(player);
     texts[1]->OnTouch(player);
     EXPECT_EQ(Message(), "") << "each text once per level";
@@ -181,7 +181,7 @@ TEST_F(TriggerVolumeTest, TheLevelEndShowsItsTextAtEveryTouchOfThePlayer)
     Eol* end = First<Eol>();
     end->OnTouch(player);
     EXPECT_EQ(Message(), Eol::kText);
-    game.ShowMessage("", 0);
+    game().ShowMessage("", 0);
     end->OnTouch(player);
     EXPECT_EQ(Message(), Eol::kText);
     EXPECT_EQ(Message().substr(0, 39), "THANKS FOR PLAYING THE KORRATH QOF DEMO");

@@ -64,6 +64,8 @@ namespace MenuWindowTest
     protected:
         void SetUp() override
         {
+            if (!VANDREL_CONTENT_BUILT)
+                GTEST_SKIP() << "this build makes no content";
             if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("import"))
                 GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
             // Room for a 1024 x 768 window where the 640 x 480 one it was made as was placed.

@@ -1,14 +1,19 @@
 #include "ai/AIHandler.h"
 
+#include "ai/AIEntity.h"
 #include "ai/AIFighter.h"
 #include "ai/EnemyTypes.h"
 #include "ai/SpawnNode.h"
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
+#include "entities/Door.h"
+#include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
 #include "entities/LevelHooks.h"
+#include "entities/TractorBeam.h"
 #include "paths/PathGroup.h"
+#include "physics/PhysicsWorld.h"
 
 #include "ConsoleFunc0.h"
 #include "EntParser.h"
@@ -44,6 +49,15 @@ namespace
     {
         s_liveHandler->ReadSpawnNode(reader);
     }
+    // Only fighters take the trigger system's triggers here.
+    bool OfferTriggersHook(Entity* entity, float dt)
+    {
+        AIEntity* fighter = dynamic_cast<AIEntity*>(entity);
+        if (!fighter)
+            return false;
+        fighter->OfferTriggers(dt);
+        return true;
+    }
 }
 
 AIHandler::AIHandler()
@@ -52,11 +66,13 @@ AIHandler::AIHandler()
     RegisterCommands();
     s_liveHandler = this;
     g_LevelHooks.readSpawnNode = &ReadSpawnNodeHook;
+    g_LevelHooks.offerTriggers = &OfferTriggersHook;
 }
 
 AIHandler::~AIHandler()
 {
     g_LevelHooks.readSpawnNode = nullptr;
+    g_LevelHooks.offerTriggers = nullptr;
     s_liveHandler = nullptr;
 }
 
@@ -111,9 +127,28 @@ void AIHandler::ReadSpawnNode(Vandrel::EntParser& reader)
     group->AddSpawnNode(node);
 }
 
-void AIHandler::SpawnGroup(char)
+void AIHandler::SpawnGroup(char groupId)
 {
-    // Groups come with the level's path groups; without them there is nothing to spawn.
+    const PathGroup* group = m_pathManager.FindGroup(groupId);
+    if (!group || !g_EntityHandler)
+        return;
+    for (const SpawnNode* node : group->GetSpawnNodes())
+    {
+        const int id = g_EntityHandler->AllocateModelId(0, 1023);
+        if (id < 0)
+        {
+            std::cerr << "WARNING: no model id is left for the fighters of group " << groupId << std::endl;
+            break;
+        }
+        AIEntity* fighter = TRACKED_NEW AIEntity(ModelForBehaviourBits(node->m_behaviourBits), id, &node->m_origin,
+                                                 0.0f, node->m_behaviourBits);
+        g_EntityHandler->AddEntity(fighter);
+        if (g_PhysicsWorld)
+            g_PhysicsWorld->AddEntity(fighter);
+        m_ais.push_back(fighter);
+    }
+    SetGroupLocked(true, groupId);
+    m_activeGroup = groupId;
 }
 
 void AIHandler::Update(float dt)
@@ -151,9 +186,19 @@ void AIHandler::Update(float dt)
     }
 }
 
-void AIHandler::SetGroupLocked(bool, char)
+void AIHandler::SetGroupLocked(bool locked, char group)
 {
-    // The group's doors, platforms and tractor beams, as the movers come to exist.
+    if (!g_EntityHandler)
+        return;
+    for (Entity* entity : g_EntityHandler->GetEntities())
+    {
+        if (Door* door = dynamic_cast<Door*>(entity))
+            door->SetLocked(locked, group);
+        else if (Elevator* elevator = dynamic_cast<Elevator*>(entity))
+            elevator->SetLocked(locked, group);
+        else if (TractorBeam* beam = dynamic_cast<TractorBeam*>(entity))
+            beam->SetLocked(locked, group);
+    }
 }
 
 void AIHandler::DrawDiagnostics(Vandrel::IFont* font)

@@ -248,9 +248,7 @@ void Character::UpdateMoveAnimation(InputFlags flags)
     else if (!TryBlock(flags))
     {
         AnimState state = AS_Idle;
-        if (!(flags & INPUT_DIRECTIONS))
-            state = AS_Idle;
-        else if (flags & INPUT_UPISH)
+        if (flags & INPUT_UPISH)
             state = AS_RunForward;
         else if (flags & INPUT_DOWNISH)
             state = AS_RunBack;

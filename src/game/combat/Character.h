@@ -10,7 +10,6 @@
 #include "core/GameInputHandler.h"
 #include "physics/MoveState.h"
 
-#include <list>
 #include <map>
 #include <vector>
 

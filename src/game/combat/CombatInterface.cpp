@@ -37,7 +37,6 @@ namespace
         D3DXVec3TransformNormal(&turned, &direction, &rotation);
         return turned;
     }
-
 }
 
 D3DXMATRIX CombatInterface::HeadingRotation(Character* attacker)

@@ -13,6 +13,7 @@
 #include "combat/CharacterHooks.h"
 #include "combat/CharacterProfiles.h"
 #include "combat/Player.h"
+#include "menus/UpgradeScreen.h"
 #include "entities/EntityHandler.h"
 #include "entities/TriggerSystem.h"
 #include "paths/PathManager.h"
@@ -33,6 +34,7 @@ Game* g_GameInstance = nullptr;
 GameInput* g_GameInput = nullptr;
 MenuManager* g_MenuManager = nullptr;
 Hud* g_Hud = nullptr;
+UpgradeScreen* g_UpgradeScreen = nullptr;
 Vandrel::Camera* g_Camera = nullptr;
 PhysicsWorld* g_PhysicsWorld = nullptr;
 EntityHandler* g_EntityHandler = nullptr;
@@ -103,6 +105,7 @@ void Game::Init(int argc, wchar_t** argv)
     g_GameInput = TRACKED_NEW GameInput();
     g_MenuManager = TRACKED_NEW MenuManager();
     g_Hud = TRACKED_NEW Hud();
+    g_UpgradeScreen = TRACKED_NEW UpgradeScreen();
     g_Camera = TRACKED_NEW Vandrel::Camera(true);
     g_PhysicsWorld = TRACKED_NEW PhysicsWorld();
     g_EntityHandler = TRACKED_NEW EntityHandler();
@@ -167,6 +170,7 @@ void Game::Shutdown()
     DeleteSingleton(g_Camera);
     DeleteSingleton(g_GameInput);
     DeleteSingleton(g_MenuManager);
+    DeleteSingleton(g_UpgradeScreen);
     DeleteSingleton(g_Hud);
     DeleteSingleton(g_TriggerSystem);
     DeleteSingleton(g_AIHandler);
@@ -196,7 +200,9 @@ void Game::Update(float dt)
     // The purchase screen and the menus run alone while they have the focus.
     if (focus != FOCUS_Game && focus != FOCUS_Death)
     {
-        if (focus != FOCUS_CharacterManagement)
+        if (focus == FOCUS_CharacterManagement)
+            g_UpgradeScreen->Update(dt);
+        else
             g_MenuManager->Update(dt);
         return;
     }
@@ -312,14 +318,17 @@ void Game::HandleMessage(const InputMessage* message)
     if (m_state == GS_TitleScreen)
         return;
     g_MenuManager->OnInputMessage(message);
-    // Then (unless paused) the purchase screen, as it comes to exist.
+    if (!m_paused)
+        g_UpgradeScreen->OnInputMessage(message);
 }
 
 void Game::HandleAction(const InputEvent* event)
 {
     if (!g_Engine->IsConsoleClosed() || m_state == GS_TitleScreen)
         return;
-    // The purchase screen sees the event first (unless paused) once it exists.
+    // The purchase screen sees the event first, so a toggle keeps that event from the game input.
+    if (!m_paused)
+        g_UpgradeScreen->OnInputEvent(event);
     if (g_MenuManager->GetFocus() == FOCUS_Game && !m_paused)
         g_GameInput->OnInputEvent(event);
 }

@@ -16,6 +16,7 @@
 #include "core/GameGlobals.h"
 #include "core/Hud.h"
 #include "menus/SettingsPages.h"
+#include "menus/UpgradeScreen.h"
 #include "menus/popups/PopupLayout.h"
 
 #include "interface/IFont.h"
@@ -355,7 +356,8 @@ void MenuManager::Render(Vandrel::IFont* font)
     }
     case FOCUS_CharacterManagement:
         DrawHud();
-        // The purchase screen is drawn with the purchase screen.
+        if (g_UpgradeScreen)
+            g_UpgradeScreen->Draw();
         break;
     case FOCUS_Death:
         RenderPopup(FOCUS_Death);

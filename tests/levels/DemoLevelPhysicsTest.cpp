@@ -1,0 +1,224 @@
+// The game's entities and physics on the demo levels: each level compiled by the level compiler,
+// loaded and traced by the engine's level, its entity text spawned by the entity handler, and
+// characters moved by the physics world through the level's traces.
+#include "LevelEngine.h"
+#include "LevelSingletons.h"
+#include "ScratchWorkingDir.h"
+#include "StreamCapture.h"
+
+#include "core/Camera.h"
+#include "core/Game.h"
+#include "core/GameGlobals.h"
+#include "core/GameInput.h"
+#include "core/GameInputHandler.h"
+#include "entities/Door.h"
+#include "entities/DoorTrigger.h"
+#include "entities/Elevator.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+#include "entities/TriggerSystem.h"
+#include "physics/PhysicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace LevelPhysics
+{
+    constexpr float kDt = 0.01f;
+
+    // A character of the test: the player's box (8 x 8 x 32 half extents).
+    class Walker : public Entity, public GameInputHandler
+    {
+    public:
+        Walker(int id, const D3DXVECTOR3& at, float angle) : Entity("walker", id, &at, angle) {}
+        void OnTouch(Entity*) override {}
+        void Update(float) override {}
+        void HandleInput(InputFlags, int, int) override {}
+        MoveState state = MS_Falling;
+    };
+
+    class DemoLevelPhysics : public ::testing::TestWithParam<const char*>
+    {
+    protected:
+        void SetUp() override
+        {
+            engine = std::make_unique<LevelEngine>(LevelName());
+            ASSERT_TRUE(engine->level.IsLoaded());
+            engine->Install();
+            level = std::make_unique<LevelSingletons>();
+            g_LevelHooks.moveStateOf = [](Entity* e) {
+                Walker* w = dynamic_cast<Walker*>(e);
+                return w ? &w->state : nullptr;
+            };
+            g_LevelHooks.makePlayer = [](int id, const D3DXVECTOR3& at, float angle) {
+                Walker* w = new Walker(id, at, angle);
+                return PlayerSpawn{nullptr, w, w};
+            };
+            handler = &level->handler;
+            physics = &level->physics;
+            const String entities = engine->level.GetEntities();
+            TestSupport::CerrCapture err;
+            handler->ParseEntities(entities.GetString());
+            parseErrors = err.Text();
+        }
+        void TearDown() override { level.reset(); }
+        virtual const char* LevelName() const { return "technologymap"; }
+
+        void Step(int steps = 1)
+        {
+            for (int i = 0; i < steps; ++i)
+                level->Step(kDt);
+        }
+        Walker* Player() { return dynamic_cast<Walker*>(handler->GetPlayerEntity()); }
+        // Runs the walker along dir for the time given.
+        void Run(Walker* w, const D3DXVECTOR3& dir, float seconds)
+        {
+            w->m_params.m_driven = true;
+            for (int i = 0; i < int(seconds / kDt); ++i)
+            {
+                w->m_moveDir = dir;
+                Step();
+            }
+            w->m_params.m_driven = false;
+        }
+        template <typename T>
+        std::vector<T*> All() const
+        {
+            std::vector<T*> found;
+            for (Entity* e : handler->GetEntities())
+                if (T* t = dynamic_cast<T*>(e))
+                    found.push_back(t);
+            return found;
+        }
+        template <typename T>
+        T* Named(const char* name) const
+        {
+            for (T* t : All<T>())
+                if (t->GetName() == name)
+                    return t;
+            return nullptr;
+        }
+        Walker* Drop(const D3DXVECTOR3& at)
+        {
+            Walker* w = new Walker(handler->AllocateModelId(0, 1023), at, 0);
+            handler->AddEntity(w);
+            physics->AddEntity(w);
+            return w;
+        }
+
+        ScratchWorkingDir directory;
+        std::unique_ptr<LevelEngine> engine;
+        std::unique_ptr<LevelSingletons> level;
+        EntityHandler* handler = nullptr;
+        PhysicsWorld* physics = nullptr;
+        std::string parseErrors;
+    };
+
+    class TutorialPhysics : public DemoLevelPhysics
+    {
+    protected:
+        const char* LevelName() const override { return "tutorial"; }
+    };
+}
+
+using namespace LevelPhysics;
+
+TEST_F(DemoLevelPhysics, TheLevelsEntitiesSpawnWithoutComplaint)
+{
+    EXPECT_EQ(parseErrors, "");
+    EXPECT_EQ(All<Door>().size(), 4u);
+    EXPECT_EQ(All<Elevator>().size(), 1u);
+    EXPECT_EQ(All<DoorTrigger>().size(), 2u);
+    ASSERT_NE(Player(), nullptr);
+}
+
+TEST_F(DemoLevelPhysics, TheDroppedPlayerLandsOnTheFloorAndStopsAtAWall)
+{
+    Walker* player = Player();
+    EXPECT_EQ(player->m_position, D3DXVECTOR3(200, 320, 40)) << "the start raised by 32";
+    Step(100);
+    EXPECT_EQ(player->state, MS_Ground);
+    EXPECT_NEAR(player->m_position.z, 32.0f, 0.1f) << "standing on the floor at z = 0";
+
+    // The room's west wall stands at x = 0.
+    Run(player, D3DXVECTOR3(-1, 0, 0), 2.0f);
+    EXPECT_GT(player->m_position.x, 8.0f);
+    EXPECT_LT(player->m_position.x, 32.0f);
+    const float stopped = player->m_position.x;
+    Run(player, D3DXVECTOR3(-1, 0, 0), 0.5f);
+    EXPECT_EQ(player->m_position.x, stopped) << "the wall holds it";
+    EXPECT_NEAR(player->m_position.y, 320.0f, 0.5f);
+    EXPECT_NEAR(player->m_position.z, 32.0f, 0.1f);
+}
+
+TEST_F(DemoLevelPhysics, ThePlatformCarriesACharacterUpToTheTowerTopAndBack)
+{
+    Elevator* lift = All<Elevator>().at(0);
+    const D3DXVECTOR3 home = lift->GetHome();
+    const float top = home.z + lift->GetModel()->GetExtents()->z;
+    Walker* rider = Drop(D3DXVECTOR3(home.x, home.y, top + 40));
+    float highest = 0;
+    for (int i = 0; i < 500; ++i)
+    {
+        Step();
+        highest = std::max(highest, lift->m_position.z - home.z);
+    }
+    EXPECT_NEAR(highest, -lift->GetHeight(), 1.5f) << "its standing rider started it";
+    EXPECT_NEAR(rider->m_position.z - lift->m_position.z, lift->GetModel()->GetExtents()->z + 32, 1.0f)
+        << "the rider rode along";
+    // After its wait it comes back home, where the rider still on it starts it again.
+    bool cameHome = false;
+    float riderLowest = rider->m_position.z;
+    for (int i = 0; i < 700; ++i)
+    {
+        Step();
+        cameHome = cameHome || lift->m_position == home;
+        riderLowest = std::min(riderLowest, rider->m_position.z);
+    }
+    EXPECT_TRUE(cameHome);
+    EXPECT_NEAR(riderLowest, top + 32, 1.0f);
+    EXPECT_TRUE(lift->IsMoving()) << "started again by its rider";
+}
+
+TEST_F(DemoLevelPhysics, TheGateClosesWhenItsTriggerIsWalkedInto)
+{
+    Door* gate = Named<Door>("gate");
+    ASSERT_NE(gate, nullptr);
+    Step(200);
+    const D3DXVECTOR3 open = gate->m_position - gate->GetHome();
+    EXPECT_GT(D3DXVec3Length(&open), gate->GetLength()) << "it starts open";
+    // Through the open gate into its trigger, beyond it at x 720 to 784.
+    Walker* player = Player();
+    Run(player, D3DXVECTOR3(1, 0, 0), 2.2f);
+    EXPECT_GT(player->m_position.x, 700.0f);
+    Step(300);
+    EXPECT_EQ(gate->m_position, gate->GetHome()) << "closed behind the player";
+    EXPECT_EQ(gate->GetCycles(), 1);
+}
+
+TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTrigger)
+{
+    Door* door = Named<Door>("door1");
+    ASSERT_NE(door, nullptr);
+    Walker* player = Player();
+    Step(50);
+    // North from the start (256, 96) into the door at y 512 to 528.
+    Run(player, D3DXVECTOR3(0, 1, 0), 1.8f);
+    EXPECT_TRUE(door->IsOpen()) << player->m_position.y;
+    EXPECT_GT(door->m_position.z, door->GetHome().z) << "it rises";
+    Step(200);
+    Run(player, D3DXVECTOR3(0, 1, 0), 1.0f);
+    EXPECT_GT(player->m_position.y, 560.0f) << "through the doorway into the trigger";
+    Step(300);
+    EXPECT_EQ(door->GetUses(), -2);
+    EXPECT_EQ(door->m_position, door->GetHome());
+    Run(player, D3DXVECTOR3(0, -1, 0), 3.0f);
+    EXPECT_LT(player->m_position.y, 560.0f);
+    EXPECT_GT(player->m_position.y, 528.0f + 8.0f) << "the shut door holds the player back";
+    EXPECT_FALSE(door->IsOpen());
+}
