@@ -62,10 +62,22 @@ namespace VandrelFuzz
 
 namespace VandrelFuzz
 {
-    // The readers that take a path get the input as a file of this process's own.
+    // The readers that take a path get the input as a file of this process's own, removed when
+    // the run ends.
     inline std::string WriteTempFile(const uint8_t* data, size_t size, const char* extension)
     {
+        struct Remover
+        {
+            std::string path;
+            ~Remover()
+            {
+                if (!path.empty())
+                    std::remove(path.c_str());
+            }
+        };
+        static Remover made;
         const std::string path = "/tmp/vandrel-fuzz-" + std::to_string(getpid()) + extension;
+        made.path = path;
         if (FILE* f = std::fopen(path.c_str(), "wb"))
         {
             if (size)

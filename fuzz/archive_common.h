@@ -21,9 +21,9 @@ namespace VandrelFuzz
             const unsigned size = file->GetSize();
             std::vector<char> bytes(size < (1u << 20) ? size : (1u << 20));
             file->Read(bytes.data(), static_cast<unsigned>(bytes.size()));
-            file->Seek(0, 0);
-            if (size)
+            if (size)   // a seek must land inside the file
             {
+                file->Seek(0, 0);
                 std::unique_ptr<Vandrel::FileMapping> mapping(file->CreateMapping());
                 volatile char last = static_cast<const char*>(mapping->GetData())[size - 1];
                 (void)last;
