@@ -15,6 +15,11 @@ function(vandrel_test_compile_options target)
   endif()
 endfunction()
 
+# Each test case is a ctest test of its own (a process each); without, each test program is one
+# ctest test that runs all its cases in one process, which a sanitizer build, slow to start a
+# process, finishes many times sooner.
+option(VANDREL_CTEST_PER_CASE "Register every test case with ctest" ON)
+
 function(vandrel_add_test area)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -28,8 +33,13 @@ function(vandrel_add_test area)
   vandrel_test_compile_options(test_${area})
   target_compile_definitions(test_${area} PRIVATE
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_BIN_DIR="${VANDREL_BIN_DIR}")
-  gtest_discover_tests(test_${area}
-    PROPERTIES LABELS ${area}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_TIMEOUT 60)
+  if(VANDREL_CTEST_PER_CASE)
+    gtest_discover_tests(test_${area}
+      PROPERTIES LABELS ${area}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60)
+  else()
+    add_test(NAME ${area} COMMAND test_${area} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${area} PROPERTIES LABELS ${area})
+  endif()
 endfunction()

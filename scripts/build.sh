@@ -8,9 +8,9 @@ case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug) args=(-DCMAKE_BUILD_TYPE=Debug) ;;
   # The debug configuration (assertions on, the game library "gamed") under the sanitizers, for the
-  # unit tests: no content, benchmarks or integration tests.
+  # unit tests: no content, benchmarks or integration tests; each test program one ctest test.
   asan) args=(-DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON -DVANDREL_CONTENT=OFF -DVANDREL_BENCHMARKS=OFF
-              -DVANDREL_E2E_TESTS=OFF) ;;
+              -DVANDREL_E2E_TESTS=OFF -DVANDREL_CTEST_PER_CASE=OFF) ;;
   # The fuzz targets alone, built by clang with libFuzzer and the sanitizers.
   fuzz) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14
               -DCMAKE_CXX_COMPILER=clang++-14) ;;
