@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/fuzz) and runs each for a while: scripts/fuzz.sh [seconds [target...]]
+# With FUZZ_RUNS=N each target runs N inputs from the fixed seed FUZZ_SEED (default 1) in place of
+# a time: the same inputs on every machine, as a test run needs.
 # Seeds come from fuzz/corpus, the repository's text files and the demo content of the release build
 # (build/release/bin/Data) when it is there; what a run finds new is kept in build/fuzz/corpus.
 # A crash, leak or sanitizer report fails the run; its input is left in build/fuzz/artifacts.
@@ -39,13 +41,18 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$out"/fuzz/fuzz_*; do targets+=("$(basename "$exe" | sed 's/^fuzz_//')"); done
 fi
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  limit=(-runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}")
+else
+  limit=(-max_total_time="$seconds")
+fi
 mkdir -p "$out/artifacts" "$out/logs"
 failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/seeds/$t"
   log="$out/logs/$t.log"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+     "$out/fuzz/fuzz_$t" "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$out/seeds/$t" >"$log" 2>&1; then
     echo "fuzz $t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') executions, no finding"
   else

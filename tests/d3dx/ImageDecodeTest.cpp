@@ -88,8 +88,22 @@ TEST(ImageDecode, BadFilesAreRefusedWithAReason)
     // An uncompressed 4 x 4 32-bit TGA that stops after its header.
     std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 8};
     tga.resize(40);
+    // A PNG whose only image data chunk is empty (the decoder copies its zero bytes to a buffer
+    // not made yet). Chunk checksums are not checked.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&png](const char* type, std::vector<uint8_t> data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(uint8_t(data.size() >> shift));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        png.insert(png.end(), 4, 0);
+    };
+    chunk("IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 8, 6, 0, 0, 0});
+    chunk("IDAT", {});
+    chunk("IEND", {});
     const Case cases[] = {
         {"empty", {}},
+        {"PNG with an empty image data chunk", png},
         {"truncated TGA", tga},
         {"text", {'h', 'e', 'l', 'l', 'o'}},
         {"truncated DDS", truncatedDds},
