@@ -168,8 +168,8 @@ namespace Vandrel
             float normal[3];
             float dist;
             int32_t axis;   // AXIS_X..AXIS_Z or NODE_OFF_AXIS
-            // A node as its byte offset in the records plus 4 * its axis, a solid leaf that lists
-            // brushes as -1 - leaf, any other leaf as EMPTY_LEAF.
+            // A node as its byte offset in the records, a solid leaf that lists brushes as
+            // -1 - leaf, any other leaf as EMPTY_LEAF.
             int32_t children[2];
         };
         int32_t TraceChild(int child) const;
@@ -192,6 +192,20 @@ namespace Vandrel
             bool box;
             uint8_t sideOf[8];     // which of the brush's sides lane i of high (i < 4) or low (4 + i) is
         };
+        // Where the walk down node 0 may start: per cell of a grid over the world and per reach
+        // class, the child the walk goes to without a split for any segment whose ends lie in
+        // the cell widened by a quarter cell (and a unit for rounding), while its reach is at
+        // most the class's.
+        struct StartGrid
+        {
+            alignas(16) float origin[4];
+            float counts[4];       // cells per axis, lane 3 zero
+            float scale = 0.0f;    // 1 / cell size
+            float reach = 0.0f;    // the longest segment extent per axis a cell takes
+            int32_t stride[2] = {0, 0};   // x to y, y to z
+            std::vector<int32_t> starts;  // per cell, one per class
+        };
+        void BuildStartGrid();
         void BuildTraceRecords();
         void CopyTracePlanes(int firstNode, int firstSide);
         void BuildTraceBrushes(int first);
@@ -214,6 +228,7 @@ namespace Vandrel
         std::vector<TraceNodeRecord> m_traceNodes;   // one per node
         std::vector<TraceSideRecord> m_traceSides;   // one per brush side
         std::vector<TraceBrushRecord> m_traceBrushes;   // one per brush
+        StartGrid m_startGrid;
         // The far parts of the segment the walk comes back to, one per node on its path at most:
         // each end's coordinates, then its fraction of the move.
         struct alignas(16) PendingPart

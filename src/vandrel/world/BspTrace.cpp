@@ -52,6 +52,7 @@ namespace Vandrel
         }
         m_traceBrushes.assign(m_records.brushes.size(), TraceBrushRecord{});
         BuildTraceBrushes(0);
+        BuildStartGrid();
         m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
     }
@@ -59,7 +60,7 @@ namespace Vandrel
     int32_t BspLevel::TraceChild(int child) const
     {
         if (child >= 0)
-            return child * int32_t(sizeof(TraceNodeRecord)) + m_traceNodes[child].axis * int32_t(sizeof(float));
+            return child * int32_t(sizeof(TraceNodeRecord));
         const BspLeaf& leaf = m_records.leaves[-1 - child];
         return (leaf.contents & CONTENTS_SOLID) && leaf.numLeafBrushes > 0 ? child : EMPTY_LEAF;
     }
@@ -86,6 +87,88 @@ namespace Vandrel
             if (side.axis >= AXIS_NEG_X && side.axis < AXIS_NONE)
                 side.axis -= AXIS_NEG_X;
         }
+    }
+
+    namespace
+    {
+        // The reach classes of the start grid: a point, then a box up to 16 x 16 x 32 (the world
+        // adds 8 horizontally).
+        const float START_REACHES[2][4] = {{8.0f, 8.0f, 0.0f, 0.0f}, {24.0f, 24.0f, 32.0f, 0.0f}};
+        constexpr int START_CLASSES = 2;
+        constexpr float START_CELL = 64.0f;
+        constexpr double START_CELLS = 32768.0;   // at most, the cell grows to keep to it
+    }
+
+    void BspLevel::BuildStartGrid()
+    {
+        StartGrid& g = m_startGrid;
+        g = StartGrid{};
+        if (m_records.models.empty() || m_records.nodes.empty())
+            return;
+        const BspModel& world = m_records.models[0];
+        float cell = START_CELL;
+        double cells = 0;
+        int count[3] = {0, 0, 0};
+        for (;;)
+        {
+            cells = 1;
+            for (int a = 0; a < 3; ++a)
+            {
+                const double span = double(world.maxs[a]) - double(world.mins[a]);
+                if (!(span >= 0 && span < 1e6))
+                    return;   // no grid: every walk starts at the top
+                count[a] = int(span / cell) + 3;   // and a cell on either side
+                cells *= count[a];
+            }
+            if (cells <= START_CELLS)
+                break;
+            cell *= 2;
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            g.origin[a] = std::floor(world.mins[a] / cell) * cell - cell;
+            g.counts[a] = float(count[a]);
+        }
+        g.origin[3] = g.counts[3] = 0.0f;
+        g.scale = 1.0f / cell;
+        g.reach = cell / 4;
+        g.stride[0] = count[0];
+        g.stride[1] = count[0] * count[1];
+        g.starts.resize(size_t(cells) * START_CLASSES);
+
+        // The same tests as the walk's, on the widened cell: a segment inside it lies on the same
+        // side wherever the cell does.
+        const ptrdiff_t top = TraceChild(0);
+        for (int z = 0; z < count[2]; ++z)
+            for (int y = 0; y < count[1]; ++y)
+                for (int x = 0; x < count[0]; ++x)
+                {
+                    const int i[3] = {x, y, z};
+                    float lo[3], hi[3];
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        lo[a] = g.origin[a] + float(i[a]) * cell - 1.0f;
+                        hi[a] = g.origin[a] + float(i[a] + 1) * cell + g.reach + 1.0f;
+                    }
+                    for (int c = 0; c < START_CLASSES; ++c)
+                    {
+                        ptrdiff_t node = top;
+                        while (node >= 0)
+                        {
+                            const TraceNodeRecord& n = m_traceNodes[size_t(node) / sizeof(TraceNodeRecord)];
+                            const int a = n.axis;
+                            if (a == NODE_OFF_AXIS)
+                                break;
+                            if (lo[a] - n.dist >= START_REACHES[c][a])
+                                node = n.children[0];
+                            else if (hi[a] - n.dist < -START_REACHES[c][a])
+                                node = n.children[1];
+                            else
+                                break;
+                        }
+                        g.starts[(size_t(x) + size_t(y) * count[0] + size_t(z) * count[0] * count[1]) * START_CLASSES + c] = int32_t(node);
+                    }
+                }
     }
 
     void BspLevel::BuildTraceBrushes(int first)
@@ -395,7 +478,26 @@ namespace Vandrel
         PendingPart* top = bottom;
         WalkSegment s;
         s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
-        ptrdiff_t node = TraceChild(head);
+        ptrdiff_t node = head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head);
+        if (head == 0 && !m_startGrid.starts.empty())
+        {
+            // A short segment starts lower down, where the grid says the walk would get to.
+            const StartGrid& g = m_startGrid;
+            const __m128 lo = Load4(s.lo), hi = Load4(s.hi), r = Load4(reach);
+            const int fits = _mm_movemask_ps(_mm_cmple_ps(_mm_sub_ps(hi, lo), _mm_set1_ps(g.reach))) &
+                             _mm_movemask_ps(_mm_cmple_ps(r, Load4(START_REACHES[1])));
+            if ((fits & 7) == 7)
+            {
+                const __m128 at = _mm_mul_ps(_mm_sub_ps(lo, Load4(g.origin)), _mm_set1_ps(g.scale));
+                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(at, _mm_setzero_ps()), _mm_cmplt_ps(at, Load4(g.counts)))) & 7) == 7)
+                {
+                    alignas(16) int32_t cell[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_cvttps_epi32(at));
+                    const int point = (_mm_movemask_ps(_mm_cmple_ps(r, Load4(START_REACHES[0]))) & 7) == 7;
+                    node = g.starts[size_t(cell[0] + cell[1] * g.stride[0] + cell[2] * g.stride[1]) * START_CLASSES + 1 - point];
+                }
+            }
+        }
         for (;;)
         {
             for (;;)
@@ -410,12 +512,9 @@ namespace Vandrel
                     }
                     break;
                 }
-                // The child reference carries the node's axis as the byte offset of its lane.
-                const ptrdiff_t lane = node & ptrdiff_t(sizeof(TraceNodeRecord) - 1);
-                const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + (node - lane));
-                const auto at = [lane](const float* f) {
-                    return *reinterpret_cast<const float*>(reinterpret_cast<const char*>(f) + lane);
-                };
+                const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
+                const int a = n.axis;
+                const auto at = [a](const float* f) { return f[a]; };
                 // Subtracting the same distance keeps the order, so the lower end is in front
                 // exactly when both are.
                 if (at(s.lo) - n.dist >= at(reach))
@@ -429,7 +528,7 @@ namespace Vandrel
                     continue;
                 }
                 float t1, t2, offset;
-                if (lane != NODE_OFF_AXIS * ptrdiff_t(sizeof(float)))
+                if (a != NODE_OFF_AXIS)
                 {
                     offset = at(reach);
                     t1 = at(s.p1) - n.dist;
