@@ -98,7 +98,7 @@ namespace d3d9
                 glDisable(GL_TEXTURE_2D);
                 continue;
             }
-            BindTexture(state.textures[i], GL_TEXTURE0 + i);
+            BindTexture(state.textures[i].Get(), GL_TEXTURE0 + i);
             glEnable(GL_TEXTURE_2D);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);

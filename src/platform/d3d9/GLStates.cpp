@@ -185,7 +185,7 @@ namespace d3d9
             {
                 for (DWORD i = 0; i < units; ++i)
                 {
-                    BindTexture(state.textures[i], GL_TEXTURE0 + i);
+                    BindTexture(state.textures[i].Get(), GL_TEXTURE0 + i);
                     glDisable(GL_TEXTURE_2D);
                 }
                 glActiveTexture(GL_TEXTURE0);
@@ -209,7 +209,7 @@ namespace d3d9
         GLGroupInputs in;
         for (DWORD i = 0; i < units; ++i)
         {
-            const Texture* t = static_cast<const Texture*>(state.textures[i]);
+            const Texture* t = static_cast<const Texture*>(state.textures[i].Get());
             in.Add(t);
             // A texture changed since its upload is bound again, which uploads it.
             in.Add(uint32_t(t ? t->glName : 0));
