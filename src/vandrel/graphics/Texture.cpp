@@ -95,11 +95,11 @@ namespace Vandrel
         const String fileName = g_FileSystem->GetName(fileIdx);
 
         if (ExtensionOf(fileName).CompareNoCase(".wal") == 0)
-            m_texture = LoadWal(file.get(), fileName, m_width, m_height);
+            m_texture = ComRef<IDirect3DTexture9>(LoadWal(file.get(), fileName, m_width, m_height));
         else
         {
             std::unique_ptr<FileMapping> mapping(file->CreateMapping());
-            VCHECK_DX(D3DXCreateTextureFromFileInMemory(g_Graphics->GetDevice(), mapping->GetData(), file->GetSize(), &m_texture))
+            VCHECK_DX(D3DXCreateTextureFromFileInMemory(g_Graphics->GetDevice(), mapping->GetData(), file->GetSize(), m_texture.Out()))
                 << fileName;
             D3DSURFACE_DESC desc;
             m_texture->GetLevelDesc(0, &desc);
@@ -108,34 +108,19 @@ namespace Vandrel
         }
     }
 
-    Texture::~Texture()
-    {
-        if (m_texture)
-            m_texture->Release();
-    }
+    Texture::~Texture() = default;
 
     void Texture::ConvertToNormalMap()
     {
         if (m_converted)
             return;
-        IDirect3DTexture9* normals = nullptr;
+        ComRef<IDirect3DTexture9> normals;
         VCHECK_DX(D3DXCreateTexture(g_Graphics->GetDevice(), m_width, m_height, m_texture->GetLevelCount(), 0,
-                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &normals));
-        const HRESULT hr = D3DXComputeNormalMap(normals, m_texture, nullptr, 0, D3DX_CHANNEL_RED, 10.0f);
-        if (FAILED(hr))
-            normals->Release();
-        VCHECK_DX(hr);
-        SetTexture(normals);
-        normals->Release();
+                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.Out()));
+        VCHECK_DX(D3DXComputeNormalMap(normals.Get(), m_texture.Get(), nullptr, 0, D3DX_CHANNEL_RED, 10.0f));
+        m_texture = std::move(normals);
         m_converted = 1;
     }
 
-    void Texture::SetTexture(IDirect3DTexture9* texture)
-    {
-        if (texture)
-            texture->AddRef();
-        if (m_texture)
-            m_texture->Release();
-        m_texture = texture;
-    }
+    void Texture::SetTexture(IDirect3DTexture9* texture) { m_texture = ShareRef(texture); }
 }
