@@ -231,9 +231,8 @@ namespace platform::hierarchy
                     continue;   // referenced by the material lists
                 else if (m_userData)
                 {
-                    FileData* data = new FileData(m_document, *object);
-                    const HRESULT hr = m_userData->LoadTopLevelData(data);
-                    data->Release();
+                    const ComRef<FileData> data(new FileData(m_document, *object));
+                    const HRESULT hr = m_userData->LoadTopLevelData(data.Get());
                     Check(hr, "LoadTopLevelData", object->line);
                 }
             }
