@@ -3,6 +3,8 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
+#include "graphics/FontFile.h"
 #include "interface/IFont.h"
 
 #include "platform/d3d9.h"
@@ -25,15 +27,15 @@ namespace Vandrel
         bool GetFlag() override { return m_flag; }
         String GetName() override { return m_name; }
 
-        static const unsigned kFirstGlyph = 32;
-        static const unsigned kGlyphCount = 95;
+        static const unsigned kFirstGlyph = FontContents::kFirstGlyph;
+        static const unsigned kGlyphCount = FontContents::kGlyphCount;
 
     private:
         // The glyph drawn for a character other than a line break; codes without a glyph use
         // the space.
         const RECT& GlyphOf(unsigned char c) const;
 
-        IDirect3DTexture9* m_texture = nullptr;
+        ComRef<IDirect3DTexture9> m_texture;
         RECT m_glyphs[kGlyphCount];
         unsigned m_fontSize = 0;
         unsigned m_lineHeight = 0;
