@@ -1,8 +1,15 @@
 #include "ImageDecode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+// The picture library's memory starts zeroed: its JPEG reader decodes with the Huffman tables a
+// scan names even when the file never defined them, which would otherwise be whatever the memory
+// held before (out-of-range symbol indices among them).
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(block, size) std::realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
