@@ -411,8 +411,7 @@ namespace Vandrel
 
     namespace
     {
-        // A point's coordinates and its fraction of the move are handled at once.
-        // a + f * (b - a) in each lane
+        // a + f * (b - a) in each lane: a point's coordinates and its fraction of the move at once
         __m128 Between(__m128 a, __m128 b, __m128 f) { return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))); }
 
         // Where the segment from t1 to t2 (signed distances to a plane) leaves the slab of the
@@ -506,16 +505,15 @@ namespace Vandrel
                     break;
                 }
                 const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
-                const int a = n.axis;
-                const auto at = [a](const float* f) { return f[a]; };
                 // Subtracting the same distance keeps the order, so the lower end is in front
                 // exactly when both are.
-                if (at(s.lo) - n.dist >= at(reach))
+                const int a = n.axis;
+                if (s.lo[a] - n.dist >= reach[a])
                 {
                     node = n.children[0];
                     continue;
                 }
-                if (at(s.hi) - n.dist < at(back))
+                if (s.hi[a] - n.dist < back[a])
                 {
                     node = n.children[1];
                     continue;
@@ -523,9 +521,9 @@ namespace Vandrel
                 float t1, t2, offset;
                 if (a != NODE_OFF_AXIS)
                 {
-                    offset = at(reach);
-                    t1 = at(s.p1) - n.dist;
-                    t2 = at(s.p2) - n.dist;
+                    offset = reach[a];
+                    t1 = s.p1[a] - n.dist;
+                    t2 = s.p2[a] - n.dist;
                 }
                 else
                 {
