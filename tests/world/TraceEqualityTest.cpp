@@ -29,12 +29,7 @@ namespace
     std::vector<uint8_t> FacesAtEveryOffset()
     {
         TestBsp::BoxLevel level;
-        level.AddWorldBrush({{-528, -528, -16}, {528, 528, 0}});
-        level.AddWorldBrush({{-528, -528, 300}, {528, 528, 316}});
-        level.AddWorldBrush({{-528, -528, 0}, {-512, 528, 300}});
-        level.AddWorldBrush({{512, -528, 0}, {528, 528, 300}});
-        level.AddWorldBrush({{-512, -528, 0}, {512, -512, 300}});
-        level.AddWorldBrush({{-512, 512, 0}, {512, 528, 300}});
+        AddClosedHall(level, 512, 300);
         for (int i = 0; i < FACE_OFFSETS; ++i)
         {
             const float face = 100.0f + 0.5f * float(i), y = -500.0f + 7.5f * float(i);
