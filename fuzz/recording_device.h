@@ -13,11 +13,8 @@ namespace VandrelFuzz
             D3D9TestUseRecording(true);
             IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
             D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = 640;
-            pp.BackBufferHeight = 480;
-            pp.BackBufferCount = 1;
             pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
+            pp.Windowed = TRUE;   // a back buffer of the default size
             IDirect3DDevice9* made = nullptr;
             if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made)))
                 __builtin_trap();

@@ -16,13 +16,6 @@ VANDREL_FUZZ_QUIET()
 
 namespace
 {
-    const D3DVERTEXELEMENT9 kTangentDecl[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        D3DDECL_END(),
-    };
     const DWORD kPaletteSize = 26;
 
     char* Copy(const char* text)
@@ -46,8 +39,13 @@ namespace
     void BuildLikeTheEngine(ID3DXMesh* mesh, const DWORD* adjacency, ID3DXSkinInfo* skin)
     {
         IDirect3DDevice9* device = VandrelFuzz::RecordingDevice();
+        // Position, normal, one texture coordinate, then the tangent.
+        D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+        D3DXDeclaratorFromFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, declaration);
+        declaration[3] = {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0};
+        declaration[4] = D3DDECL_END();
         ID3DXMesh* rest = nullptr;
-        if (FAILED(mesh->CloneMesh(D3DXMESH_MANAGED, kTangentDecl, device, &rest)))
+        if (FAILED(mesh->CloneMesh(D3DXMESH_MANAGED, declaration, device, &rest)))
             return;
         D3DXComputeTangent(rest, 0, 0, 0, 0, adjacency);
         if (skin)

@@ -36,7 +36,7 @@ seed input_ini input.ini
 seed map_file content/maps/*.map
 seed effect_file content/shaders/*.fx
 seed picture_decode "$data/pics" "$data/env" "$data/textures"
-seed texture_file "$data/pics" "$data/env" "$data/textures" "$data/textures/base"
+seed texture_file fuzz/corpus/picture_decode "$data/pics" "$data/env" "$data/textures" "$data/textures/base"
 seed wal_file "$data"/textures/base/*.wal
 seed font_file "$data/fonts"
 seed x_hierarchy fuzz/corpus/x_model
