@@ -297,8 +297,10 @@ TEST_F(HitResolutionTest, AJabHitsAVictimWithinReachOncePerSwing)
         // The hit is written once, with what it left; nobody fell.
         EXPECT_EQ(printed.find("Hit: ") != std::string::npos, c.hits == 1) << printed;
         if (c.hits)
+        {
             EXPECT_NE(printed.find("Hit: player Jab on fighter, 140 hit points left, combo 1\n"), std::string::npos)
                 << printed;
+        }
         EXPECT_EQ(printed.find("Fallen:"), std::string::npos) << printed;
         // The impact (the first five samples loaded), then perhaps a hurt voice.
         const std::vector<std::string> played = engine.CallsStartingWith("PlaySound ");

@@ -94,6 +94,7 @@ protected:
     // Keys and buttons in one xdotool run.
     void Keys(const std::string& keys) { EngineE2e::RunCommand("xdotool " + keys); }
 };
+
 TEST_F(Fight, FightersComeAtThePlayerWhoLandsPunchesKicksAComboAndASpecialMove)
 {
     // The fighters' blows land on nothing ("oekfend"), so the player stays where it is put.
