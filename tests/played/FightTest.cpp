@@ -110,16 +110,22 @@ TEST_F(Fight, FightersComeAtThePlayerWhoLandsPunchesKicksAComboAndASpecialMove)
     ASSERT_GT(LifeRows(start), 100) << Log();
 
     // Into the trigger: the group spawns, comes at the player and attacks; then into the corner.
+    // One console session for both places (each toggle of the console is a key a loaded machine
+    // may miss); the level runs on while it is open.
     size_t mark = Mark();
-    Console(kIntoTrigger);
+    Tap("grave");
+    Type(kIntoTrigger);
+    Tap("Return");
     ASSERT_TRUE(WaitForLog("player at 1216 960 40 yaw 90", mark)) << Log();
     ASSERT_TRUE(WaitForLog("StateTransition: Idle     to     ", mark)) << Log();
     EXPECT_EQ(Log().find("Completed: ", mark), std::string::npos) << "the player had not attacked yet";
     EXPECT_EQ(Log().find("Hit: fighter ", mark), std::string::npos) << "the fighters' blows land on nothing";
     Shot("attacked");
     mark = Mark();
-    Console(kCorner);
+    Type(kCorner);
+    Tap("Return");
     ASSERT_TRUE(WaitForLog("player at 1060 1500 40 yaw 270", mark)) << Log();
+    Tap("grave");
     const size_t fight = mark;
 
     // Each move in turn until a punch, a kick, a special move and a combo have landed.
