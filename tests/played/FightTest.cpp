@@ -67,6 +67,7 @@ namespace
     struct Blows
     {
         std::set<std::string> attacks;
+        std::set<std::string> completed;   // motions entered
         int longestCombo = 0;
     };
 
@@ -77,6 +78,8 @@ namespace
         const std::string hit = "Hit: player ", on = " on fighter, ", combo = " combo ";
         for (std::string line; std::getline(lines, line);)
         {
+            if (line.rfind("Completed: ", 0) == 0)
+                blows.completed.insert(line.substr(11));
             const size_t victim = line.find(on);
             const size_t count = line.rfind(combo);
             if (line.rfind(hit, 0) != 0 || victim == std::string::npos || count == std::string::npos)
@@ -128,10 +131,12 @@ TEST_F(Fight, FightersComeAtThePlayerWhoLandsPunchesKicksAComboAndASpecialMove)
     Tap("grave");
     const size_t fight = mark;
 
-    // Each move in turn until a punch, a kick, a special move and a combo have landed.
+    // Each move in turn until a punch, a kick, a special move and a combo have landed and both
+    // special motions and the kick have been entered.
     const auto done = [](const Blows& b) {
         return b.attacks.count("Jab") && (b.attacks.count("Snap Kick") || b.attacks.count("Side Kick")) &&
-               (b.attacks.count("Reverse") || b.attacks.count("Side Kick")) && b.longestCombo >= 2;
+               (b.attacks.count("Reverse") || b.attacks.count("Side Kick")) && b.longestCombo >= 2 &&
+               b.completed.count("Reverse") && b.completed.count("Side Kick") && b.completed.count("Snap Kick");
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(2.0 * kWait);
     size_t round = 0;
