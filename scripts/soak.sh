@@ -99,8 +99,13 @@ xdo() { xdotool "$@" >/dev/null 2>&1 || true; }
 hold() { xdo keydown "$1"; sleep "$2"; xdo keyup "$1"; }
 # Without a window manager the focus follows the pointer: a size change can take the window from
 # under it, and the program pauses while its window is inactive.
+active() { [ "$(grep -o 'MainWindow [a-z]*activated' "$log" | tail -1)" = "MainWindow activated" ]; }
 focus() {
   xdo mousemove --window "$window" 200 200
+  if ! active; then
+    # The focus taken away and given back: the window sees it arrive.
+    xdo windowfocus --sync "$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -1)"
+  fi
   xdo windowfocus --sync "$window"
 }
 # console LINE...: opens the console, runs each line, closes it.

@@ -18,8 +18,9 @@ rm -rf "$out"
 mkdir -p "$out/bin/Data/maps" "$out/session" "$out/elsewhere"
 out=$(cd "$out" && pwd)
 for f in vandrel game.so libplatform.so data; do ln -s "$(pwd)/$bin/$f" "$out/bin/$f"; done
-for f in "$bin"/Data/*; do [ "$(basename "$f")" = maps ] || ln -s "$(pwd)/$f" "$out/bin/Data/"; done
-for f in "$bin"/Data/maps/*; do [ "$(basename "$f")" = technologymap.bsp ] || ln -s "$(pwd)/$f" "$out/bin/Data/maps/"; done
+# A copy of the data (the file system does not follow links to folders), the level replaced.
+rm -rf "$out/bin/Data"
+cp -r "$bin/Data" "$out/bin/Data"
 {
   cat content/maps/technologymap.map
   kinds=(MixedFighter StrongKicker StrongPuncher LightKicker)
@@ -66,7 +67,7 @@ window=
 found() { window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Vandrel$' 2>/dev/null | head -1); [ -n "$window" ]; }
 sized() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p')" = "$1" ]; }
 logged() { grep -q "$1" "$log" 2>/dev/null; }
-focus() { x mousemove --window "$window" 200 200; x windowfocus --sync "$window"; }
+focus() { x windowfocus --sync "$window"; }
 console() { focus; hold grave 0.1; x type --delay 20 -- "$1"; hold Return 0.1; hold grave 0.1; }
 
 wait_for 120 logged "game loaded"
