@@ -225,6 +225,39 @@ TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused)
     }
 }
 
+TEST(ImageDecode, JpegScanWithAnUndefinedTableDecodesTheSameWhateverWasDecodedBefore)
+{
+    // A progressive 8 x 8 grey JPEG: a DC scan with the one table the file defines, then an AC
+    // scan naming AC table 1, which only the second file defines (one code, "0": a coefficient of
+    // one bit).
+    const auto jpeg = [](bool defineAcTable) {
+        std::vector<uint8_t> f = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+        f.resize(f.size() + 64, 1);
+        const std::vector<uint8_t> start = {
+            0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,   // frame
+            0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,   // DC table 0
+            0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};          // DC scan
+        const std::vector<uint8_t> acTable = {0xFF, 0xC4, 0x00, 0x14, 0x11, 1, 0, 0, 0, 0, 0, 0, 0,
+                                              0,    0,    0,    0,    0,    0, 0, 0, 0x01};
+        const std::vector<uint8_t> acScan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x01, 0x01, 0x3F, 0x00};
+        f.insert(f.end(), start.begin(), start.end());
+        if (defineAcTable)
+            f.insert(f.end(), acTable.begin(), acTable.end());
+        f.insert(f.end(), acScan.begin(), acScan.end());
+        f.resize(f.size() + 24, 0x00);   // its data: every coefficient -1 with the table
+        f.push_back(0xFF), f.push_back(0xD9);
+        return f;
+    };
+    const std::vector<uint8_t> undefined = jpeg(false), defined = jpeg(true);
+    Image first, other, again;
+    std::string error;
+    ASSERT_TRUE(Decode(undefined.data(), undefined.size(), first, error)) << error;
+    ASSERT_TRUE(Decode(defined.data(), defined.size(), other, error)) << error;
+    EXPECT_NE(other.pixels, first.pixels);   // the table does change the picture
+    ASSERT_TRUE(Decode(undefined.data(), undefined.size(), again, error)) << error;
+    EXPECT_EQ(again.pixels, first.pixels);
+}
+
 TEST(ImageDecode, DdsSizesAreCheckedAgainstTheFileFirst)
 {
     // Headers alone, promising 16384 x 16384 pixels in each format.

@@ -192,18 +192,17 @@ namespace Vandrel
             bool box;
             uint8_t sideOf[8];     // which of the brush's sides lane i of high (i < 4) or low (4 + i) is
         };
-        // Where the walk down node 0 may start: per cell of a grid over the world and per reach
-        // class, the child the walk goes to without a split for any segment whose ends lie in
-        // the cell widened by a quarter cell (and a unit for rounding), while its reach is at
-        // most the class's.
+        // Where the walk of a point down node 0 may start: per cell of a grid over the world, the
+        // number of the deepest node the walk gets to without a split for any segment whose ends
+        // lie in the cell widened by span (and a unit for rounding).
         struct StartGrid
         {
-            alignas(16) float origin[4];
-            float counts[4];       // cells per axis, lane 3 zero
-            float scale = 0.0f;    // 1 / cell size
-            float reach = 0.0f;    // the longest segment extent per axis a cell takes
-            int32_t stride[2] = {0, 0};   // x to y, y to z
-            std::vector<int32_t> starts;  // per cell, one per class
+            alignas(16) float origin[4] = {0, 0, 0, 0};
+            float counts[4] = {0, 0, 0, 0};   // cells per axis
+            float scale = 0.0f;               // 1 / cell size
+            float span = 0.0f;
+            int32_t stride[2] = {0, 0};       // from x to y, from y to z
+            std::vector<uint16_t> starts;
         };
         void BuildStartGrid();
         void BuildTraceRecords();
@@ -214,7 +213,10 @@ namespace Vandrel
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
         void StartWalk(const D3DXVECTOR3& extents);
-        void TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
+        // The child a point's walk down the world starts at (see StartGrid).
+        ptrdiff_t PointStart() const;
+        // The walk from node (as a child in the trace records) with the segment from start to end.
+        void TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         void TraceLeaf(int leaf);
         // box: the swept box's start, end, both negated, and its extents, four floats each
         void ClipToBrush(const TraceBrushRecord& b, const float (&box)[5][4]);

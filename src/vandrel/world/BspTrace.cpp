@@ -91,84 +91,78 @@ namespace Vandrel
 
     namespace
     {
-        // The reach classes of the start grid: a point, then a box up to 16 x 16 x 32 (the world
-        // adds 8 horizontally).
-        const float START_REACHES[2][4] = {{8.0f, 8.0f, 0.0f, 0.0f}, {24.0f, 24.0f, 32.0f, 0.0f}};
-        constexpr int START_CLASSES = 2;
-        constexpr float START_CELL = 64.0f;
-        constexpr double START_CELLS = 32768.0;   // at most, the cell grows to keep to it
+        // The start grid: the reach it is for (a point's; the world adds 8 horizontally), its
+        // cell size, which grows where a level would need more cells than the most.
+        const float START_REACH[3] = {8.0f, 8.0f, 0.0f};
+        constexpr float START_CELL = 32.0f;
+        constexpr double MOST_START_CELLS = 1 << 18;
+        constexpr float START_SPAN = 16.0f;   // the longest segment extent a cell takes, at least
     }
 
     void BspLevel::BuildStartGrid()
     {
         StartGrid& g = m_startGrid;
         g = StartGrid{};
-        if (m_records.models.empty() || m_records.nodes.empty())
-            return;
+        if (m_records.models.empty() || m_records.nodes.size() > 65536)
+            return;   // every walk starts at the top
         const BspModel& world = m_records.models[0];
         float cell = START_CELL;
         double cells = 0;
         int count[3] = {0, 0, 0};
-        for (;;)
+        for (bool fits = false; !fits; cell *= fits ? 1.0f : 2.0f)
         {
             cells = 1;
             for (int a = 0; a < 3; ++a)
             {
                 const double span = double(world.maxs[a]) - double(world.mins[a]);
                 if (!(span >= 0 && span < 1e6))
-                    return;   // no grid: every walk starts at the top
+                    return;
                 count[a] = int(span / cell) + 3;   // and a cell on either side
                 cells *= count[a];
             }
-            if (cells <= START_CELLS)
-                break;
-            cell *= 2;
+            fits = cells <= MOST_START_CELLS;
         }
         for (int a = 0; a < 3; ++a)
         {
             g.origin[a] = std::floor(world.mins[a] / cell) * cell - cell;
             g.counts[a] = float(count[a]);
         }
-        g.origin[3] = g.counts[3] = 0.0f;
         g.scale = 1.0f / cell;
-        g.reach = cell / 4;
+        g.span = std::max(cell / 4, START_SPAN);
         g.stride[0] = count[0];
         g.stride[1] = count[0] * count[1];
-        g.starts.resize(size_t(cells) * START_CLASSES);
+        g.starts.resize(size_t(cells));
 
         // The same tests as the walk's, on the widened cell: a segment inside it lies on the same
         // side wherever the cell does.
-        const ptrdiff_t top = TraceChild(0);
-        for (int z = 0; z < count[2]; ++z)
-            for (int y = 0; y < count[1]; ++y)
-                for (int x = 0; x < count[0]; ++x)
-                {
-                    const int i[3] = {x, y, z};
-                    float lo[3], hi[3];
-                    for (int a = 0; a < 3; ++a)
-                    {
-                        lo[a] = g.origin[a] + float(i[a]) * cell - 1.0f;
-                        hi[a] = g.origin[a] + float(i[a] + 1) * cell + g.reach + 1.0f;
-                    }
-                    for (int c = 0; c < START_CLASSES; ++c)
-                    {
-                        ptrdiff_t node = top;
-                        while (node >= 0)
-                        {
-                            const TraceNodeRecord& n = m_traceNodes[size_t(node) / sizeof(TraceNodeRecord)];
-                            const int a = n.axis;
-                            if (a == NODE_OFF_AXIS)
-                                break;
-                            if (lo[a] - n.dist >= START_REACHES[c][a])
-                                node = n.children[0];
-                            else if (hi[a] - n.dist < -START_REACHES[c][a])
-                                node = n.children[1];
-                            else
-                                break;
-                        }
-                        g.starts[(size_t(x) + size_t(y) * count[0] + size_t(z) * count[0] * count[1]) * START_CLASSES + c] = int32_t(node);
-                    }
-                }
+        for (size_t i = 0; i < g.starts.size(); ++i)
+        {
+            const int at[3] = {int(i % count[0]), int(i / count[0] % count[1]), int(i / g.stride[1])};
+            float lo[3], hi[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = g.origin[a] + float(at[a]) * cell - 1.0f;
+                hi[a] = g.origin[a] + float(at[a] + 1) * cell + g.span + 1.0f;
+            }
+            // The deepest node on the way (the leaf's parent where the way ends in a leaf).
+            ptrdiff_t node = 0;
+            for (;;)
+            {
+                const TraceNodeRecord& n = m_traceNodes[size_t(node) / sizeof(TraceNodeRecord)];
+                const int a = n.axis;
+                if (a == NODE_OFF_AXIS)
+                    break;
+                ptrdiff_t next = -1;
+                if (lo[a] - n.dist >= START_REACH[a])
+                    next = n.children[0];
+                else if (hi[a] - n.dist < -START_REACH[a])
+                    next = n.children[1];
+                if (next < 0)
+                    break;
+                node = next;
+            }
+            g.starts[i] = uint16_t(node / ptrdiff_t(sizeof(TraceNodeRecord)));
+        }
     }
 
     void BspLevel::BuildTraceBrushes(int first)
@@ -230,7 +224,9 @@ namespace Vandrel
         if (m_loaded)
         {
             StartWalk(*extents + WORLD_MARGIN);
-            TraceNode(0, m_trace.m_start, m_trace.m_end);
+            // Only a point's walk may start lower down: the grid is for its reach.
+            const bool point = extents->x == 0.0f && extents->y == 0.0f && extents->z == 0.0f;
+            TraceNode(point ? PointStart() : 0, m_trace.m_start, m_trace.m_end);
         }
         m_trace.m_extents = *extents;
     }
@@ -415,8 +411,7 @@ namespace Vandrel
 
     namespace
     {
-        // A point's coordinates and its fraction of the move are handled at once.
-        // a + f * (b - a) in each lane
+        // a + f * (b - a) in each lane: a point's coordinates and its fraction of the move at once
         __m128 Between(__m128 a, __m128 b, __m128 f) { return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))); }
 
         // Where the segment from t1 to t2 (signed distances to a plane) leaves the slab of the
@@ -464,7 +459,24 @@ namespace Vandrel
         float Dot(const float* n, const float* p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; }
     }
 
-    void BspLevel::TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
+    ptrdiff_t BspLevel::PointStart() const
+    {
+        // A short segment starts lower down, where the grid says the walk would get to.
+        const StartGrid& g = m_startGrid;
+        const __m128 a = _mm_setr_ps(m_trace.m_start.x, m_trace.m_start.y, m_trace.m_start.z, 0.0f);
+        const __m128 b = _mm_setr_ps(m_trace.m_end.x, m_trace.m_end.y, m_trace.m_end.z, 0.0f);
+        const __m128 lo = _mm_min_ps(a, b);
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(lo, Load4(g.origin)), _mm_set1_ps(g.scale));
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(a, b), _mm_cmple_ps(_mm_sub_ps(_mm_max_ps(a, b), lo), _mm_set1_ps(g.span))),
+                                         _mm_and_ps(_mm_cmpge_ps(at, _mm_setzero_ps()), _mm_cmplt_ps(at, Load4(g.counts))));
+        if ((_mm_movemask_ps(inside) & 7) != 7)
+            return 0;
+        alignas(16) int32_t cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_cvttps_epi32(at));
+        return ptrdiff_t(g.starts[size_t(cell[0] + cell[1] * g.stride[0] + cell[2] * g.stride[1])]) * ptrdiff_t(sizeof(TraceNodeRecord));
+    }
+
+    void BspLevel::TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
     {
         // Depth first, the near part of a split segment before the far part, which waits on the
         // pending list.
@@ -478,26 +490,6 @@ namespace Vandrel
         PendingPart* top = bottom;
         WalkSegment s;
         s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
-        ptrdiff_t node = head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head);
-        if (head == 0 && !m_startGrid.starts.empty())
-        {
-            // A short segment starts lower down, where the grid says the walk would get to.
-            const StartGrid& g = m_startGrid;
-            const __m128 lo = Load4(s.lo), hi = Load4(s.hi), r = Load4(reach);
-            const int fits = _mm_movemask_ps(_mm_cmple_ps(_mm_sub_ps(hi, lo), _mm_set1_ps(g.reach))) &
-                             _mm_movemask_ps(_mm_cmple_ps(r, Load4(START_REACHES[1])));
-            if ((fits & 7) == 7)
-            {
-                const __m128 at = _mm_mul_ps(_mm_sub_ps(lo, Load4(g.origin)), _mm_set1_ps(g.scale));
-                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(at, _mm_setzero_ps()), _mm_cmplt_ps(at, Load4(g.counts)))) & 7) == 7)
-                {
-                    alignas(16) int32_t cell[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_cvttps_epi32(at));
-                    const int point = (_mm_movemask_ps(_mm_cmple_ps(r, Load4(START_REACHES[0]))) & 7) == 7;
-                    node = g.starts[size_t(cell[0] + cell[1] * g.stride[0] + cell[2] * g.stride[1]) * START_CLASSES + 1 - point];
-                }
-            }
-        }
         for (;;)
         {
             for (;;)
@@ -513,16 +505,15 @@ namespace Vandrel
                     break;
                 }
                 const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
-                const int a = n.axis;
-                const auto at = [a](const float* f) { return f[a]; };
                 // Subtracting the same distance keeps the order, so the lower end is in front
                 // exactly when both are.
-                if (at(s.lo) - n.dist >= at(reach))
+                const int a = n.axis;
+                if (s.lo[a] - n.dist >= reach[a])
                 {
                     node = n.children[0];
                     continue;
                 }
-                if (at(s.hi) - n.dist < at(back))
+                if (s.hi[a] - n.dist < back[a])
                 {
                     node = n.children[1];
                     continue;
@@ -530,9 +521,9 @@ namespace Vandrel
                 float t1, t2, offset;
                 if (a != NODE_OFF_AXIS)
                 {
-                    offset = at(reach);
-                    t1 = at(s.p1) - n.dist;
-                    t2 = at(s.p2) - n.dist;
+                    offset = reach[a];
+                    t1 = s.p1[a] - n.dist;
+                    t2 = s.p2[a] - n.dist;
                 }
                 else
                 {
@@ -607,7 +598,7 @@ namespace Vandrel
         m_trace.m_start = start - offset;
         m_trace.m_end = end - offset;
         StartWalk(m_trace.m_extents);
-        TraceNode(head, m_trace.m_start, m_trace.m_end);
+        TraceNode(head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head), m_trace.m_start, m_trace.m_end);
         if (result.fraction < before)
             result.d -= Dot(result.normal, offset);   // the blocking plane in world coordinates
     }
