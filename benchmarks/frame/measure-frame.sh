@@ -42,7 +42,7 @@ mkfifo "$out/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r number <"$out/display"
-export DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1
+export DISPLAY=":$number"
 
 started=$(date +%s%6N)
 (
