@@ -9,26 +9,20 @@ namespace d3d9
 {
     // Resource
 
-    Resource::Resource(Device* device, D3DPOOL pool) : m_device(device), m_pool(pool)
+    Resource::Resource(Device* device, D3DPOOL pool) : m_device(ShareRef(device)), m_pool(pool)
     {
-        m_device->AddRef();
         m_device->AddResource(this);
     }
 
-    Resource::~Resource()
-    {
-        m_device->RemoveResource(this);
-        m_device->Release();
-    }
+    Resource::~Resource() { m_device->RemoveResource(this); }
 
     namespace
     {
-        HRESULT OwnerDevice(Device* device, IDirect3DDevice9** out)
+        HRESULT OwnerDevice(const ComRef<Device>& device, IDirect3DDevice9** out)
         {
             if (!out)
                 return D3DERR_INVALIDCALL;
-            device->AddRef();
-            *out = device;
+            *out = device.NewReference();
             return D3D_OK;
         }
 
@@ -113,18 +107,12 @@ namespace d3d9
     }
 
     Surface::Surface(Texture* texture_, UINT level_)
-        : Resource(texture_->GetOwner(), D3DPOOL_SCRATCH), kind(Kind::TextureLevel), texture(texture_), level(level_)
+        : Resource(texture_->GetOwner(), D3DPOOL_SCRATCH), kind(Kind::TextureLevel), texture(ShareRef(texture_)),
+          level(level_)
     {
-        texture->AddRef();
     }
 
     Surface::Surface(Device* device) : Resource(device, D3DPOOL_SCRATCH), kind(Kind::BackBuffer) {}
-
-    Surface::~Surface()
-    {
-        if (texture)
-            texture->Release();
-    }
 
     Image* Surface::GetImage()
     {
@@ -333,12 +321,9 @@ namespace d3d9
     }
 
     VertexDeclaration::VertexDeclaration(Device* device_, std::vector<D3DVERTEXELEMENT9> elements_)
-        : device(device_), elements(std::move(elements_))
+        : device(ShareRef(device_)), elements(std::move(elements_))
     {
-        device->AddRef();
     }
-
-    VertexDeclaration::~VertexDeclaration() { device->Release(); }
 
     HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** out) { return OwnerDevice(device, out); }
 
