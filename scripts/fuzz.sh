@@ -36,6 +36,10 @@ seed input_ini input.ini
 seed map_file content/maps/*.map
 seed effect_file content/shaders/*.fx
 seed picture_decode "$data/pics" "$data/env" "$data/textures"
+seed texture_file fuzz/corpus/picture_decode "$data/pics" "$data/env" "$data/textures" "$data/textures/base"
+seed wal_file "$data"/textures/base/*.wal
+seed font_file "$data/fonts"
+seed x_hierarchy fuzz/corpus/x_model
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -40,12 +40,7 @@ namespace
         if (!level.IsLoaded())
         {
             TestBsp::BoxLevel hall;
-            hall.AddWorldBrush({{-2064, -2064, -16}, {2064, 2064, 0}});
-            hall.AddWorldBrush({{-2064, -2064, 512}, {2064, 2064, 528}});
-            hall.AddWorldBrush({{-2064, -2064, 0}, {-2048, 2064, 512}});
-            hall.AddWorldBrush({{2048, -2064, 0}, {2064, 2064, 512}});
-            hall.AddWorldBrush({{-2048, -2064, 0}, {2048, -2048, 512}});
-            hall.AddWorldBrush({{-2048, 2048, 0}, {2048, 2064, 512}});
+            WorldTest::AddClosedHall(hall, 2048, 512);
             // 32 x 32 pillars of varied height on a 128-unit grid.
             for (int i = 0; i < 32; ++i)
                 for (int j = 0; j < 32; ++j)

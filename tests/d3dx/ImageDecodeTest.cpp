@@ -166,6 +166,98 @@ TEST(ImageDecode, RunLengthTgaMustHoldEveryPixel)
     }
 }
 
+TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused)
+{
+    // A table segment: length, then per table its class and id and the code counts of lengths
+    // 1 to 16 (the code values follow as zeros).
+    const auto table = [](std::vector<uint8_t> counts) {
+        std::vector<uint8_t> t = {0x00};
+        counts.resize(16, 0);
+        t.insert(t.end(), counts.begin(), counts.end());
+        unsigned codes = 0;
+        for (uint8_t c : counts)
+            codes += c;
+        t.resize(t.size() + codes, 0);
+        return t;
+    };
+    const auto segment = [](std::vector<std::vector<uint8_t>> tables) {
+        std::vector<uint8_t> body;
+        for (const auto& t : tables)
+            body.insert(body.end(), t.begin(), t.end());
+        std::vector<uint8_t> s = {0xFF, 0xC4, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+        s.insert(s.end(), body.begin(), body.end());
+        return s;
+    };
+    const auto jpeg = [](std::vector<std::vector<uint8_t>> pieces) {
+        std::vector<uint8_t> f = {0xFF, 0xD8};
+        for (const auto& piece : pieces)
+            f.insert(f.end(), piece.begin(), piece.end());
+        return f;
+    };
+    const std::vector<uint8_t> tooMany = [] {
+        std::vector<uint8_t> counts(16, 0);
+        counts[14] = 2, counts[15] = 255;
+        return counts;
+    }();
+    const std::vector<uint8_t> junk = {0xFF, 0xDA, 0x00, 0x02, 0x12, 0x34, 0xFF, 0x00};
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool refused;
+    } cases[] = {
+        {"257 codes in the first table", jpeg({segment({table(tooMany)})}), true},
+        {"257 codes in the second table of a segment", jpeg({segment({table({1, 2}), table(tooMany)})}), true},
+        // The library may look for a table anywhere behind a scan's data.
+        {"257 codes behind a scan", jpeg({junk, segment({table(tooMany)})}), true},
+        {"the segment cut short", jpeg({{0xFF, 0xC4, 0x00, 0x13, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 255}}), true},
+        {"256 codes", jpeg({segment({table({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 255})})}), false},
+    };
+    for (const Case& c : cases)
+    {
+        Info info;
+        Image image;
+        std::string infoError, decodeError;
+        EXPECT_FALSE(ReadInfo(c.bytes.data(), c.bytes.size(), info, infoError)) << c.what;
+        EXPECT_FALSE(Decode(c.bytes.data(), c.bytes.size(), image, decodeError)) << c.what;   // no frame in any
+        EXPECT_EQ(infoError == "JPEG file has a bad Huffman table", c.refused) << c.what << ": " << infoError;
+        EXPECT_EQ(decodeError == "JPEG file has a bad Huffman table", c.refused) << c.what << ": " << decodeError;
+    }
+}
+
+TEST(ImageDecode, JpegScanWithAnUndefinedTableDecodesTheSameWhateverWasDecodedBefore)
+{
+    // A progressive 8 x 8 grey JPEG: a DC scan with the one table the file defines, then an AC
+    // scan naming AC table 1, which only the second file defines (one code, "0": a coefficient of
+    // one bit).
+    const auto jpeg = [](bool defineAcTable) {
+        std::vector<uint8_t> f = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+        f.resize(f.size() + 64, 1);
+        const std::vector<uint8_t> start = {
+            0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,   // frame
+            0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,   // DC table 0
+            0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};          // DC scan
+        const std::vector<uint8_t> acTable = {0xFF, 0xC4, 0x00, 0x14, 0x11, 1, 0, 0, 0, 0, 0, 0, 0,
+                                              0,    0,    0,    0,    0,    0, 0, 0, 0x01};
+        const std::vector<uint8_t> acScan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x01, 0x01, 0x3F, 0x00};
+        f.insert(f.end(), start.begin(), start.end());
+        if (defineAcTable)
+            f.insert(f.end(), acTable.begin(), acTable.end());
+        f.insert(f.end(), acScan.begin(), acScan.end());
+        f.resize(f.size() + 24, 0x00);   // its data: every coefficient -1 with the table
+        f.push_back(0xFF), f.push_back(0xD9);
+        return f;
+    };
+    const std::vector<uint8_t> undefined = jpeg(false), defined = jpeg(true);
+    Image first, other, again;
+    std::string error;
+    ASSERT_TRUE(Decode(undefined.data(), undefined.size(), first, error)) << error;
+    ASSERT_TRUE(Decode(defined.data(), defined.size(), other, error)) << error;
+    EXPECT_NE(other.pixels, first.pixels);   // the table does change the picture
+    ASSERT_TRUE(Decode(undefined.data(), undefined.size(), again, error)) << error;
+    EXPECT_EQ(again.pixels, first.pixels);
+}
+
 TEST(ImageDecode, DdsSizesAreCheckedAgainstTheFileFirst)
 {
     // Headers alone, promising 16384 x 16384 pixels in each format.

@@ -13,16 +13,6 @@ using namespace LevelTest;
 
 namespace
 {
-    // The players the hook made, in order.
-    std::vector<Body*> g_madePlayers;
-
-    PlayerSpawn MakeBodyPlayer(int id, const D3DXVECTOR3& position, float angle)
-    {
-        Body* body = new Body(id, position, angle);
-        g_madePlayers.push_back(body);
-        return PlayerSpawn{nullptr, body, body};
-    }
-
     class EntityHandlerTest : public LevelFixture
     {
     protected:

@@ -46,6 +46,17 @@ namespace LevelTest
         return body ? &body->state : nullptr;
     }
 
+    // The players MakeBodyPlayer made, in order.
+    inline std::vector<Body*> g_madePlayers;
+
+    // A player maker for the level hooks: a Body.
+    inline PlayerSpawn MakeBodyPlayer(int id, const D3DXVECTOR3& position, float angle)
+    {
+        Body* body = new Body(id, position, angle);
+        g_madePlayers.push_back(body);
+        return PlayerSpawn{nullptr, body, body};
+    }
+
     // One entity block: {"classname" "<className>"} plus the key lines given.
     inline std::string Block(const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys = {})
     {

@@ -301,6 +301,25 @@ TEST_F(PhysicsWorldTest, ContactsTouchBothWaysAndATouchMaySpawn)
     EXPECT_TRUE(world.TouchedModels().empty());
 }
 
+TEST_F(PhysicsWorldTest, ACharacterStandingStillInATriggerVolumeTouchesItOncePerStep)
+{
+    // A volume 200 x 200 x 100 on the floor, and a character standing in it, one beside it.
+    Body& volume = Spawn(D3DXVECTOR3(0, 0, 50), 2);
+    volume.GetModel()->SetExtents(D3DXVECTOR3(100, 100, 50));
+    volume.GetModel()->SetCollisionType(1);
+    Body& inside = Spawn(D3DXVECTOR3(0, 0, kStanding), 1);
+    Body& beside = Spawn(D3DXVECTOR3(300, 0, kStanding), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        Step(inside);
+        Step(beside);
+    }
+    EXPECT_EQ(inside.state, MS_Ground);
+    EXPECT_EQ(inside.touchedBy, std::vector<Entity*>(3, &volume));
+    EXPECT_EQ(volume.touchedBy, std::vector<Entity*>(3, &inside));
+    EXPECT_TRUE(beside.touchedBy.empty());
+}
+
 TEST_F(PhysicsWorldTest, StepSlideMoveClimbsAtMostTheStepHeight)
 {
     struct Case

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,9 @@ namespace LevelPhysics
                     return t;
             return nullptr;
         }
-        Walker* Drop(const D3DXVECTOR3& at)
+        Walker* Drop(const D3DXVECTOR3& at, float angle = 0.0f)
         {
-            Walker* w = new Walker(handler->AllocateModelId(0, 1023), at, 0);
+            Walker* w = new Walker(handler->AllocateModelId(0, 1023), at, angle);
             handler->AddEntity(w);
             physics->AddEntity(w);
             return w;
@@ -222,3 +223,64 @@ TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTr
     EXPECT_GT(player->m_position.y, 528.0f + 8.0f) << "the shut door holds the player back";
     EXPECT_FALSE(door->IsOpen());
 }
+
+namespace
+{
+    // How a character comes into technologymap's tractor beam (x 1216 to 1344, y 1680 to 1800, up
+    // to z 400; the ledge behind it, z 320, begins at y 1808): walked north from the doorway at x
+    // for the time given, then left standing.
+    struct BeamEntry
+    {
+        const char* name;
+        float x;
+        float runSeconds;
+    };
+    const BeamEntry kBeamEntries[] = {
+        {"AlongTheAxis", 1280.0f, 0.6f},
+        {"OffTheAxis", 1320.0f, 0.6f},
+        {"RunAgainstTheLedge", 1280.0f, 1.5f},
+    };
+
+    class TractorBeamPhysics : public DemoLevelPhysics
+    {
+    protected:
+        const BeamEntry& Entry() const
+        {
+            for (const BeamEntry& entry : kBeamEntries)
+                if (std::string(entry.name) == GetParam())
+                    return entry;
+            throw std::logic_error("no such entry");
+        }
+    };
+}
+
+TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
+{
+    const BeamEntry& entry = Entry();
+    Walker* w = Drop(D3DXVECTOR3(entry.x, 1600, 40), float(M_PI) / 2);
+    Step(50);
+    ASSERT_EQ(w->state, MS_Ground);
+    Run(w, D3DXVECTOR3(0, 1, 0), entry.runSeconds);
+    EXPECT_GT(w->m_position.y, 1680.0f) << "inside the beam";
+    // Left standing, it rises to the top and is held bobbing there.
+    float highest = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+        Step();
+        highest = std::max(highest, w->m_position.z - 32.0f);
+    }
+    EXPECT_GT(highest, 400.0f) << "lifted out of the top";
+    EXPECT_GT(w->m_position.z - 32.0f, 320.0f) << "held above the ledge";
+    EXPECT_LE(std::abs(w->m_position.x - 1280.0f), std::max(2.5f, std::abs(entry.x - 1280.0f) - 10.0f))
+        << "pulled toward the axis";
+    // Walking on from there puts it onto the ledge.
+    Run(w, D3DXVECTOR3(0, 1, 0), 1.0f);
+    Step(100);
+    EXPECT_GT(w->m_position.y, 1808.0f);
+    EXPECT_NEAR(w->m_position.z, 320.0f + 32.0f, 0.5f) << "standing on the ledge";
+    EXPECT_EQ(w->state, MS_Ground);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TractorBeamPhysics,
+                         ::testing::Values(kBeamEntries[0].name, kBeamEntries[1].name, kBeamEntries[2].name),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

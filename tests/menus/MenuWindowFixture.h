@@ -18,45 +18,14 @@ using namespace EngineE2e;
 
 namespace MenuWindowTest
 {
-    inline bool HaveProgram(const char* name)
-    {
-        return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-    }
+    using TestSupport::BrightPixels;
+    using TestSupport::Difference;
+    using TestSupport::HaveProgram;
 
     // A picture of the data set as RGB pixels (through ImageMagick, which also takes the shots).
     inline TestSupport::Image DataPicture(const std::string& name, const std::string& scratch)
     {
-        const std::string path = scratch + "/" + name + ".ppm";
-        const std::string command = "convert '" + std::string(VANDREL_BIN_DIR) + "/Data/pics/" + name +
-                                    "' -background black -flatten -depth 8 ppm:'" + path + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return TestSupport::Image();
-        return TestSupport::ReadPpm(path);
-    }
-
-    // The mean difference per channel between the shot at (x, y) and a picture's own rectangle.
-    inline double Difference(const TestSupport::Image& shot, int x, int y, const TestSupport::Image& picture, int px, int py,
-                      int width, int height)
-    {
-        if (shot.rgb.empty() || picture.rgb.empty() || x + width > shot.width || y + height > shot.height ||
-            px + width > picture.width || py + height > picture.height)
-            return 1e9;
-        double sum = 0.0;
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column)
-                for (int c = 0; c < 3; ++c)
-                    sum += std::abs(shot.At(x + column, y + row)[c] - picture.At(px + column, py + row)[c]);
-        return sum / (double(width) * height * 3);
-    }
-
-    // Pixels brighter than the dark page backgrounds in a rectangle.
-    inline int BrightPixels(const TestSupport::Image& shot, int x, int y, int width, int height)
-    {
-        int bright = 0;
-        for (int row = y; row < y + height && row < shot.height; ++row)
-            for (int column = x; column < x + width && column < shot.width; ++column)
-                bright += shot.Bright(column, row);
-        return bright;
+        return TestSupport::ReadPicture(std::string(VANDREL_BIN_DIR) + "/Data/pics/" + name, scratch + "/" + name + ".ppm");
     }
 
     class MenuWindow : public ::testing::Test

@@ -3,6 +3,7 @@
 // shots of a window read back as RGB pixels.
 #pragma once
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,61 @@ namespace TestSupport
         if (std::system(("timeout 30 import -window " + window + " -depth 8 " + path).c_str()) != 0)
             return Image();
         return ReadPpm(path);
+    }
+
+    // True when the program is on the PATH (Xvfb, xdotool, ImageMagick's import).
+    inline bool HaveProgram(const char* name)
+    {
+        return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // Any picture file ImageMagick reads, as RGB pixels over black, through a PPM file at ppmPath.
+    inline Image ReadPicture(const std::string& path, const std::string& ppmPath)
+    {
+        const std::string command = "convert '" + path + "' -background black -flatten -depth 8 ppm:'" + ppmPath +
+                                    "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return Image();
+        return ReadPpm(ppmPath);
+    }
+
+    // The mean difference per channel between a's rectangle at (x, y) and b's at (bx, by); 1e9
+    // when either rectangle is not wholly inside its picture.
+    inline double Difference(const Image& a, int x, int y, const Image& b, int bx, int by, int width, int height)
+    {
+        if (a.rgb.empty() || b.rgb.empty() || x < 0 || y < 0 || bx < 0 || by < 0 || x + width > a.width ||
+            y + height > a.height || bx + width > b.width || by + height > b.height || width <= 0 || height <= 0)
+            return 1e9;
+        double sum = 0.0;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(a.At(x + column, y + row)[c] - b.At(bx + column, by + row)[c]);
+        return sum / (double(width) * height * 3);
+    }
+
+    // Pixels brighter than the dark page backgrounds in a rectangle.
+    inline int BrightPixels(const Image& shot, int x, int y, int width, int height)
+    {
+        int bright = 0;
+        for (int row = y; row < y + height && row < shot.height; ++row)
+            for (int column = x; column < x + width && column < shot.width; ++column)
+                bright += shot.Bright(column, row);
+        return bright;
+    }
+
+    // The mean of the three channels over a rectangle (0 to 255); -1 when it is not wholly inside.
+    inline double MeanBrightness(const Image& shot, int x, int y, int width, int height)
+    {
+        if (shot.rgb.empty() || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > shot.width ||
+            y + height > shot.height)
+            return -1.0;
+        double sum = 0.0;
+        for (int row = y; row < y + height; ++row)
+            for (int column = x; column < x + width; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sum += shot.At(column, row)[c];
+        return sum / (double(width) * height * 3);
     }
 
     // An Xvfb display of the test's own, made the DISPLAY of the process for its lifetime (the

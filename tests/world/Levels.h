@@ -56,6 +56,18 @@ namespace WorldTest
 
     inline std::vector<uint8_t> RoomBytes() { return RoomLevel().Build().Write(); }
 
+    // Floor, ceiling and walls 16 thick round the inside x, y in [-half, half], z in [0, height].
+    inline void AddClosedHall(TestBsp::BoxLevel& level, float half, float height)
+    {
+        const float out = half + 16;
+        level.AddWorldBrush({{-out, -out, -16}, {out, out, 0}});
+        level.AddWorldBrush({{-out, -out, height}, {out, out, height + 16}});
+        level.AddWorldBrush({{-out, -out, 0}, {-half, out, height}});
+        level.AddWorldBrush({{half, -out, 0}, {out, out, height}});
+        level.AddWorldBrush({{-half, -out, 0}, {half, -half, height}});
+        level.AddWorldBrush({{-half, half, 0}, {half, out, height}});
+    }
+
     inline void LoadBytes(Vandrel::BspLevel& level, const std::vector<uint8_t>& bytes, const char* name = "maps/test.bsp")
     {
         level.LoadFromMemory(name, bytes.data(), bytes.size());

@@ -21,6 +21,22 @@ using namespace WorldTest;
 namespace
 {
     constexpr int TRACES = 100000;
+    constexpr int FACE_OFFSETS = 128;
+
+    // A closed hall with a row of blocks whose faces, facing +x and +y, lie at every half unit
+    // of a 64-unit span: wherever the walk's shortcuts cut space into cells, some face lies just
+    // inside a cell, just outside or on its edge.
+    std::vector<uint8_t> FacesAtEveryOffset()
+    {
+        TestBsp::BoxLevel level;
+        AddClosedHall(level, 512, 300);
+        for (int i = 0; i < FACE_OFFSETS; ++i)
+        {
+            const float face = 100.0f + 0.5f * float(i), y = -500.0f + 7.5f * float(i);
+            level.AddWorldBrush({{face - 40, y, 0}, {face, y + 4.0f + 0.25f * float(i % 8), 100.0f + 0.5f * float(i)}});
+        }
+        return level.Build().Write();
+    }
 
     std::vector<uint8_t> LevelBytes(const std::string& name)
     {
@@ -34,6 +50,7 @@ namespace
             return LevelCompiler::CompileMap(MapText::LShapedLevel(), "l.map", nullptr);
         if (name == "room_with_models")
             return RoomBytes();
+
         const std::string path = std::string(VANDREL_SOURCE_DIR) + "/content/maps/" + name + ".map";
         std::ifstream in(path);
         std::stringstream text;
@@ -215,3 +232,42 @@ TEST_P(TraceEquality, EveryFieldOfEveryResultMatchesTheFirstVersion)
 INSTANTIATE_TEST_SUITE_P(Levels, TraceEquality,
                          ::testing::Values("newmap", "tutorial", "technologymap", "compiler_box_room", "compiler_pillar_room",
                                            "compiler_l_shaped", "compiler_sloped_room", "room_with_models"));
+
+// Short moves of points and boxes beside and on top of faces at every half-unit offset: start
+// just off a face, on it, inside the block, moving along it, away from it or into it.
+TEST(TraceEquality, ShortMovesBesideFacesAtEveryOffsetMatchTheFirstVersion)
+{
+    BspLevel level;
+    const std::vector<uint8_t> bytes = FacesAtEveryOffset();
+    LoadBytes(level, bytes);
+    ASSERT_TRUE(level.IsLoaded());
+    TraceReference reference(level);
+    const std::vector<FakeModel*> none;
+    const D3DXVECTOR3 boxes[] = {{0, 0, 0}, {16, 16, 32}, {0.5f, 0.5f, 0}};
+    const D3DXVECTOR3 moves[] = {{0, 3, 0}, {-2, 1, 0}, {4, 0, 0}, {0, 0, -6}, {1, 1, 2}, {-12, 0, 0}};
+    int traces = 0, mismatches = 0, blocked = 0;
+    for (int i = 0; i < FACE_OFFSETS; ++i)
+    {
+        const float face = 100.0f + 0.5f * float(i), y = -500.0f + 7.5f * float(i), top = 100.0f + 0.5f * float(i);
+        for (float off = -2.0f; off <= 26.0f; off += 0.75f)
+            for (const D3DXVECTOR3& e : boxes)
+                for (const D3DXVECTOR3& move : moves)
+                {
+                    const D3DXVECTOR3 starts[] = {{face + off, y + 2, 40}, {face - 20, y + 2, top + off}, {face - 20, y - off, 40}};
+                    for (const D3DXVECTOR3& start : starts)
+                    {
+                        TraceResult fast, first;
+                        level.Trace(&fast, &start, &e, &move, 1, 0, none.begin(), none.end());
+                        reference.Trace(&first, start, e, move, 1, 0, none.begin(), none.end());
+                        ++traces;
+                        blocked += first.fraction < 1;
+                        if (!Same(fast, first) && ++mismatches <= 5)
+                            ADD_FAILURE() << "from (" << start.x << ", " << start.y << ", " << start.z << ") box (" << e.x << ", "
+                                          << e.y << ", " << e.z << ") move (" << move.x << ", " << move.y << ", " << move.z
+                                          << ")\n  level:     " << Describe(fast) << "\n  reference: " << Describe(first);
+                    }
+                }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(blocked, traces / 10);
+}

@@ -14,6 +14,7 @@
 #include "entities/ModelIds.h"
 #include "entities/Piston.h"
 #include "entities/Placeable.h"
+#include "entities/SetPosCommand.h"
 #include "entities/TractorBeam.h"
 #include "entities/TriggerText.h"
 #include "entities/TriggerSystem.h"
@@ -50,6 +51,8 @@ EntityHandler::EntityHandler()
     m_spawnTable["spawnaitrigger"] = &EntityHandler::SpawnAISpawnTrigger;
     m_spawnTable["eol"] = &EntityHandler::SpawnEol;
     m_spawnTable["text"] = &EntityHandler::SpawnText;
+    if (g_Engine)
+        g_Engine->AddConsoleFunction(SetPosCommand::kName, TRACKED_NEW SetPosCommand());
 }
 
 EntityHandler::~EntityHandler()

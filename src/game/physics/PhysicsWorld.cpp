@@ -11,6 +11,7 @@
 
 #include "interface/TraceResult.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -271,8 +272,14 @@ void PhysicsWorld::MoveCharacter(Entity* c, MoveState& state, float dt)
     const Vandrel::TraceResult probe = TraceBox(c->m_position, extents, D3DXVECTOR3(0, 0, -kGroundProbe), id);
     if (!moved)
     {
-        // Copied first: a touch may register or remove entities.
-        const std::vector<Vandrel::IModel*> hits(std::begin(probe.hits), std::end(probe.hits));
+        // Copied first: a touch may register or remove entities. A probe blocked at once (standing
+        // on the ground) reports no trigger volume, so the volumes the box stands in are asked for
+        // with a trace that does not move; each model is touched once.
+        std::vector<Vandrel::IModel*> hits(std::begin(probe.hits), std::end(probe.hits));
+        const Vandrel::TraceResult inside = TraceBox(c->m_position, extents, kZero, id);
+        for (Vandrel::IModel* hit : inside.hits)
+            if (hit && hit->GetCollisionType() == 1 && std::find(hits.begin(), hits.end(), hit) == hits.end())
+                hits.push_back(hit);
         for (Vandrel::IModel* hit : hits)
             if (hit)
                 TouchBothWays(c, hit);

@@ -1,8 +1,15 @@
 #include "ImageDecode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+// The picture library's memory starts zeroed: its JPEG reader decodes with the Huffman tables a
+// scan names even when the file never defined them, which would otherwise be whatever the memory
+// held before (out-of-range symbol indices among them).
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(block, size) std::realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
@@ -71,8 +78,46 @@ namespace ImageDecode
 
         // stb_image fills a short file's missing pixels with zeros: refuse BMP and TGA files that
         // hold fewer pixels than their headers promise.
+        // False when a JPEG file holds a Huffman table of more than 256 codes that stb_image may
+        // read: its table builder writes past its list of code sizes on one. Every "FF C4" pair is
+        // read as the table segment the library would read there, since where it looks for
+        // markers after a scan depends on the scan's data. A file whose pairs take longer to read
+        // than the file has bytes is refused as well.
+        bool JpegHuffmanTablesFit(const uint8_t* p, size_t size)
+        {
+            auto at = [&](uint64_t i) -> unsigned { return i < size ? p[i] : 0; };   // 0 past the end, as the library reads
+            uint64_t budget = size + 4096;
+            for (size_t m = 0; m + 1 < size; ++m)
+            {
+                if (p[m] != 0xFF || p[m + 1] != 0xC4)
+                    continue;
+                int64_t left = int64_t(at(m + 2) << 8 | at(m + 3)) - 2;
+                for (uint64_t i = m + 4; left > 0; --budget)
+                {
+                    if (budget == 0)
+                        return false;
+                    const unsigned classAndId = at(i);
+                    if (classAndId >> 4 > 1 || (classAndId & 15) > 3)
+                        break;   // refused by the library before it builds the table
+                    unsigned codes = 0;
+                    for (int k = 1; k <= 16; ++k)
+                        codes += at(i + k);
+                    if (codes > 256)
+                        return false;
+                    i += 17 + codes;
+                    left -= 17 + codes;
+                }
+            }
+            return true;
+        }
+
         bool CheckComplete(FileFormat format, const uint8_t* p, size_t size, std::string& error)
         {
+            if (format == FileFormat::Jpg && !JpegHuffmanTablesFit(p, size))
+            {
+                error = "JPEG file has a bad Huffman table";
+                return false;
+            }
             if (format == FileFormat::Tga && p[2] >= 9 && !RunLengthTgaComplete(p, size))
             {
                 error = "TGA file is truncated";

@@ -1,13 +1,13 @@
 #include "graphics/Font.h"
 
 #include "core/Check.h"
+#include "graphics/FontFile.h"
 #include "graphics/ResourceNames.h"
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 #include "graphics/Graphics.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -18,20 +18,6 @@ namespace Vandrel
     namespace
     {
         const char* const kDefaultFont = "fonts/cgmono.qjvfont";
-        const unsigned kHeaderSize = 60;
-
-        // The header as read, with room for the zero that ends each text field.
-        struct FontHeader
-        {
-            char id[9];
-            char name[33];
-            uint32_t size, lineHeight, cxTex, cyTex, flags;
-        };
-
-        uint32_t ReadU32(const unsigned char* bytes)
-        {
-            return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-        }
     }
 
     Font::Font(const char* requested)
@@ -49,72 +35,30 @@ namespace Vandrel
         }
         std::unique_ptr<File> file(g_FileSystem->OpenFile(fileIdx));
 
-        unsigned char raw[kHeaderSize];
-        ReadExact(file.get(), raw, kHeaderSize);
-        FontHeader ff{};
-        std::memcpy(ff.id, raw, 8);
-        std::memcpy(ff.name, raw + 8, 32);
-        ff.size = ReadU32(raw + 40);
-        ff.lineHeight = ReadU32(raw + 44);
-        ff.cxTex = ReadU32(raw + 48);
-        ff.cyTex = ReadU32(raw + 52);
-        ff.flags = ReadU32(raw + 56);
-        VCHECK(strcmp(ff.id, "QJVFONT") == 0) << name << " is not a font file.";
-
-        m_name = ff.name;
-        m_fontSize = ff.size;
-        m_lineHeight = ff.lineHeight;
-        m_flag = (ff.flags & 1) != 0;
-
-        unsigned char glyphs[kGlyphCount * 16];
-        ReadExact(file.get(), glyphs, sizeof glyphs);
-        for (unsigned i = 0; i < kGlyphCount; ++i)
-        {
-            const unsigned char* g = glyphs + i * 16;
-            m_glyphs[i] = RECT{LONG(int32_t(ReadU32(g))), LONG(int32_t(ReadU32(g + 4))), LONG(int32_t(ReadU32(g + 8))),
-                               LONG(int32_t(ReadU32(g + 12)))};
-        }
-
         const D3DCAPS9& caps = g_Graphics->GetCaps();
-        VCHECK(caps.MaxTextureWidth >= ff.cxTex && caps.MaxTextureHeight >= ff.cyTex)
-            << name << ": font file texture is larger than max texture dimensions.";
-
-        // Widths and heights come from the rectangles, so each must lie in the picture, corners in order.
-        for (unsigned i = 0; i < kGlyphCount; ++i)
-        {
-            const RECT& g = m_glyphs[i];
-            VCHECK(g.left >= 0 && g.left <= g.right && g.right <= LONG(ff.cxTex) && g.top >= 0 && g.top <= g.bottom &&
-                   g.bottom <= LONG(ff.cyTex))
-                << name << ": the rectangle (" << g.left << ", " << g.top << ", " << g.right << ", " << g.bottom
-                << ") of glyph " << kFirstGlyph + i << " does not lie in the " << ff.cxTex << " x " << ff.cyTex << " picture.";
-        }
+        const FontContents font = ReadFontFile(file.get(), name, caps.MaxTextureWidth, caps.MaxTextureHeight);
+        m_name = font.name;
+        m_fontSize = font.size;
+        m_lineHeight = font.lineHeight;
+        m_flag = font.flag;
+        std::copy(font.glyphs, font.glyphs + kGlyphCount, m_glyphs);
 
         IDirect3DDevice9* device = g_Graphics->GetDevice();
-        VCHECK_DX(device->CreateTexture(ff.cxTex, ff.cyTex, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr))
+        VCHECK_DX(device->CreateTexture(font.width, font.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr))
             << name;
-        try
-        {
-            D3DLOCKED_RECT locked;
-            VCHECK_DX(m_texture->LockRect(0, &locked, nullptr, 0)) << name;
-            try
-            {
-                auto* row = static_cast<unsigned char*>(locked.pBits);
-                for (unsigned y = 0; y < ff.cyTex; ++y, row += locked.Pitch)
-                    ReadExact(file.get(), row, ff.cxTex * 4);
-            }
-            catch (...)
-            {
-                m_texture->UnlockRect(0);
-                throw;
-            }
-            m_texture->UnlockRect(0);
-        }
-        catch (...)
+        D3DLOCKED_RECT locked;
+        const HRESULT hr = m_texture->LockRect(0, &locked, nullptr, 0);
+        if (FAILED(hr))
         {
             m_texture->Release();
             m_texture = nullptr;
-            throw;
         }
+        VCHECK_DX(hr) << name;
+        const size_t rowBytes = size_t(font.width) * 4;
+        auto* row = static_cast<unsigned char*>(locked.pBits);
+        for (unsigned y = 0; y < font.height; ++y, row += locked.Pitch)
+            std::memcpy(row, font.atlas.data() + y * rowBytes, rowBytes);
+        m_texture->UnlockRect(0);
     }
 
     Font::~Font()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/FontFile.h"
 #include "interface/IFont.h"
 
 #include "platform/d3d9.h"
@@ -25,8 +26,8 @@ namespace Vandrel
         bool GetFlag() override { return m_flag; }
         String GetName() override { return m_name; }
 
-        static const unsigned kFirstGlyph = 32;
-        static const unsigned kGlyphCount = 95;
+        static const unsigned kFirstGlyph = FontContents::kFirstGlyph;
+        static const unsigned kGlyphCount = FontContents::kGlyphCount;
 
     private:
         // The glyph drawn for a character other than a line break; codes without a glyph use

@@ -5,7 +5,7 @@
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 #include "graphics/Graphics.h"
-#include "graphics/QuakePalette.h"
+#include "graphics/WalFile.h"
 #include "platform/d3dx9tex.h"
 
 #include <cstring>
@@ -18,62 +18,25 @@ namespace Vandrel
 {
     namespace
     {
-        struct WalHeader
-        {
-            char name[32];
-            uint32_t width;
-            uint32_t height;
-            uint32_t offsets[4];
-            char animName[32];
-            uint32_t flags;
-            uint32_t contents;
-            uint32_t value;
-        };
-        static_assert(sizeof(WalHeader) == 100, "WAL header is 100 bytes");
-
-        // Largest side a WAL texture may declare; the file must also hold every row.
-        const uint32_t kMaxWalSide = 4096;
-
         IDirect3DTexture9* LoadWal(File* file, const String& name, unsigned& width, unsigned& height)
         {
-            WalHeader header;
-            ReadExact(file, &header, sizeof header);
-            const uint64_t size = file->GetSize();
-            VCHECK(header.width > 0 && header.height > 0 && header.width <= kMaxWalSide && header.height <= kMaxWalSide)
-                << name << " has a bad WAL size.";
-            VCHECK(header.offsets[0] <= size && uint64_t(header.width) * header.height <= size - header.offsets[0])
-                << name << " is truncated.";
-
+            const WalPicture picture = ReadWalFile(file, name);
             IDirect3DDevice9* device = g_Graphics->GetDevice();
             IDirect3DTexture9* texture = nullptr;
-            VCHECK_DX(device->CreateTexture(header.width, header.height, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+            VCHECK_DX(device->CreateTexture(picture.width, picture.height, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
                                             D3DPOOL_MANAGED, &texture, nullptr));
             // Released if anything below fails.
             std::unique_ptr<IDirect3DTexture9, void (*)(IDirect3DTexture9*)> guard(texture, [](IDirect3DTexture9* t) { t->Release(); });
 
             D3DLOCKED_RECT locked;
             VCHECK_DX(texture->LockRect(0, &locked, nullptr, 0));
-            file->Seek(static_cast<int>(header.offsets[0]), 0);
-            std::vector<unsigned char> row(header.width);
-            try
-            {
-                for (uint32_t y = 0; y < header.height; ++y)
-                {
-                    ReadExact(file, row.data(), header.width);
-                    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
-                    for (uint32_t x = 0; x < header.width; ++x)
-                        out[x] = QuakePaletteColour(row[x]);
-                }
-            }
-            catch (...)
-            {
-                texture->UnlockRect(0);
-                throw;
-            }
+            for (unsigned y = 0; y < picture.height; ++y)
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                            picture.pixels.data() + size_t(y) * picture.width, size_t(picture.width) * 4);
             texture->UnlockRect(0);
             texture->GenerateMipSubLevels();
-            width = header.width;
-            height = header.height;
+            width = picture.width;
+            height = picture.height;
             return guard.release();
         }
     }

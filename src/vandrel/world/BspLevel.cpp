@@ -343,7 +343,7 @@ namespace Vandrel
         m_loaded = false;
         m_traceNodes.clear();
         m_traceSides.clear();
-        m_brushWalks.clear();
+        m_traceBrushes.clear();
         Records records;
         try
         {

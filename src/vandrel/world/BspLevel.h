@@ -180,16 +180,46 @@ namespace Vandrel
             int32_t axis;   // AXIS_X..AXIS_Z, the sign apart, or AXIS_NONE
             float sign;     // of the normal along the axis
         };
+        // A brush as the trace reads it. A box (six axial sides, one facing each way along each
+        // axis) keeps per axis the distance of its side facing up the axis (high) and of the one
+        // facing down it (low), lane 3 zero, and has all six clipped at once.
+        struct alignas(16) TraceBrushRecord
+        {
+            float high[4];
+            float low[4];
+            int32_t firstSide, numSides, contents;
+            uint32_t walk;         // the last walk that clipped it
+            bool box;
+            uint8_t sideOf[8];     // which of the brush's sides lane i of high (i < 4) or low (4 + i) is
+        };
+        // Where the walk of a point down node 0 may start: per cell of a grid over the world, the
+        // number of the deepest node the walk gets to without a split for any segment whose ends
+        // lie in the cell widened by span (and a unit for rounding).
+        struct StartGrid
+        {
+            alignas(16) float origin[4] = {0, 0, 0, 0};
+            float counts[4] = {0, 0, 0, 0};   // cells per axis
+            float scale = 0.0f;               // 1 / cell size
+            float span = 0.0f;
+            int32_t stride[2] = {0, 0};       // from x to y, from y to z
+            std::vector<uint16_t> starts;
+        };
+        void BuildStartGrid();
         void BuildTraceRecords();
         void CopyTracePlanes(int firstNode, int firstSide);
+        void BuildTraceBrushes(int first);
 
         // The world part of a trace and the clipping of a swept model.
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
         void StartWalk(const D3DXVECTOR3& extents);
-        void TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
+        // The child a point's walk down the world starts at (see StartGrid).
+        ptrdiff_t PointStart() const;
+        // The walk from node (as a child in the trace records) with the segment from start to end.
+        void TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         void TraceLeaf(int leaf);
-        void ClipToBrush(int brush);
+        // box: the swept box's start, end, both negated, and its extents, four floats each
+        void ClipToBrush(const TraceBrushRecord& b, const float (&box)[5][4]);
         void TraceModel(const D3DXVECTOR3& position, const D3DXVECTOR3& extents, int brushModel,
                         const D3DXVECTOR3& centreOffset, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         template <typename ModelIt>
@@ -199,14 +229,14 @@ namespace Vandrel
         bool m_loaded = false;
         std::vector<TraceNodeRecord> m_traceNodes;   // one per node
         std::vector<TraceSideRecord> m_traceSides;   // one per brush side
-        std::vector<uint32_t> m_brushWalks;          // per brush, the last walk that clipped it
+        std::vector<TraceBrushRecord> m_traceBrushes;   // one per brush
+        StartGrid m_startGrid;
         // The far parts of the segment the walk comes back to, one per node on its path at most:
         // each end's coordinates, then its fraction of the move.
         struct alignas(16) PendingPart
         {
-            float p1[4], p2[4];   // the split segment
+            float p1[4], p2[4];
             int node;
-            float frac;           // where the far part starts on it
         };
         std::vector<PendingPart> m_pending;
         uint32_t m_walk = 0;                         // numbers the node walks of the traces

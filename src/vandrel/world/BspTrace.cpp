@@ -44,13 +44,15 @@ namespace Vandrel
     {
         m_traceNodes.resize(m_records.nodes.size());
         m_traceSides.resize(m_records.brushSides.size());
+        CopyTracePlanes(0, 0);
         for (size_t i = 0; i < m_records.nodes.size(); ++i)
         {
             m_traceNodes[i].children[0] = TraceChild(m_records.nodes[i].children[0]);
             m_traceNodes[i].children[1] = TraceChild(m_records.nodes[i].children[1]);
         }
-        CopyTracePlanes(0, 0);
-        m_brushWalks.assign(m_records.brushes.size(), 0);
+        m_traceBrushes.assign(m_records.brushes.size(), TraceBrushRecord{});
+        BuildTraceBrushes(0);
+        BuildStartGrid();
         m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
     }
@@ -87,6 +89,110 @@ namespace Vandrel
         }
     }
 
+    namespace
+    {
+        // The start grid: the reach it is for (a point's; the world adds 8 horizontally), its
+        // cell size, which grows where a level would need more cells than the most.
+        const float START_REACH[3] = {8.0f, 8.0f, 0.0f};
+        constexpr float START_CELL = 32.0f;
+        constexpr double MOST_START_CELLS = 1 << 18;
+        constexpr float START_SPAN = 16.0f;   // the longest segment extent a cell takes, at least
+    }
+
+    void BspLevel::BuildStartGrid()
+    {
+        StartGrid& g = m_startGrid;
+        g = StartGrid{};
+        if (m_records.models.empty() || m_records.nodes.size() > 65536)
+            return;   // every walk starts at the top
+        const BspModel& world = m_records.models[0];
+        float cell = START_CELL;
+        double cells = 0;
+        int count[3] = {0, 0, 0};
+        for (bool fits = false; !fits; cell *= fits ? 1.0f : 2.0f)
+        {
+            cells = 1;
+            for (int a = 0; a < 3; ++a)
+            {
+                const double span = double(world.maxs[a]) - double(world.mins[a]);
+                if (!(span >= 0 && span < 1e6))
+                    return;
+                count[a] = int(span / cell) + 3;   // and a cell on either side
+                cells *= count[a];
+            }
+            fits = cells <= MOST_START_CELLS;
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            g.origin[a] = std::floor(world.mins[a] / cell) * cell - cell;
+            g.counts[a] = float(count[a]);
+        }
+        g.scale = 1.0f / cell;
+        g.span = std::max(cell / 4, START_SPAN);
+        g.stride[0] = count[0];
+        g.stride[1] = count[0] * count[1];
+        g.starts.resize(size_t(cells));
+
+        // The same tests as the walk's, on the widened cell: a segment inside it lies on the same
+        // side wherever the cell does.
+        for (size_t i = 0; i < g.starts.size(); ++i)
+        {
+            const int at[3] = {int(i % count[0]), int(i / count[0] % count[1]), int(i / g.stride[1])};
+            float lo[3], hi[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = g.origin[a] + float(at[a]) * cell - 1.0f;
+                hi[a] = g.origin[a] + float(at[a] + 1) * cell + g.span + 1.0f;
+            }
+            // The deepest node on the way (the leaf's parent where the way ends in a leaf).
+            ptrdiff_t node = 0;
+            for (;;)
+            {
+                const TraceNodeRecord& n = m_traceNodes[size_t(node) / sizeof(TraceNodeRecord)];
+                const int a = n.axis;
+                if (a == NODE_OFF_AXIS)
+                    break;
+                ptrdiff_t next = -1;
+                if (lo[a] - n.dist >= START_REACH[a])
+                    next = n.children[0];
+                else if (hi[a] - n.dist < -START_REACH[a])
+                    next = n.children[1];
+                if (next < 0)
+                    break;
+                node = next;
+            }
+            g.starts[i] = uint16_t(node / ptrdiff_t(sizeof(TraceNodeRecord)));
+        }
+    }
+
+    void BspLevel::BuildTraceBrushes(int first)
+    {
+        for (size_t i = first; i < m_traceBrushes.size(); ++i)
+        {
+            const BspBrush& brush = m_records.brushes[i];
+            TraceBrushRecord& b = m_traceBrushes[i];
+            b.firstSide = brush.firstSide;
+            b.numSides = brush.numSides;
+            b.contents = brush.contents;
+            unsigned ways = 0;   // bit 2 * axis for the side facing up it, the next bit for down
+            for (int j = 0; j < brush.numSides; ++j)
+            {
+                const TraceSideRecord& side = m_traceSides[brush.firstSide + j];
+                if (side.axis == AXIS_NONE)
+                {
+                    ways = ~0u;
+                    break;
+                }
+                const unsigned way = 1u << (2 * side.axis + (side.sign < 0));
+                ways = ways & way ? ~0u : ways | way;
+                (side.sign > 0 ? b.high : b.low)[side.axis] = side.dist;
+                b.sideOf[(side.sign > 0 ? 0 : 4) + side.axis] = uint8_t(j);
+            }
+            b.box = ways == 63u && brush.numSides == 6;
+            b.high[3] = b.low[3] = 0.0f;
+        }
+    }
+
     // Sets the box of one walk down a tree and gives the walk its own number, so that a brush
     // that several leaves list is clipped once.
     inline void BspLevel::StartWalk(const D3DXVECTOR3& extents)
@@ -99,7 +205,8 @@ namespace Vandrel
         }
         if (++m_walk == 0)
         {
-            std::fill(m_brushWalks.begin(), m_brushWalks.end(), 0);
+            for (TraceBrushRecord& b : m_traceBrushes)
+                b.walk = 0;
             m_walk = 1;
         }
     }
@@ -117,24 +224,100 @@ namespace Vandrel
         if (m_loaded)
         {
             StartWalk(*extents + WORLD_MARGIN);
-            TraceNode(0, m_trace.m_start, m_trace.m_end);
+            // Only a point's walk may start lower down: the grid is for its reach.
+            const bool point = extents->x == 0.0f && extents->y == 0.0f && extents->z == 0.0f;
+            TraceNode(point ? PointStart() : 0, m_trace.m_start, m_trace.m_end);
         }
         m_trace.m_extents = *extents;
     }
 
-    inline void BspLevel::ClipToBrush(int brush)
+    namespace
     {
-        const BspBrush& b = m_records.brushes[brush];
+        __m128 Load4(const float* f) { return _mm_loadu_ps(f); }
+        void Store4(float* f, __m128 v) { _mm_storeu_ps(f, v); }
+        // where mask, a, else b
+        __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+        // The lanes' largest and smallest in every lane; none may be a NaN.
+        __m128 Largest(__m128 v)
+        {
+            v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+            return _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        }
+        __m128 Smallest(__m128 v)
+        {
+            v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+            return _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        }
+    }
+
+    inline void BspLevel::ClipToBrush(const TraceBrushRecord& b, const float (&box)[5][4])
+    {
         if (!(b.contents & CONTENTS_SOLID))
             return;
+        TraceResult& result = *m_trace.m_result;
+        const TraceSideRecord* sides = m_traceSides.data() + b.firstSide;
+        if (b.box)
+        {
+            // The six sides as distances of the box from the high sides (their normals up the
+            // axes) and from the low ones, at the start (d1) and at the end (d2): each as
+            // +-p[axis] - (dist + extents[axis]), as one side at a time below. Lane 3 is zero,
+            // which counts as neither in front nor behind.
+            const __m128 e = Load4(box[4]);
+            const __m128 high = _mm_add_ps(Load4(b.high), e), low = _mm_add_ps(Load4(b.low), e);
+            const __m128 d1h = _mm_sub_ps(Load4(box[0]), high), d2h = _mm_sub_ps(Load4(box[1]), high);
+            const __m128 d1l = _mm_sub_ps(Load4(box[2]), low), d2l = _mm_sub_ps(Load4(box[3]), low);
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 outH = _mm_cmpgt_ps(d1h, zero), outL = _mm_cmpgt_ps(d1l, zero);
+            if (_mm_movemask_ps(_mm_or_ps(_mm_and_ps(outH, _mm_cmpge_ps(d2h, d1h)), _mm_and_ps(outL, _mm_cmpge_ps(d2l, d1l)))))
+                return;   // in front of a side for the whole move
+            const __m128 leaveH = _mm_andnot_ps(outH, _mm_cmpgt_ps(d2h, zero)), leaveL = _mm_andnot_ps(outL, _mm_cmpgt_ps(d2l, zero));
+            if (!_mm_movemask_ps(_mm_or_ps(outH, outL)))
+            {
+                if (result.kind != TRACE_ALLSOLID)
+                    result.kind = _mm_movemask_ps(_mm_or_ps(leaveH, leaveL)) ? TRACE_STARTSOLID : TRACE_ALLSOLID;
+                return;
+            }
+            // (d1 - e) / (d1 - d2) where the box enters (a NaN d2 enters nowhere), (d1 + e) /
+            // (d1 - d2) where it leaves; the latest entry from -1 and the first exit from 1, a
+            // NaN changing neither.
+            const __m128 enterH = _mm_and_ps(outH, _mm_cmpgt_ps(d1h, d2h)), enterL = _mm_and_ps(outL, _mm_cmpgt_ps(d1l, d2l));
+            const __m128 epsilon = _mm_set1_ps(TRACE_EPSILON), minus = _mm_set1_ps(-0.0f);
+            const __m128 fh = _mm_div_ps(_mm_add_ps(d1h, _mm_xor_ps(epsilon, _mm_and_ps(enterH, minus))), _mm_sub_ps(d1h, d2h));
+            const __m128 fl = _mm_div_ps(_mm_add_ps(d1l, _mm_xor_ps(epsilon, _mm_and_ps(enterL, minus))), _mm_sub_ps(d1l, d2l));
+            const __m128 none = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f);
+            const __m128 latest = Largest(_mm_max_ps(Select(enterL, fl, none), _mm_max_ps(Select(enterH, fh, none), none)));
+            const __m128 first = Smallest(_mm_min_ps(Select(leaveL, fl, one), _mm_min_ps(Select(leaveH, fh, one), one)));
+            const float enter = _mm_cvtss_f32(latest);
+            if (enter < _mm_cvtss_f32(first) && enter > -1.0f && enter < result.fraction)
+            {
+                // The first side in the brush's order that enters last, and its own value (of
+                // a zero, the sign too).
+                alignas(16) float f[8];
+                _mm_store_ps(f, fh);
+                _mm_store_ps(f + 4, fl);
+                unsigned lanes = unsigned(_mm_movemask_ps(_mm_and_ps(enterH, _mm_cmpeq_ps(fh, latest)))) |
+                                 unsigned(_mm_movemask_ps(_mm_and_ps(enterL, _mm_cmpeq_ps(fl, latest)))) << 4;
+                int lane = __builtin_ctz(lanes);
+                for (lanes &= lanes - 1; lanes; lanes &= lanes - 1)
+                    if (b.sideOf[__builtin_ctz(lanes)] < b.sideOf[lane])
+                        lane = __builtin_ctz(lanes);
+                const TraceSideRecord& clip = sides[b.sideOf[lane]];
+                result.fraction = std::max(f[lane], 0.0f);
+                result.normal[0] = clip.normal[0];
+                result.normal[1] = clip.normal[1];
+                result.normal[2] = clip.normal[2];
+                result.d = -clip.dist;
+                result.contents = b.contents;
+            }
+            return;
+        }
+
         const D3DXVECTOR3& e = m_trace.m_extents;
         const D3DXVECTOR3& start = m_trace.m_start;
         const D3DXVECTOR3& end = m_trace.m_end;
         float enter = -1.0f, leave = 1.0f;
         bool startOut = false, getOut = false;
         const TraceSideRecord* clip = nullptr;
-
-        const TraceSideRecord* sides = m_traceSides.data() + b.firstSide;
         for (int i = 0; i < b.numSides; ++i)
         {
             const TraceSideRecord& side = sides[i];
@@ -180,7 +363,6 @@ namespace Vandrel
             }
         }
 
-        TraceResult& result = *m_trace.m_result;
         if (!startOut)
         {
             // Inside this brush from the start; held for the whole move by any brush stays so.
@@ -201,15 +383,27 @@ namespace Vandrel
 
     inline void BspLevel::TraceLeaf(int leaf)
     {
+        const D3DXVECTOR3& start = m_trace.m_start;
+        const D3DXVECTOR3& end = m_trace.m_end;
+        const D3DXVECTOR3& e = m_trace.m_extents;
+        alignas(16) float box[5][4];
+        const __m128 s = _mm_setr_ps(start.x, start.y, start.z, 0.0f), t = _mm_setr_ps(end.x, end.y, end.z, 0.0f);
+        const __m128 minus = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+        _mm_store_ps(box[0], s);
+        _mm_store_ps(box[1], t);
+        _mm_store_ps(box[2], _mm_xor_ps(s, minus));
+        _mm_store_ps(box[3], _mm_xor_ps(t, minus));
+        _mm_store_ps(box[4], _mm_setr_ps(e.x, e.y, e.z, 0.0f));
+
         const BspLeaf& l = m_records.leaves[leaf];
         const uint16_t* brushes = m_records.leafBrushes.data() + l.firstLeafBrush;
         for (int i = 0; i < l.numLeafBrushes; ++i)
         {
-            uint32_t& walk = m_brushWalks[brushes[i]];
-            if (walk == m_walk)
+            TraceBrushRecord& b = m_traceBrushes[brushes[i]];
+            if (b.walk == m_walk)
                 continue;   // clipped in another leaf already: the same segment gives the same answer
-            walk = m_walk;
-            ClipToBrush(brushes[i]);
+            b.walk = m_walk;
+            ClipToBrush(b, box);
             if (m_trace.m_result->fraction == 0.0f)
                 return;
         }
@@ -217,11 +411,30 @@ namespace Vandrel
 
     namespace
     {
-        // A point's coordinates and its fraction of the move, handled at once.
-        __m128 Load4(const float* f) { return _mm_loadu_ps(f); }
-        void Store4(float* f, __m128 v) { _mm_storeu_ps(f, v); }
-        // a + f * (b - a) in each lane
-        __m128 Between(__m128 a, __m128 b, float f) { return _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))); }
+        // a + f * (b - a) in each lane: a point's coordinates and its fraction of the move at once
+        __m128 Between(__m128 a, __m128 b, __m128 f) { return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))); }
+
+        // Where the segment from t1 to t2 (signed distances to a plane) leaves the slab of the
+        // given half width on its own side (lane 0) and enters it from the other (lane 1), as
+        // fractions of the segment clamped to [0, 1], and whether it starts behind. Starting
+        // behind: (t1 - offset + e) / (t1 - t2) and (t1 + offset + e) / (t1 - t2); starting in
+        // front: (t1 + offset + e) / (t1 - t2) and (t1 - offset - e) / (t1 - t2); 1 and 0 when
+        // t1 and t2 are equal or either is a NaN. The same operations in the same order as one
+        // value at a time, without a branch.
+        __m128 SplitFractions(float t1, float t2, float offset, float epsilon, bool& behind)
+        {
+            const __m128 a = _mm_set1_ps(t1), b = _mm_set1_ps(t2);
+            const __m128 back = _mm_cmplt_ps(a, b);
+            const __m128 crosses = _mm_or_ps(back, _mm_cmpgt_ps(a, b));
+            const __m128 flip = _mm_and_ps(back, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, 0, 0)));
+            const __m128 offsets = _mm_xor_ps(_mm_setr_ps(offset, -offset, 0.0f, 0.0f), flip);
+            const __m128 epsilons = _mm_xor_ps(_mm_setr_ps(epsilon, -epsilon, 0.0f, 0.0f),
+                                               _mm_and_ps(flip, _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, 0))));
+            __m128 f = _mm_div_ps(_mm_add_ps(_mm_add_ps(a, offsets), epsilons), _mm_sub_ps(a, b));
+            f = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), f));   // a NaN stays, as in std::clamp
+            behind = _mm_movemask_ps(back) & 1;
+            return _mm_or_ps(_mm_and_ps(crosses, f), _mm_andnot_ps(crosses, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)));
+        }
 
         // The part of the move under way and, per axis, the lower and the higher of its two ends
         // (a NaN where either end is one), so that a test of both ends against a bound is one; the
@@ -246,7 +459,24 @@ namespace Vandrel
         float Dot(const float* n, const float* p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; }
     }
 
-    void BspLevel::TraceNode(int head, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
+    ptrdiff_t BspLevel::PointStart() const
+    {
+        // A short segment starts lower down, where the grid says the walk would get to.
+        const StartGrid& g = m_startGrid;
+        const __m128 a = _mm_setr_ps(m_trace.m_start.x, m_trace.m_start.y, m_trace.m_start.z, 0.0f);
+        const __m128 b = _mm_setr_ps(m_trace.m_end.x, m_trace.m_end.y, m_trace.m_end.z, 0.0f);
+        const __m128 lo = _mm_min_ps(a, b);
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(lo, Load4(g.origin)), _mm_set1_ps(g.scale));
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(a, b), _mm_cmple_ps(_mm_sub_ps(_mm_max_ps(a, b), lo), _mm_set1_ps(g.span))),
+                                         _mm_and_ps(_mm_cmpge_ps(at, _mm_setzero_ps()), _mm_cmplt_ps(at, Load4(g.counts))));
+        if ((_mm_movemask_ps(inside) & 7) != 7)
+            return 0;
+        alignas(16) int32_t cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_cvttps_epi32(at));
+        return ptrdiff_t(g.starts[size_t(cell[0] + cell[1] * g.stride[0] + cell[2] * g.stride[1])]) * ptrdiff_t(sizeof(TraceNodeRecord));
+    }
+
+    void BspLevel::TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
     {
         // Depth first, the near part of a split segment before the far part, which waits on the
         // pending list.
@@ -260,7 +490,6 @@ namespace Vandrel
         PendingPart* top = bottom;
         WalkSegment s;
         s.Set(_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(end.x, end.y, end.z, 1.0f));
-        ptrdiff_t node = head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head);
         for (;;)
         {
             for (;;)
@@ -268,7 +497,11 @@ namespace Vandrel
                 if (node < 0)
                 {
                     if (node != EMPTY_LEAF)
+                    {
                         TraceLeaf(int(-1 - node));
+                        if (result.fraction <= 0.0f)
+                            return;   // every part still pending starts at 0 or later
+                    }
                     break;
                 }
                 const TraceNodeRecord& n = *reinterpret_cast<const TraceNodeRecord*>(nodes + node);
@@ -312,42 +545,27 @@ namespace Vandrel
                 }
 
                 // The segment crosses the plane's slab: the near part goes to the near side first.
-                int side = 0;
-                float frac = 1.0f, frac2 = 0.0f;
-                if (t1 < t2)
-                {
-                    side = 1;
-                    frac = (t1 - offset + TRACE_EPSILON) / (t1 - t2);
-                    frac2 = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                }
-                else if (t1 > t2)
-                {
-                    frac = (t1 + offset + TRACE_EPSILON) / (t1 - t2);
-                    frac2 = (t1 - offset - TRACE_EPSILON) / (t1 - t2);
-                }
+                bool behind;
+                const __m128 f = SplitFractions(t1, t2, offset, TRACE_EPSILON, behind);
                 const __m128 p1 = Load4(s.p1), p2 = Load4(s.p2);
-                Store4(top->p1, p1);
+                // A far part in an empty leaf is not kept.
+                top->node = n.children[!behind];
+                Store4(top->p1, Between(p1, p2, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1))));
                 Store4(top->p2, p2);
-                top->node = n.children[side ^ 1];
-                top->frac = std::clamp(frac2, 0.0f, 1.0f);
-                ++top;
-
-                s.Set(p1, Between(p1, p2, std::clamp(frac, 0.0f, 1.0f)));
-                node = n.children[side];
+                top += top->node != EMPTY_LEAF;
+                s.Set(p1, Between(p1, p2, _mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 0, 0, 0))));
+                node = n.children[behind];
             }
-            // The far part of the last split, from where its near part ended, when nothing
-            // nearer blocks it.
+            // The far part of the last split, when nothing nearer blocks it.
             for (;;)
             {
                 if (top == bottom)
                     return;
-                const PendingPart& next = *--top;
-                const __m128 p2 = Load4(next.p2);
-                const __m128 from = Between(Load4(next.p1), p2, next.frac);
-                if (result.fraction > _mm_cvtss_f32(_mm_shuffle_ps(from, from, _MM_SHUFFLE(3, 3, 3, 3))))
+                --top;
+                if (result.fraction > top->p1[3])
                 {
-                    node = next.node;
-                    s.Set(from, p2);
+                    node = top->node;
+                    s.Set(Load4(top->p1), Load4(top->p2));
                     break;
                 }
             }
@@ -380,7 +598,7 @@ namespace Vandrel
         m_trace.m_start = start - offset;
         m_trace.m_end = end - offset;
         StartWalk(m_trace.m_extents);
-        TraceNode(head, m_trace.m_start, m_trace.m_end);
+        TraceNode(head >= 0 ? head * ptrdiff_t(sizeof(TraceNodeRecord)) : TraceChild(head), m_trace.m_start, m_trace.m_end);
         if (result.fraction < before)
             result.d -= Dot(result.normal, offset);   // the blocking plane in world coordinates
     }
@@ -394,6 +612,7 @@ namespace Vandrel
         for (int i = 0; i < 12; ++i)
             box[i].dist = dists[i];
         CopyTracePlanes(GetNodeCount() - 6, GetBrushSideCount() - 6);
+        BuildTraceBrushes(GetBrushCount() - 1);
     }
 
     int BspLevel::GetBrushModelPlanes(int model, D3DXPLANE* planes, int capacity, D3DXVECTOR3* origin, D3DXVECTOR3* mins,

@@ -279,6 +279,10 @@ TEST_F(XFileLoaderTest, MalformedFilesFailWithTheirOwnMessages)
          "key 0 has 3 values, its type 4"},
         {XFile("Frame Root { } AnimationSet Walk { Animation { { Root } AnimationKey { 7; 1; 0; 3; 0,0,0;;; } } }"),
          "has unknown key type 7"},
+        // A bad set after a good one: the good one is not left behind.
+        {XFile("Frame Root { } AnimationSet Idle { Animation { { Root } AnimationKey { 2; 1; 0; 3; 0,0,0;;; } } }"
+               " AnimationSet Walk { Animation { { Root } AnimationKey { 7; 1; 0; 3; 0,0,0;;; } } }"),
+         "has unknown key type 7"},
         {XFile("Frame Root { } AnimationSet Walk { Animation { AnimationKey { 2; 1; 0; 3; 0,0,0;;; } } }"),
          "names no frame"},
         {XFile("Frame Root { } AnimationSet Walk { Animation { { Root } AnimationKey { 2; 2; 10; 3; 0,0,0;;, 5; 3; 0,0,0;;; } } }"),

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace platform::hierarchy
 {
@@ -201,9 +202,13 @@ namespace platform::hierarchy
 
         ID3DXAnimationController* Loader::BuildController(double ticksPerSecond, const std::vector<const Object*>& sets)
         {
-            std::vector<anim::KeyframedAnimationSet*> made;
+            // Every set is read before any is made, so a bad one leaves none of the others behind.
+            std::vector<std::vector<anim::Animation>> animations;
             for (const Object* set : sets)
-                made.push_back(new anim::KeyframedAnimationSet(set->name, ReadAnimationSet(*set, ticksPerSecond)));
+                animations.push_back(ReadAnimationSet(*set, ticksPerSecond));
+            std::vector<anim::KeyframedAnimationSet*> made;
+            for (size_t i = 0; i < sets.size(); ++i)
+                made.push_back(new anim::KeyframedAnimationSet(sets[i]->name, std::move(animations[i])));
             const UINT outputs = std::max<UINT>(1, D3DXFrameNumNamedMatrices(m_root));
             auto* controller = new anim::AnimationController(outputs, UINT(made.size()), kTracks, kEvents);
             for (anim::KeyframedAnimationSet* set : made)

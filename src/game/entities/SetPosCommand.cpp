@@ -1,0 +1,62 @@
+#include "entities/SetPosCommand.h"
+
+#include "core/GameGlobals.h"
+#include "entities/Entity.h"
+#include "entities/EntityHandler.h"
+#include "entities/LevelHooks.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr float kDegreesToRadians = 0.017453292f;
+}
+
+String SetPosCommand::Execute(String args)
+{
+    std::vector<std::string> words;
+    std::istringstream line(args.ToStd());
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    if (words.size() != 3 && words.size() != 4)
+        return kUsage;
+
+    float values[4] = {};
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const std::string& word = words[i];
+        const std::from_chars_result read = std::from_chars(word.data(), word.data() + word.size(), values[i]);
+        if (read.ec != std::errc() || read.ptr != word.data() + word.size() || !std::isfinite(values[i]))
+            return String("setpos: \"" + word + "\" is not a number; " + kUsage);
+    }
+
+    Entity* player = g_EntityHandler ? g_EntityHandler->GetPlayerEntity() : nullptr;
+    if (!player || !player->GetModel())
+        return "setpos: no player";
+
+    player->SetPosition(D3DXVECTOR3(values[0], values[1], values[2]));
+    if (words.size() == 4)
+    {
+        const float yaw = values[3] * kDegreesToRadians;
+        const D3DXVECTOR3 facing(std::cos(yaw), std::sin(yaw), 0.0f);
+        player->SetForward(&facing);
+    }
+    player->m_fallSpeed = 0.0f;
+    player->m_impulseSpeed = 0.0f;
+    player->m_impulseDir = D3DXVECTOR3(0, 0, 0);
+    if (MoveState* state = CharacterMoveState(player))
+        *state = MS_Falling;
+    player->SyncToModel();
+
+    // To the log as well as the console, for whoever waits on it.
+    std::cout << "player at " << values[0] << ' ' << values[1] << ' ' << values[2];
+    if (words.size() == 4)
+        std::cout << " yaw " << values[3];
+    std::cout << std::endl;
+    return String();
+}

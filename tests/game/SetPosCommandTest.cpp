@@ -1,0 +1,127 @@
+#include "LevelFixture.h"
+
+#include "entities/SetPosCommand.h"
+
+#include "IConsoleFunc.h"
+
+using namespace LevelTest;
+
+namespace
+{
+    class SetPosCommandTest : public LevelFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            LevelFixture::SetUp();
+            g_madePlayers.clear();
+            g_LevelHooks.makePlayer = &MakeBodyPlayer;
+        }
+
+        // The console's reply; what went to the output stream is left in logged.
+        std::string Run(const std::string& args)
+        {
+            Vandrel::IConsoleFunc* command = engine.Function("setpos");
+            if (!command)
+                return "<setpos not registered>";
+            TestSupport::StreamCapture out(std::cout);
+            const std::string reply = command->Execute(String(args)).ToStd();
+            logged = out.Text();
+            return reply;
+        }
+        std::string logged;
+
+        // The level's player, made by its start at (100, 200, 0) facing +x.
+        Body* MakePlayer()
+        {
+            Parse(Block("info_player_start", {{"origin", "100 200 0"}}));
+            return g_madePlayers.empty() ? nullptr : g_madePlayers.back();
+        }
+    };
+}
+
+TEST_F(SetPosCommandTest, BadArgumentsAreExplainedAndLeaveThePlayerWhereItIs)
+{
+    Body* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    const D3DXVECTOR3 start = player->m_position;
+    const std::string usage = "usage: setpos x y z [yaw degrees]";
+    const struct
+    {
+        const char* args;
+        std::string reply;
+    } cases[] = {
+        {"", usage},
+        {"   ", usage},
+        {"1 2", usage},
+        {"1 2 3 4 5", usage},
+        {"a 2 3", "setpos: \"a\" is not a number; " + usage},
+        {"1 2 nan", "setpos: \"nan\" is not a number; " + usage},
+        {"1 2 inf", "setpos: \"inf\" is not a number; " + usage},
+        {"1 2 3 90deg", "setpos: \"90deg\" is not a number; " + usage},
+        {"1,2,3", usage},
+        {"\"1 2 3\"", "setpos: \"\"1\" is not a number; " + usage},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Run(c.args), c.reply) << "args: " << c.args;
+        EXPECT_EQ(logged, "") << "args: " << c.args;
+        EXPECT_EQ(player->m_position, start) << "args: " << c.args;
+        EXPECT_EQ(*player->GetModel()->GetPosition(), start) << "args: " << c.args;
+    }
+}
+
+TEST_F(SetPosCommandTest, WithoutAPlayerItSaysSo)
+{
+    EXPECT_EQ(Run("1 2 3"), "setpos: no player");
+    EXPECT_EQ(logged, "");
+    EXPECT_EQ(Run("1 2"), "usage: setpos x y z [yaw degrees]") << "the arguments are checked first";
+}
+
+TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTriggerFollow)
+{
+    Body* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    player->m_fallSpeed = -400.0f;
+    player->m_impulseSpeed = 250.0f;
+    player->m_impulseDir = D3DXVECTOR3(1, 0, 0);
+    player->state = MS_Jump;
+
+    EXPECT_EQ(Run("-300 40.5 96 90"), "");
+    EXPECT_EQ(logged, "player at -300 40.5 96 yaw 90\n");
+    EXPECT_EQ(player->m_position, D3DXVECTOR3(-300, 40.5f, 96));
+    EXPECT_EQ(*player->GetModel()->GetPosition(), D3DXVECTOR3(-300, 40.5f, 96));
+    EXPECT_NEAR(player->GetModel()->GetForward()->x, 0.0f, 1e-5f);
+    EXPECT_NEAR(player->GetModel()->GetForward()->y, 1.0f, 1e-5f) << "yaw 90 faces +y";
+    EXPECT_EQ(player->m_fallSpeed, 0.0f);
+    EXPECT_EQ(player->m_impulseSpeed, 0.0f);
+    EXPECT_EQ(player->m_impulseDir, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(player->state, MS_Falling);
+
+    camera().Update(kDt);
+    EXPECT_NEAR(camera().GetTarget()->x, -300.0f, 1e-3f) << "the chase camera looks at the new place";
+    EXPECT_NEAR(camera().GetTarget()->y, 40.5f, 1e-3f);
+    EXPECT_LT(camera().GetPosition()->y, 40.5f) << "from behind the new facing";
+
+    Step(100);
+    EXPECT_EQ(player->state, MS_Ground);
+    EXPECT_NEAR(player->m_position.z, 32.0f, 0.1f) << "dropped onto the floor below";
+    EXPECT_NEAR(player->m_position.x, -300.0f, 0.1f);
+    ASSERT_EQ(triggers().GetTriggers().size(), 1u);
+    const Trigger& presence = *triggers().GetTriggers().begin()->second;
+    EXPECT_NEAR(presence.m_position.x, -300.0f, 0.1f) << "the player's trigger follows it";
+    EXPECT_NEAR(presence.m_position.y, 40.5f, 0.1f);
+}
+
+TEST_F(SetPosCommandTest, WithoutAYawTheFacingIsKept)
+{
+    Body* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(Run("  10 -20 64  "), "");
+    EXPECT_EQ(logged, "player at 10 -20 64\n");
+    EXPECT_EQ(player->m_position, D3DXVECTOR3(10, -20, 64));
+    EXPECT_NEAR(player->GetModel()->GetForward()->x, 1.0f, 1e-5f) << "the start's facing (+x)";
+    EXPECT_EQ(Run("0 0 50 -90"), "");
+    EXPECT_EQ(logged, "player at 0 0 50 yaw -90\n");
+    EXPECT_NEAR(player->GetModel()->GetForward()->y, -1.0f, 1e-5f);
+}
