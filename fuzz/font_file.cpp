@@ -1,5 +1,5 @@
-// A ".qjvfont" file read as fonts are, under the device's largest texture size; what it gives
-// must hold together (glyphs inside the atlas, every atlas row there).
+// A ".qjvfont" file read as fonts are, under the largest texture size of the recording device
+// (4096); what it gives must hold together (glyphs inside the atlas, every atlas row there).
 #include "FuzzSupport.h"
 #include "memory_file.h"
 #include "graphics/FontFile.h"

@@ -131,8 +131,10 @@ namespace TestSupport
             if (pipe(fds) != 0)
                 return;
             const std::string fd = std::to_string(fds[1]);
+            // Without auto-repeat: a key held longer than meant on a loaded machine (the console
+            // key, which toggles on every character) still gives one press.
             const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                                  nullptr};
+                                  "-r", nullptr};
             if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
                 m_pid = 0;
             close(fds[1]);

@@ -1,6 +1,7 @@
-// Inside the platform layer: the plain reference count of its COM-style objects, and holding one.
+// Inside the platform layer: the plain reference count of its COM-style objects.
 #pragma once
 
+#include "platform/com_ref.h"
 #include "platform/win32_types.h"
 
 namespace platform
@@ -26,15 +27,4 @@ namespace platform
     private:
         ULONG m_refs = 1;
     };
-
-    // Makes slot hold value: a reference taken on the new object, the old one's released.
-    template <typename T>
-    void Hold(T*& slot, T* value)
-    {
-        if (value)
-            value->AddRef();
-        if (slot)
-            slot->Release();
-        slot = value;
-    }
 }

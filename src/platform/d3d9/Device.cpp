@@ -34,9 +34,8 @@ namespace d3d9
     }
 
     Device::Device(Direct3D* d3d, SDL_Window* window, const Adapter& adapter, bool recording_)
-        : recording(recording_), m_d3d(d3d), m_window(window), m_adapter(adapter)
+        : recording(recording_), m_d3d(ShareRef(d3d)), m_window(window), m_adapter(adapter)
     {
-        m_d3d->AddRef();
         for (int i = 0; i < 256; ++i)
             gamma.red[i] = gamma.green[i] = gamma.blue[i] = WORD(i * 257);
         std::memset(&m_params, 0, sizeof m_params);
@@ -44,11 +43,10 @@ namespace d3d9
 
     Device::~Device()
     {
-        if (m_openStateBlock)
-            m_openStateBlock->Release();
-        ReleaseStateReferences(m_state);
+        // The objects the state holds go while the renderer can still delete their GL copies.
+        m_openStateBlock.Reset();
+        m_state = State();
         m_renderer.reset();
-        m_d3d->Release();
     }
 
     HRESULT Device::Initialise(D3DPRESENT_PARAMETERS* params)
@@ -84,21 +82,8 @@ namespace d3d9
         return D3D_OK;
     }
 
-    void Device::ReleaseStateReferences(State& s)
-    {
-        for (auto& texture : s.textures)
-            Hold(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
-        Hold(s.declaration, static_cast<VertexDeclaration*>(nullptr));
-        for (StreamSource& stream : s.streams)
-            Hold(stream.buffer, static_cast<VertexBuffer*>(nullptr));
-        Hold(s.indices, static_cast<IndexBuffer*>(nullptr));
-        Hold(s.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
-        Hold(s.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
-    }
-
     void Device::ResetState()
     {
-        ReleaseStateReferences(m_state);
         SetDefaultState(m_state, m_params.BackBufferWidth, m_params.BackBufferHeight);
         if (!m_params.EnableAutoDepthStencil)
             m_state.renderStates[D3DRS_ZENABLE] = D3DZB_FALSE;
@@ -139,9 +124,9 @@ namespace d3d9
     Program* Device::CurrentProgram() const
     {
         if (m_state.vertexShader)
-            return static_cast<Program*>(m_state.vertexShader);
+            return static_cast<Program*>(m_state.vertexShader.Get());
         if (m_state.pixelShader)
-            return static_cast<Program::PixelFace*>(m_state.pixelShader)->GetOwner();
+            return static_cast<Program::PixelFace*>(m_state.pixelShader.Get())->GetOwner();
         return nullptr;
     }
 
@@ -174,8 +159,7 @@ namespace d3d9
     {
         if (!d3d)
             return D3DERR_INVALIDCALL;
-        m_d3d->AddRef();
-        *d3d = m_d3d;
+        *d3d = m_d3d.NewReference();
         return D3D_OK;
     }
 

@@ -3,6 +3,7 @@
 
 #include "../core/ComObject.h"
 #include "PixelFormat.h"
+#include "State.h"
 
 #include "platform/d3d9.h"
 
@@ -18,7 +19,6 @@ struct SDL_Window;
 namespace d3d9
 {
     using platform::ComObject;
-    using platform::Hold;
 
     class Device;
     class GLRenderer;
@@ -37,11 +37,11 @@ namespace d3d9
     public:
         Resource(Device* device, D3DPOOL pool);
         virtual ~Resource();
-        Device* GetOwner() const { return m_device; }
+        Device* GetOwner() const { return m_device.Get(); }
         D3DPOOL GetPool() const { return m_pool; }
 
     protected:
-        Device* m_device;
+        ComRef<Device> m_device;
         D3DPOOL m_pool;
     };
 
@@ -74,7 +74,6 @@ namespace d3d9
         Surface(Device* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool);  // plain
         Surface(Texture* texture, UINT level);
         explicit Surface(Device* device);  // the back buffer
-        ~Surface() override;
 
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         void PreLoad() override {}
@@ -85,15 +84,15 @@ namespace d3d9
 
         Image* GetImage();   // null for the back buffer
         Kind kind;
-        Texture* texture = nullptr;
+        ComRef<Texture> texture;
         UINT level = 0;
         Image own;
         bool locked = false;
     };
 
-    // The bytes of a vertex buffer. Buffers that are not rewritten every frame are drawn from a
-    // copy in a GL buffer object, uploaded at the first draw after a lock; dynamic ones are drawn
-    // from memory.
+    // The bytes of a vertex or index buffer. Buffers that are not rewritten every frame are drawn
+    // from a copy in a GL buffer object, uploaded at the first draw after a lock; dynamic ones are
+    // drawn from memory.
     struct BufferBytes
     {
         BufferBytes(UINT length, DWORD usage) : data(length, 0), dynamic((usage & D3DUSAGE_DYNAMIC) != 0) {}
@@ -120,10 +119,11 @@ namespace d3d9
         DWORD usage, fvf;
     };
 
-    class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9>, public Resource
+    class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9>, public Resource, public BufferBytes
     {
     public:
         IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+        ~IndexBuffer() override;
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         void PreLoad() override {}
         D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
@@ -131,7 +131,6 @@ namespace d3d9
         HRESULT Unlock() override;
         HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
-        std::vector<uint8_t> data;
         DWORD usage;
         D3DFORMAT format;
     };
@@ -140,11 +139,10 @@ namespace d3d9
     {
     public:
         VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements);
-        ~VertexDeclaration() override;
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
 
-        Device* device;
+        ComRef<Device> device;
         std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
     };
 
@@ -155,9 +153,6 @@ namespace d3d9
     bool FvfToElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements, UINT& size);
 
     // A uniform of a linked program that reads constant registers.
-    // A number for changed vertex shader constants that was never handed out before.
-    uint64_t NextConstantsVersion();
-
     struct UniformBinding
     {
         int location;
@@ -187,7 +182,7 @@ namespace d3d9
         explicit Program(Device* device);
         ~Program() override;
 
-        Device* device;
+        ComRef<Device> device;
         unsigned glName = 0;                  // 0 on the recording backend
         std::vector<UniformBinding> uniforms;
         // The vsConstantsVersion its uniforms hold (none at first); kept up to date by the drawing.
@@ -198,84 +193,18 @@ namespace d3d9
         PixelFace pixelFace{this};
     };
 
-    struct Light
-    {
-        D3DLIGHT9 light;
-        BOOL enabled = FALSE;
-    };
-
-    struct StreamSource
-    {
-        VertexBuffer* buffer = nullptr;
-        UINT offset = 0;
-        UINT stride = 0;
-    };
-
-    enum { kStreams = 4, kVsConstants = 256, kPsConstants = 224, kIntConstants = 16, kBoolConstants = 16 };
-
-    // Everything the device draws with.
-    struct State
-    {
-        DWORD renderStates[D3D9_RENDERSTATE_COUNT];
-        DWORD stageStates[D3D9_STAGE_COUNT][D3D9_STAGESTATE_COUNT];
-        DWORD samplerStates[D3D9_SAMPLER_COUNT][D3D9_SAMPLERSTATE_COUNT];
-        D3DMATRIX world, view, projection, texture[D3D9_STAGE_COUNT];
-        D3DVIEWPORT9 viewport;
-        D3DMATERIAL9 material;
-        std::map<DWORD, Light> lights;
-        IDirect3DBaseTexture9* textures[D3D9_STAGE_COUNT] = {};
-        DWORD fvf = 0;
-        VertexDeclaration* declaration = nullptr;
-        StreamSource streams[kStreams];
-        IndexBuffer* indices = nullptr;
-        IDirect3DVertexShader9* vertexShader = nullptr;
-        IDirect3DPixelShader9* pixelShader = nullptr;
-        float vsConstants[kVsConstants][4];
-        // Which contents of vsConstants these are: every change takes a number never used before,
-        // so a program that has uploaded this number holds these values.
-        uint64_t vsConstantsVersion = 0;
-        float psConstants[kPsConstants][4];
-        float nPatchSegments = 0.0f;
-    };
-
-    // The documented state of a new device with an automatic depth-stencil buffer; the
-    // references it holds are not taken.
-    void SetDefaultState(State& state, UINT backBufferWidth, UINT backBufferHeight);
-
-    // What a state block restores: the states that were set while it was recorded.
+    // A state block: the states set while it was recorded, and their values.
     class StateBlock final : public ComObject<IDirect3DStateBlock9>
     {
     public:
         explicit StateBlock(Device* device);
-        ~StateBlock() override;
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         HRESULT Capture() override;
         HRESULT Apply() override;
 
-        Device* device;
-        std::map<DWORD, DWORD> renderStates;
-        std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;
-        std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates;
-        std::map<DWORD, D3DMATRIX> transforms;
-        std::map<DWORD, IDirect3DBaseTexture9*> textures;  // references held
-        bool hasFvf = false;
-        DWORD fvf = 0;
-        bool hasDeclaration = false;
-        VertexDeclaration* declaration = nullptr;           // reference held
-        bool hasVertexShader = false, hasPixelShader = false;
-        IDirect3DVertexShader9* vertexShader = nullptr;     // references held
-        IDirect3DPixelShader9* pixelShader = nullptr;
-        bool hasMaterial = false;
-        D3DMATERIAL9 material;
-        bool hasViewport = false;
-        D3DVIEWPORT9 viewport;
-        std::map<DWORD, Light> lights;
-        std::set<DWORD> lightEnables;
-
-        void SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
-        void SetDeclaration(VertexDeclaration* decl);
-        void SetVertexShader(IDirect3DVertexShader9* shader);
-        void SetPixelShader(IDirect3DPixelShader9* shader);
+        ComRef<Device> device;
+        StateMask recorded;
+        State state{};
     };
 
     // The adapter description the Direct3D object and its devices share.
@@ -385,6 +314,8 @@ namespace d3d9
         Program* CurrentProgram() const;
         GLRenderer* GetRenderer() { return m_renderer.get(); }
         const State& GetState() const { return m_state; }
+        // Sets the entries of state that mask names, as their Set calls would.
+        void ApplyStates(const StateMask& mask, const State& state);
         const D3DPRESENT_PARAMETERS& GetParameters() const { return m_params; }
 
         // Test controls
@@ -404,17 +335,25 @@ namespace d3d9
     private:
         ~Device() override;
         void ResetState();
-        void ReleaseStateReferences(State& state);
+        // Where a state set now goes: the open state block's, else the device's own.
+        State& Target() { return m_openStateBlock ? m_openStateBlock->state : m_state; }
+        // Marks what the open state block holds; no-op when no block is open.
+        template <typename Mark>
+        void Recorded(Mark mark)
+        {
+            if (m_openStateBlock)
+                mark(m_openStateBlock->recorded);
+        }
         bool Drawable() const;
         bool ValidStage(DWORD stage) const { return stage < D3D9_STAGE_COUNT; }
 
-        Direct3D* m_d3d;
+        ComRef<Direct3D> m_d3d;
         SDL_Window* m_window;
         Adapter m_adapter;
         D3DPRESENT_PARAMETERS m_params;
         State m_state;
         // The block BeginStateBlock opened: the states set until EndStateBlock go into it.
-        StateBlock* m_openStateBlock = nullptr;
+        ComRef<StateBlock> m_openStateBlock;
         std::unique_ptr<GLRenderer> m_renderer;
         std::set<Resource*> m_resources;
         bool m_inScene = false;

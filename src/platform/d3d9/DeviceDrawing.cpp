@@ -54,14 +54,10 @@ namespace d3d9
     HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl)
     {
         Log("SetVertexDeclaration", static_cast<const void*>(decl));
-        VertexDeclaration* d = static_cast<VertexDeclaration*>(decl);
-        if (m_openStateBlock)
-        {
-            m_openStateBlock->SetDeclaration(d);
-            return D3D_OK;
-        }
-        Hold(m_state.declaration, d);
-        m_state.fvf = 0;
+        State& target = Target();
+        target.declaration = ShareRef(static_cast<VertexDeclaration*>(decl));
+        target.fvf = 0;
+        Recorded([](StateMask& m) { m.declaration = true; });
         return D3D_OK;
     }
 
@@ -69,9 +65,7 @@ namespace d3d9
     {
         if (!decl)
             return D3DERR_INVALIDCALL;
-        *decl = m_state.declaration;
-        if (*decl)
-            (*decl)->AddRef();
+        *decl = m_state.declaration.NewReference();
         return D3D_OK;
     }
 
@@ -82,14 +76,11 @@ namespace d3d9
         UINT size = 0;
         if (fvf != 0 && !FvfToElements(fvf, elements, size))
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-        {
-            m_openStateBlock->hasFvf = true, m_openStateBlock->fvf = fvf;
-            return D3D_OK;
-        }
-        m_state.fvf = fvf;
+        State& target = Target();
+        target.fvf = fvf;
         if (fvf != 0)
-            Hold(m_state.declaration, static_cast<VertexDeclaration*>(nullptr));
+            target.declaration.Reset();
+        Recorded([](StateMask& m) { m.fvf = true; });
         return D3D_OK;
     }
 
@@ -107,7 +98,7 @@ namespace d3d9
         if (stream >= kStreams)
             return D3DERR_INVALIDCALL;
         StreamSource& s = m_state.streams[stream];
-        Hold(s.buffer, static_cast<VertexBuffer*>(buffer));
+        s.buffer = ShareRef(static_cast<VertexBuffer*>(buffer));
         s.offset = offset;
         s.stride = stride;
         return D3D_OK;
@@ -118,9 +109,7 @@ namespace d3d9
         if (stream >= kStreams || !buffer || !offset || !stride)
             return D3DERR_INVALIDCALL;
         const StreamSource& s = m_state.streams[stream];
-        *buffer = s.buffer;
-        if (s.buffer)
-            s.buffer->AddRef();
+        *buffer = s.buffer.NewReference();
         *offset = s.offset;
         *stride = s.stride;
         return D3D_OK;
@@ -129,7 +118,7 @@ namespace d3d9
     HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices)
     {
         Log("SetIndices", static_cast<const void*>(indices));
-        Hold(m_state.indices, static_cast<IndexBuffer*>(indices));
+        m_state.indices = ShareRef(static_cast<IndexBuffer*>(indices));
         return D3D_OK;
     }
 
@@ -137,9 +126,7 @@ namespace d3d9
     {
         if (!indices)
             return D3DERR_INVALIDCALL;
-        *indices = m_state.indices;
-        if (*indices)
-            (*indices)->AddRef();
+        *indices = m_state.indices.NewReference();
         return D3D_OK;
     }
 
@@ -149,12 +136,10 @@ namespace d3d9
     {
         Log("SetVertexShader", static_cast<const void*>(shader));
         // Every shader object is a program of this layer; one of another device is refused.
-        if (shader && static_cast<Program*>(shader)->device != this)
+        if (shader && static_cast<Program*>(shader)->device.Get() != this)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->SetVertexShader(shader);
-        else
-            Hold(m_state.vertexShader, shader);
+        Target().vertexShader = ShareRef(shader);
+        Recorded([](StateMask& m) { m.vertexShader = true; });
         return D3D_OK;
     }
 
@@ -162,21 +147,17 @@ namespace d3d9
     {
         if (!shader)
             return D3DERR_INVALIDCALL;
-        *shader = m_state.vertexShader;
-        if (*shader)
-            (*shader)->AddRef();
+        *shader = m_state.vertexShader.NewReference();
         return D3D_OK;
     }
 
     HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
     {
         Log("SetPixelShader", static_cast<const void*>(shader));
-        if (shader && static_cast<Program::PixelFace*>(shader)->GetOwner()->device != this)
+        if (shader && static_cast<Program::PixelFace*>(shader)->GetOwner()->device.Get() != this)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->SetPixelShader(shader);
-        else
-            Hold(m_state.pixelShader, shader);
+        Target().pixelShader = ShareRef(shader);
+        Recorded([](StateMask& m) { m.pixelShader = true; });
         return D3D_OK;
     }
 
@@ -184,9 +165,7 @@ namespace d3d9
     {
         if (!shader)
             return D3DERR_INVALIDCALL;
-        *shader = m_state.pixelShader;
-        if (*shader)
-            (*shader)->AddRef();
+        *shader = m_state.pixelShader.NewReference();
         return D3D_OK;
     }
 
@@ -300,7 +279,7 @@ namespace d3d9
             if (start > s.buffer->data.size())
                 return D3DERR_INVALIDCALL;
             call.streams[e.Stream] = s.buffer->data.data() + start;
-            call.sources[e.Stream] = s.buffer;
+            call.sources[e.Stream] = s.buffer.Get();
             call.strides[e.Stream] = s.stride;
             bytes[e.Stream] = s.buffer->data.size() - start;
         }
@@ -338,7 +317,7 @@ namespace d3d9
             if (start < 0 || size_t(start) > s.buffer->data.size())
                 return D3DERR_INVALIDCALL;
             call.streams[e.Stream] = s.buffer->data.data() + start;
-            call.sources[e.Stream] = s.buffer;
+            call.sources[e.Stream] = s.buffer.Get();
             call.strides[e.Stream] = s.stride;
             bytes[e.Stream] = s.buffer->data.size() - size_t(start);
         }
@@ -347,6 +326,7 @@ namespace d3d9
         if (maxIndex >= call.vertexCount)
             return D3DERR_INVALIDCALL;
         call.vertexCount = maxIndex + 1;
+        call.indexSource = m_state.indices.Get();
         if (m_renderer && Drawable())
             m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;
@@ -371,7 +351,7 @@ namespace d3d9
         if (recording)
             userVertices.emplace_back(call.streams[0], call.streams[0] + size_t(count) * vertexStride);
         // As on the platform, the stream source is unset after a draw from user memory.
-        Hold(m_state.streams[0].buffer, static_cast<VertexBuffer*>(nullptr));
+        m_state.streams[0].buffer.Reset();
         m_state.streams[0].offset = m_state.streams[0].stride = 0;
         if (m_renderer && Drawable())
             m_renderer->Draw(m_state, call, CurrentProgram());
@@ -398,8 +378,8 @@ namespace d3d9
         DrawCall call{type, count, elements, {}, {}, minVertexIndex + numVertices, indexData, indexFormat};
         call.streams[0] = static_cast<const uint8_t*>(vertexData);
         call.strides[0] = vertexStride;
-        Hold(m_state.streams[0].buffer, static_cast<VertexBuffer*>(nullptr));
-        Hold(m_state.indices, static_cast<IndexBuffer*>(nullptr));
+        m_state.streams[0].buffer.Reset();
+        m_state.indices.Reset();
         m_state.streams[0].offset = m_state.streams[0].stride = 0;
         if (m_renderer && Drawable())
             m_renderer->Draw(m_state, call, CurrentProgram());

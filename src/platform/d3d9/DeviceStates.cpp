@@ -8,41 +8,23 @@ namespace d3d9
 {
     // Transforms, viewport, material, lights
 
-    namespace
-    {
-        D3DMATRIX* TransformSlot(State& s, D3DTRANSFORMSTATETYPE type)
-        {
-            if (type == D3DTS_WORLD)
-                return &s.world;
-            if (type == D3DTS_VIEW)
-                return &s.view;
-            if (type == D3DTS_PROJECTION)
-                return &s.projection;
-            if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7)
-                return &s.texture[type - D3DTS_TEXTURE0];
-            return nullptr;
-        }
-    }
-
     HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix)
     {
         Log("SetTransform", type);
-        D3DMATRIX* slot = TransformSlot(m_state, type);
-        if (!slot || !matrix)
+        const int slot = TransformSlot(type);
+        if (slot < 0 || !matrix)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->transforms[type] = *matrix;
-        else
-            *slot = *matrix;
+        TransformAt(Target(), slot) = *matrix;
+        Recorded([slot](StateMask& m) { m.transforms.set(size_t(slot)); });
         return D3D_OK;
     }
 
     HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix)
     {
-        D3DMATRIX* slot = TransformSlot(m_state, type);
-        if (!slot || !matrix)
+        const int slot = TransformSlot(type);
+        if (slot < 0 || !matrix)
             return D3DERR_INVALIDCALL;
-        *matrix = *slot;
+        *matrix = TransformAt(m_state, slot);
         return D3D_OK;
     }
 
@@ -56,10 +38,8 @@ namespace d3d9
             viewport->Y + viewport->Height > m_params.BackBufferHeight || viewport->MinZ < 0.0f ||
             viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->hasViewport = true, m_openStateBlock->viewport = *viewport;
-        else
-            m_state.viewport = *viewport;
+        Target().viewport = *viewport;
+        Recorded([](StateMask& m) { m.viewport = true; });
         return D3D_OK;
     }
 
@@ -76,10 +56,8 @@ namespace d3d9
         Log("SetMaterial");
         if (!material)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->hasMaterial = true, m_openStateBlock->material = *material;
-        else
-            m_state.material = *material;
+        Target().material = *material;
+        Recorded([](StateMask& m) { m.material = true; });
         return D3D_OK;
     }
 
@@ -96,8 +74,8 @@ namespace d3d9
         Log("SetLight", index);
         if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
             return D3DERR_INVALIDCALL;
-        auto& lights = m_openStateBlock ? m_openStateBlock->lights : m_state.lights;
-        lights[index].light = *light;
+        Target().lights[index].light = *light;
+        Recorded([index](StateMask& m) { m.lights.insert(index); });
         return D3D_OK;
     }
 
@@ -113,21 +91,8 @@ namespace d3d9
     HRESULT Device::LightEnable(DWORD index, BOOL enable)
     {
         Log("LightEnable", index, enable);
-        auto& lights = m_openStateBlock ? m_openStateBlock->lights : m_state.lights;
-        auto found = lights.find(index);
-        if (found == lights.end())
-        {
-            // A light enabled before it was set is the default directional light.
-            Light light;
-            std::memset(&light.light, 0, sizeof light.light);
-            light.light.Type = D3DLIGHT_DIRECTIONAL;
-            light.light.Diffuse = D3DCOLORVALUE{1, 1, 1, 0};
-            light.light.Direction = D3DVECTOR{0, 0, 1};
-            found = lights.emplace(index, light).first;
-        }
-        found->second.enabled = enable ? TRUE : FALSE;
-        if (m_openStateBlock)
-            m_openStateBlock->lightEnables.insert(index);
+        LightAt(Target().lights, index).enabled = enable ? TRUE : FALSE;
+        Recorded([index](StateMask& m) { m.lightEnables.insert(index); });
         return D3D_OK;
     }
 
@@ -147,10 +112,8 @@ namespace d3d9
         Log("SetRenderState", state, value);
         if (state >= D3D9_RENDERSTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->renderStates[state] = value;
-        else
-            m_state.renderStates[state] = value;
+        Target().renderStates[state] = value;
+        Recorded([state](StateMask& m) { m.renderStates.set(state); });
         return D3D_OK;
     }
 
@@ -167,7 +130,7 @@ namespace d3d9
         Log("BeginStateBlock");
         if (m_openStateBlock)
             return D3DERR_INVALIDCALL;
-        m_openStateBlock = new StateBlock(this);
+        m_openStateBlock = ComRef<StateBlock>(new StateBlock(this));
         return D3D_OK;
     }
 
@@ -176,8 +139,7 @@ namespace d3d9
         Log("EndStateBlock");
         if (!m_openStateBlock || !block)
             return D3DERR_INVALIDCALL;
-        *block = m_openStateBlock;
-        m_openStateBlock = nullptr;
+        *block = m_openStateBlock.Detach();
         return D3D_OK;
     }
 
@@ -185,9 +147,7 @@ namespace d3d9
     {
         if (!ValidStage(stage) || !texture)
             return D3DERR_INVALIDCALL;
-        *texture = m_state.textures[stage];
-        if (*texture)
-            (*texture)->AddRef();
+        *texture = m_state.textures[stage].NewReference();
         return D3D_OK;
     }
 
@@ -198,10 +158,8 @@ namespace d3d9
             return D3DERR_INVALIDCALL;
         if (texture && static_cast<Texture*>(texture)->GetOwner() != this)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->SetTexture(stage, texture);
-        else
-            Hold(m_state.textures[stage], texture);
+        Target().textures[stage] = ShareRef(texture);
+        Recorded([stage](StateMask& m) { m.textures.set(stage); });
         return D3D_OK;
     }
 
@@ -218,10 +176,8 @@ namespace d3d9
         Log("SetTextureStageState", stage, type, value);
         if (!ValidStage(stage) || type >= D3D9_STAGESTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->stageStates[{stage, type}] = value;
-        else
-            m_state.stageStates[stage][type] = value;
+        Target().stageStates[stage][type] = value;
+        Recorded([stage, type](StateMask& m) { m.stageStates[stage].set(type); });
         return D3D_OK;
     }
 
@@ -238,10 +194,8 @@ namespace d3d9
         Log("SetSamplerState", sampler, type, value);
         if (sampler >= D3D9_SAMPLER_COUNT || type >= D3D9_SAMPLERSTATE_COUNT)
             return D3DERR_INVALIDCALL;
-        if (m_openStateBlock)
-            m_openStateBlock->samplerStates[{sampler, type}] = value;
-        else
-            m_state.samplerStates[sampler][type] = value;
+        Target().samplerStates[sampler][type] = value;
+        Recorded([sampler, type](StateMask& m) { m.samplerStates[sampler].set(type); });
         return D3D_OK;
     }
 
@@ -255,4 +209,10 @@ namespace d3d9
     }
 
     float Device::GetNPatchMode() { return m_state.nPatchSegments; }
+
+    void Device::ApplyStates(const StateMask& mask, const State& state)
+    {
+        CopyStates(mask, state, Target());
+        Recorded([&mask](StateMask& m) { m.Add(mask); });
+    }
 }

@@ -248,14 +248,11 @@ namespace d3d9
             return D3DERR_NOTAVAILABLE;
         }
         SDL_Window* window = reinterpret_cast<SDL_Window*>(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
-        Device* created = new Device(this, window, m_adapter, m_recording);
+        ComRef<Device> created(new Device(this, window, m_adapter, m_recording));
         const HRESULT hr = created->Initialise(params);
         if (FAILED(hr))
-        {
-            created->Release();
             return hr;
-        }
-        *device = created;
+        *device = created.Detach();
         return D3D_OK;
     }
 }

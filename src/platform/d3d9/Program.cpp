@@ -8,13 +8,12 @@
 
 namespace d3d9
 {
-    Program::Program(Device* device_) : device(device_) { device->AddRef(); }
+    Program::Program(Device* device_) : device(ShareRef(device_)) {}
 
     Program::~Program()
     {
         if (glName)
             device->ForgetGLProgram(glName);
-        device->Release();
     }
 
     namespace
@@ -63,7 +62,7 @@ HRESULT D3D9GLCreateProgram(IDirect3DDevice9* device, const char* vertexSource, 
 
     Device* owner = static_cast<Device*>(device);
     owner->Log("CreateProgram");
-    Program* program = new Program(owner);
+    ComRef<Program> program(new Program(owner));
     std::string text;
     bool ok = true;
     if (GLRenderer* renderer = owner->GetRenderer())
@@ -73,13 +72,12 @@ HRESULT D3D9GLCreateProgram(IDirect3DDevice9* device, const char* vertexSource, 
         ok = CheckErrorDirective(vertexSource, "vertex", text) && CheckErrorDirective(pixelSource, "pixel", text);
     if (!ok)
     {
-        program->Release();
         if (log)
             *log = text;
         return E_FAIL;
     }
-    *vertexShader = program;
-    program->AddRef();
-    *pixelShader = &program->pixelFace;
+    // The two faces share one count: a reference for each.
+    *pixelShader = ShareRef(&program->pixelFace).Detach();
+    *vertexShader = program.Detach();
     return D3D_OK;
 }

@@ -9,26 +9,20 @@ namespace d3d9
 {
     // Resource
 
-    Resource::Resource(Device* device, D3DPOOL pool) : m_device(device), m_pool(pool)
+    Resource::Resource(Device* device, D3DPOOL pool) : m_device(ShareRef(device)), m_pool(pool)
     {
-        m_device->AddRef();
         m_device->AddResource(this);
     }
 
-    Resource::~Resource()
-    {
-        m_device->RemoveResource(this);
-        m_device->Release();
-    }
+    Resource::~Resource() { m_device->RemoveResource(this); }
 
     namespace
     {
-        HRESULT OwnerDevice(Device* device, IDirect3DDevice9** out)
+        HRESULT OwnerDevice(const ComRef<Device>& device, IDirect3DDevice9** out)
         {
             if (!out)
                 return D3DERR_INVALIDCALL;
-            device->AddRef();
-            *out = device;
+            *out = device.NewReference();
             return D3D_OK;
         }
 
@@ -113,18 +107,12 @@ namespace d3d9
     }
 
     Surface::Surface(Texture* texture_, UINT level_)
-        : Resource(texture_->GetOwner(), D3DPOOL_SCRATCH), kind(Kind::TextureLevel), texture(texture_), level(level_)
+        : Resource(texture_->GetOwner(), D3DPOOL_SCRATCH), kind(Kind::TextureLevel), texture(ShareRef(texture_)),
+          level(level_)
     {
-        texture->AddRef();
     }
 
     Surface::Surface(Device* device) : Resource(device, D3DPOOL_SCRATCH), kind(Kind::BackBuffer) {}
-
-    Surface::~Surface()
-    {
-        if (texture)
-            texture->Release();
-    }
 
     Image* Surface::GetImage()
     {
@@ -229,12 +217,24 @@ namespace d3d9
     }
 
     IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage_, D3DFORMAT format_, D3DPOOL pool)
-        : Resource(device, pool), data(length, 0), usage(usage_), format(format_)
+        : Resource(device, pool), BufferBytes(length, usage_), usage(usage_), format(format_)
     {
     }
 
+    IndexBuffer::~IndexBuffer()
+    {
+        if (glName && m_device)
+            m_device->ForgetGLBuffer(glName);
+    }
+
     HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
-    HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD) { return LockBytes(data, offset, size, out); }
+    HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags)
+    {
+        const HRESULT hr = LockBytes(data, offset, size, out);
+        if (SUCCEEDED(hr))
+            Written(flags);
+        return hr;
+    }
     HRESULT IndexBuffer::Unlock() { return D3D_OK; }
 
     HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
@@ -333,12 +333,9 @@ namespace d3d9
     }
 
     VertexDeclaration::VertexDeclaration(Device* device_, std::vector<D3DVERTEXELEMENT9> elements_)
-        : device(device_), elements(std::move(elements_))
+        : device(ShareRef(device_)), elements(std::move(elements_))
     {
-        device->AddRef();
     }
-
-    VertexDeclaration::~VertexDeclaration() { device->Release(); }
 
     HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** out) { return OwnerDevice(device, out); }
 

@@ -1,294 +1,30 @@
-// The documented state of a new device, and state blocks.
+// State blocks: the states set between BeginStateBlock and EndStateBlock, captured from and applied
+// to their device.
 #include "Device.h"
-
-#include <cstring>
 
 namespace d3d9
 {
-    namespace
-    {
-        DWORD FloatBits(float f)
-        {
-            DWORD d;
-            std::memcpy(&d, &f, 4);
-            return d;
-        }
-
-        void Identity(D3DMATRIX& m)
-        {
-            std::memset(&m, 0, sizeof m);
-            m._11 = m._22 = m._33 = m._44 = 1.0f;
-        }
-    }
-
-    void SetDefaultState(State& s, UINT width, UINT height)
-    {
-        std::memset(s.renderStates, 0, sizeof s.renderStates);
-        DWORD* rs = s.renderStates;
-        rs[D3DRS_ZENABLE] = D3DZB_TRUE;
-        rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
-        rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-        rs[D3DRS_ZWRITEENABLE] = TRUE;
-        rs[D3DRS_ALPHATESTENABLE] = FALSE;
-        rs[D3DRS_LASTPIXEL] = TRUE;
-        rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-        rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-        rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-        rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-        rs[D3DRS_ALPHAREF] = 0;
-        rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-        rs[D3DRS_DITHERENABLE] = FALSE;
-        rs[D3DRS_ALPHABLENDENABLE] = FALSE;
-        rs[D3DRS_FOGENABLE] = FALSE;
-        rs[D3DRS_SPECULARENABLE] = FALSE;
-        rs[D3DRS_FOGCOLOR] = 0;
-        rs[D3DRS_FOGTABLEMODE] = D3DFOG_NONE;
-        rs[D3DRS_FOGSTART] = FloatBits(0.0f);
-        rs[D3DRS_FOGEND] = FloatBits(1.0f);
-        rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
-        rs[D3DRS_RANGEFOGENABLE] = FALSE;
-        rs[D3DRS_STENCILENABLE] = FALSE;
-        rs[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-        rs[D3DRS_STENCILREF] = 0;
-        rs[D3DRS_STENCILMASK] = 0xFFFFFFFF;
-        rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
-        rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
-        rs[D3DRS_CLIPPING] = TRUE;
-        rs[D3DRS_LIGHTING] = TRUE;
-        rs[D3DRS_AMBIENT] = 0;
-        rs[D3DRS_FOGVERTEXMODE] = D3DFOG_NONE;
-        rs[D3DRS_COLORVERTEX] = TRUE;
-        rs[D3DRS_LOCALVIEWER] = TRUE;
-        rs[D3DRS_NORMALIZENORMALS] = FALSE;
-        rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-        rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-        rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
-        rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
-        rs[D3DRS_VERTEXBLEND] = D3DVBF_DISABLE;
-        rs[D3DRS_CLIPPLANEENABLE] = 0;
-        rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
-        rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
-        rs[D3DRS_POINTSPRITEENABLE] = FALSE;
-        rs[D3DRS_POINTSCALEENABLE] = FALSE;
-        rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
-        rs[D3DRS_POINTSCALE_B] = FloatBits(0.0f);
-        rs[D3DRS_POINTSCALE_C] = FloatBits(0.0f);
-        rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-        rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-        rs[D3DRS_PATCHEDGESTYLE] = D3DPATCHEDGE_DISCRETE;
-        rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
-        rs[D3DRS_INDEXEDVERTEXBLENDENABLE] = FALSE;
-        rs[D3DRS_COLORWRITEENABLE] = 0xF;
-        rs[D3DRS_TWEENFACTOR] = FloatBits(0.0f);
-        rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-        rs[D3DRS_POSITIONDEGREE] = D3DDEGREE_CUBIC;
-        rs[D3DRS_NORMALDEGREE] = D3DDEGREE_LINEAR;
-        rs[D3DRS_SCISSORTESTENABLE] = FALSE;
-        rs[D3DRS_SLOPESCALEDEPTHBIAS] = 0;
-        rs[D3DRS_ANTIALIASEDLINEENABLE] = FALSE;
-        rs[D3DRS_MINTESSELLATIONLEVEL] = FloatBits(1.0f);
-        rs[D3DRS_MAXTESSELLATIONLEVEL] = FloatBits(1.0f);
-        rs[D3DRS_ADAPTIVETESS_X] = FloatBits(0.0f);
-        rs[D3DRS_ADAPTIVETESS_Y] = FloatBits(0.0f);
-        rs[D3DRS_ADAPTIVETESS_Z] = FloatBits(1.0f);
-        rs[D3DRS_ADAPTIVETESS_W] = FloatBits(0.0f);
-        rs[D3DRS_ENABLEADAPTIVETESSELLATION] = FALSE;
-        rs[D3DRS_TWOSIDEDSTENCILMODE] = FALSE;
-        rs[D3DRS_CCW_STENCILFAIL] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_CCW_STENCILZFAIL] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
-        rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
-        rs[D3DRS_COLORWRITEENABLE1] = 0xF;
-        rs[D3DRS_COLORWRITEENABLE2] = 0xF;
-        rs[D3DRS_COLORWRITEENABLE3] = 0xF;
-        rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFF;
-        rs[D3DRS_SRGBWRITEENABLE] = 0;
-        rs[D3DRS_DEPTHBIAS] = 0;
-        rs[D3DRS_SEPARATEALPHABLENDENABLE] = FALSE;
-        rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
-        rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
-        rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-
-        std::memset(s.stageStates, 0, sizeof s.stageStates);
-        for (DWORD i = 0; i < D3D9_STAGE_COUNT; ++i)
-        {
-            DWORD* t = s.stageStates[i];
-            t[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-            t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-            t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-            t[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-            t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-            t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-            t[D3DTSS_TEXCOORDINDEX] = i;
-            t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
-            t[D3DTSS_COLORARG0] = D3DTA_CURRENT;
-            t[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
-            t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-        }
-
-        std::memset(s.samplerStates, 0, sizeof s.samplerStates);
-        for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; ++i)
-        {
-            DWORD* t = s.samplerStates[i];
-            t[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-            t[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-            t[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-            t[D3DSAMP_BORDERCOLOR] = 0;
-            t[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-            t[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-            t[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-            t[D3DSAMP_MAXANISOTROPY] = 1;
-            t[D3DSAMP_DMAPOFFSET] = 256;
-        }
-
-        Identity(s.world);
-        Identity(s.view);
-        Identity(s.projection);
-        for (D3DMATRIX& m : s.texture)
-            Identity(m);
-        s.viewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
-        std::memset(&s.material, 0, sizeof s.material);
-        s.lights.clear();
-        for (auto& t : s.textures)
-            t = nullptr;
-        s.fvf = 0;
-        s.declaration = nullptr;
-        for (StreamSource& stream : s.streams)
-            stream = StreamSource{};
-        s.indices = nullptr;
-        s.vertexShader = nullptr;
-        s.pixelShader = nullptr;
-        std::memset(s.vsConstants, 0, sizeof s.vsConstants);
-        s.vsConstantsVersion = NextConstantsVersion();
-        std::memset(s.psConstants, 0, sizeof s.psConstants);
-        s.nPatchSegments = 0.0f;
-    }
-
-    // StateBlock
-
-    StateBlock::StateBlock(Device* device_) : device(device_) { device->AddRef(); }
-
-    StateBlock::~StateBlock()
-    {
-        for (auto& entry : textures)
-            if (entry.second)
-                entry.second->Release();
-        if (declaration)
-            declaration->Release();
-        if (vertexShader)
-            vertexShader->Release();
-        if (pixelShader)
-            pixelShader->Release();
-        device->Release();
-    }
-
-    void StateBlock::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
-    {
-        IDirect3DBaseTexture9*& slot = textures[stage];
-        Hold(slot, texture);
-    }
-
-    void StateBlock::SetDeclaration(VertexDeclaration* decl)
-    {
-        hasDeclaration = true;
-        Hold(declaration, decl);
-    }
-
-    void StateBlock::SetVertexShader(IDirect3DVertexShader9* shader)
-    {
-        hasVertexShader = true;
-        Hold(vertexShader, shader);
-    }
-
-    void StateBlock::SetPixelShader(IDirect3DPixelShader9* shader)
-    {
-        hasPixelShader = true;
-        Hold(pixelShader, shader);
-    }
+    StateBlock::StateBlock(Device* device_) : device(ShareRef(device_)) {}
 
     HRESULT StateBlock::GetDevice(IDirect3DDevice9** out)
     {
         if (!out)
             return D3DERR_INVALIDCALL;
-        device->AddRef();
-        *out = device;
+        *out = device.NewReference();
         return D3D_OK;
     }
 
     HRESULT StateBlock::Capture()
     {
         device->Log("StateBlock::Capture");
-        const State& s = device->GetState();
-        for (auto& entry : renderStates)
-            entry.second = s.renderStates[entry.first];
-        for (auto& entry : stageStates)
-            entry.second = s.stageStates[entry.first.first][entry.first.second];
-        for (auto& entry : samplerStates)
-            entry.second = s.samplerStates[entry.first.first][entry.first.second];
-        for (auto& entry : transforms)
-            device->GetTransform(entry.first, &entry.second);
-        for (auto& entry : textures)
-            Hold(entry.second, s.textures[entry.first]);
-        if (hasFvf)
-            fvf = s.fvf;
-        if (hasDeclaration)
-            Hold(declaration, s.declaration);
-        if (hasVertexShader)
-            Hold(vertexShader, s.vertexShader);
-        if (hasPixelShader)
-            Hold(pixelShader, s.pixelShader);
-        if (hasMaterial)
-            material = s.material;
-        if (hasViewport)
-            viewport = s.viewport;
-        for (auto& entry : lights)
-        {
-            auto found = s.lights.find(entry.first);
-            if (found != s.lights.end())
-                entry.second = found->second;
-        }
+        CopyStates(recorded, device->GetState(), state);
         return D3D_OK;
     }
 
     HRESULT StateBlock::Apply()
     {
         device->Log("StateBlock::Apply");
-        // The block's own calls are not logged one by one.
-        const bool wasRecording = device->recording;
-        device->recording = false;
-        for (auto& entry : renderStates)
-            device->SetRenderState(entry.first, entry.second);
-        for (auto& entry : stageStates)
-            device->SetTextureStageState(entry.first.first, entry.first.second, entry.second);
-        for (auto& entry : samplerStates)
-            device->SetSamplerState(entry.first.first, entry.first.second, entry.second);
-        for (auto& entry : transforms)
-            device->SetTransform(entry.first, &entry.second);
-        for (auto& entry : textures)
-            device->SetTexture(entry.first, entry.second);
-        if (hasDeclaration && declaration)
-            device->SetVertexDeclaration(declaration);
-        if (hasFvf)
-            device->SetFVF(fvf);
-        if (hasVertexShader)
-            device->SetVertexShader(vertexShader);
-        if (hasPixelShader)
-            device->SetPixelShader(pixelShader);
-        if (hasMaterial)
-            device->SetMaterial(&material);
-        if (hasViewport)
-            device->SetViewport(&viewport);
-        for (auto& entry : lights)
-            device->SetLight(entry.first, &entry.second.light);
-        for (DWORD index : lightEnables)
-        {
-            auto found = lights.find(index);
-            device->LightEnable(index, found != lights.end() ? found->second.enabled : FALSE);
-        }
-        device->recording = wasRecording;
+        device->ApplyStates(recorded, state);
         return D3D_OK;
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/d3dx9tex.h"
 
+#include "platform/com_ref.h"
+
 #include "ImageDecode.h"
 #include "../d3d9/PixelFormat.h"
 
@@ -182,25 +184,22 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
             if (p == colorKey)
                 p = 0;
 
-    IDirect3DTexture9* created = nullptr;
-    hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, &created);
+    ComRef<IDirect3DTexture9> created;
+    hr = D3DXCreateTexture(device, width, height, mipLevels, usage, format, pool, created.Out());
     if (FAILED(hr))
         return hr;
-    hr = WriteLevel(created, 0, pixels, width, height);
+    hr = WriteLevel(created.Get(), 0, pixels, width, height);
     if (SUCCEEDED(hr))
     {
         if (usage & D3DUSAGE_AUTOGENMIPMAP)
             created->GenerateMipSubLevels();
         else
-            hr = FillLowerLevels(created, 0);
+            hr = FillLowerLevels(created.Get(), 0);
     }
     if (FAILED(hr))
-    {
-        created->Release();
         return hr;
-    }
     FillInfo(image.info, info);
-    *texture = created;
+    *texture = created.Detach();
     return S_OK;
 }
 

@@ -48,16 +48,15 @@ namespace d3dx
         {
             return E_OUTOFMEMORY;
         }
-        Effect* made = new Effect(device, static_cast<EffectPool*>(pool));
+        ComRef<Effect> made(new Effect(device, static_cast<EffectPool*>(pool)));
         std::string error, log;
         if (!made->Build(file, fileName, error, log))
         {
-            made->Release();
             WriteErrors(log + error + "\n", errors);
             return D3DXERR_INVALIDDATA;
         }
         WriteErrors(log, errors);
-        *effect = made;
+        *effect = made.Detach();
         return D3D_OK;
     }
     }
@@ -66,8 +65,7 @@ namespace d3dx
     {
         if (!device)
             return D3DERR_INVALIDCALL;
-        m_device->AddRef();
-        *device = m_device;
+        *device = m_device.NewReference();
         return D3D_OK;
     }
 
@@ -75,33 +73,15 @@ namespace d3dx
     {
         if (!pool)
             return D3DERR_INVALIDCALL;
-        *pool = m_pool;
-        if (m_pool)
-            m_pool->AddRef();
+        *pool = m_pool.NewReference();
         return D3D_OK;
     }
 
     Effect::~Effect()
     {
-        ReleaseSaved();
-        for (auto& t : m_techniques)
-            for (PassRecord& pass : t->passes)
-            {
-                if (pass.vertexShader)
-                    pass.vertexShader->Release();
-                if (pass.pixelShader)
-                    pass.pixelShader->Release();
-            }
         if (m_pool)
-        {
             for (auto& p : m_params)
                 m_pool->RemoveHandle(HandleOf(p.get()));
-            m_pool->Release();
-        }
-        m_params.clear();
-        if (m_manager)
-            m_manager->Release();
-        m_device->Release();
     }
 
     D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE parent, const char* name)

@@ -43,8 +43,8 @@ namespace d3dx
         std::string name;
         std::vector<Op> ops;
         bool setsVertexShader = false, setsPixelShader = false;
-        IDirect3DVertexShader9* vertexShader = nullptr;   // references held
-        IDirect3DPixelShader9* pixelShader = nullptr;
+        ComRef<IDirect3DVertexShader9> vertexShader;
+        ComRef<IDirect3DPixelShader9> pixelShader;
     };
 
     struct TechniqueRecord
@@ -72,12 +72,7 @@ namespace d3dx
     class Effect final : public platform::ComObject<ID3DXEffect>
     {
     public:
-        Effect(IDirect3DDevice9* device, EffectPool* pool) : m_device(device), m_pool(pool)
-        {
-            m_device->AddRef();
-            if (m_pool)
-                m_pool->AddRef();
-        }
+        Effect(IDirect3DDevice9* device, EffectPool* pool) : m_device(ShareRef(device)), m_pool(ShareRef(pool)) {}
 
         // Builds the effect from its parsed file; false with the reason. Compiler logs of
         // techniques that failed go to log as well, without failing.
@@ -191,7 +186,7 @@ namespace d3dx
             }
         };
 
-        StateSink Sink() const { return StateSink{m_manager, m_device}; }
+        StateSink Sink() const { return StateSink{m_manager.Get(), m_device.Get()}; }
 
         void Apply(const Op& op, size_t slot);
 
@@ -207,9 +202,9 @@ namespace d3dx
         bool BuildPass(const EffectSource::Pass& source, const std::string& fileName, PassRecord& pass,
                        std::string& error, std::string& log, bool& compiled);
 
-        IDirect3DDevice9* m_device;
-        EffectPool* m_pool;
-        ID3DXEffectStateManager* m_manager = nullptr;
+        ComRef<IDirect3DDevice9> m_device;
+        ComRef<EffectPool> m_pool;
+        ComRef<ID3DXEffectStateManager> m_manager;
         std::vector<std::unique_ptr<Param>> m_params;
         std::vector<std::unique_ptr<TechniqueRecord>> m_techniques;
         TechniqueRecord* m_technique = nullptr;
@@ -218,9 +213,9 @@ namespace d3dx
         std::vector<unsigned> m_textureVersions;   // per op of the current pass
         bool m_saving = false;
         std::vector<Op> m_saved;
-        std::vector<std::pair<DWORD, IDirect3DBaseTexture9*>> m_savedTextures;
+        std::vector<std::pair<DWORD, ComRef<IDirect3DBaseTexture9>>> m_savedTextures;
         bool m_saveVertexShader = false, m_savePixelShader = false;
-        IDirect3DVertexShader9* m_savedVertexShader = nullptr;
-        IDirect3DPixelShader9* m_savedPixelShader = nullptr;
+        ComRef<IDirect3DVertexShader9> m_savedVertexShader;
+        ComRef<IDirect3DPixelShader9> m_savedPixelShader;
     };
 }

@@ -164,27 +164,21 @@ namespace d3dx
             if (p->registers)
                 registers.push_back(D3D9GLRegisters{p->value->declaration.name.c_str(), p->firstRegister, p->registers});
         const HRESULT hr = D3D9GLCreateProgram(
-            m_device, vertexSource ? vertexSource->c_str() : nullptr, pixelSource ? pixelSource->c_str() : nullptr,
-            registers.data(), UINT(registers.size()), samplers.data(), UINT(samplers.size()), &pass.vertexShader,
-            &pass.pixelShader, &log);
+            m_device.Get(), vertexSource ? vertexSource->c_str() : nullptr, pixelSource ? pixelSource->c_str() : nullptr,
+            registers.data(), UINT(registers.size()), samplers.data(), UINT(samplers.size()), pass.vertexShader.Out(),
+            pass.pixelShader.Out(), &log);
         if (FAILED(hr))
         {
             compiled = false;
-            pass.vertexShader = nullptr;
-            pass.pixelShader = nullptr;
+            pass.vertexShader.Reset();
+            pass.pixelShader.Reset();
             return true;
         }
         // The pass sets only the shaders it names; the program stands for both.
         if (!vertexSource)
-        {
-            pass.vertexShader->Release();
-            pass.vertexShader = nullptr;
-        }
+            pass.vertexShader.Reset();
         if (!pixelSource)
-        {
-            pass.pixelShader->Release();
-            pass.pixelShader = nullptr;
-        }
+            pass.pixelShader.Reset();
         return true;
     }
 }

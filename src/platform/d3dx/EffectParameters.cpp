@@ -49,9 +49,8 @@ namespace d3dx
         {
             if (bytes != sizeof(IDirect3DBaseTexture9*))
                 return D3DERR_INVALIDCALL;
-            if (v.texture)
-                v.texture->AddRef();
-            std::memcpy(data, &v.texture, sizeof v.texture);
+            IDirect3DBaseTexture9* texture = v.texture.NewReference();
+            std::memcpy(data, &texture, sizeof texture);
             return D3D_OK;
         }
         if (bytes % 4 != 0 || bytes / 4 > v.data.size())
@@ -194,9 +193,7 @@ namespace d3dx
         Param* p = FindParam(handle);
         if (!p || !texture || IsNumeric(*p))
             return D3DERR_INVALIDCALL;
-        *texture = p->value->texture;
-        if (*texture)
-            (*texture)->AddRef();
+        *texture = p->value->texture.NewReference();
         return D3D_OK;
     }
 

@@ -8,7 +8,7 @@ namespace d3dx
 {
     HRESULT Effect::SetStateManager(ID3DXEffectStateManager* manager)
     {
-        platform::Hold(m_manager, manager);
+        m_manager = ShareRef(manager);
         return D3D_OK;
     }
 
@@ -16,9 +16,7 @@ namespace d3dx
     {
         if (!manager)
             return D3DERR_INVALIDCALL;
-        *manager = m_manager;
-        if (m_manager)
-            m_manager->AddRef();
+        *manager = m_manager.NewReference();
         return D3D_OK;
     }
 
@@ -89,9 +87,9 @@ namespace d3dx
         for (size_t i = 0; i < m_pass->ops.size(); ++i)
             Apply(m_pass->ops[i], i);
         if (m_pass->setsVertexShader)
-            Sink().VertexShader(m_pass->vertexShader);
+            Sink().VertexShader(m_pass->vertexShader.Get());
         if (m_pass->setsPixelShader)
-            Sink().PixelShader(m_pass->pixelShader);
+            Sink().PixelShader(m_pass->pixelShader.Get());
         UploadConstants();
         return D3D_OK;
     }
@@ -164,7 +162,7 @@ namespace d3dx
         case Target::Stage: Sink().Stage(op.index, op.number, op.value); break;
         case Target::Sampler: Sink().Sampler(op.index, op.number, op.value); break;
         case Target::Texture:
-            Sink().Texture(op.index, op.texture ? op.texture->value->texture : nullptr);
+            Sink().Texture(op.index, op.texture ? op.texture->value->texture.Get() : nullptr);
             if (op.texture)
                 m_textureVersions[slot] = op.texture->value->version;
             break;
@@ -222,9 +220,9 @@ namespace d3dx
                     m_device->GetSamplerState(op.index, op.number, &saved.value);
                 else if (op.target == Target::Texture)
                 {
-                    IDirect3DBaseTexture9* texture = nullptr;
-                    m_device->GetTexture(op.index, &texture);
-                    m_savedTextures.emplace_back(op.index, texture);
+                    ComRef<IDirect3DBaseTexture9> texture;
+                    m_device->GetTexture(op.index, texture.Out());
+                    m_savedTextures.emplace_back(op.index, std::move(texture));
                     continue;
                 }
                 m_saved.push_back(saved);
@@ -232,9 +230,9 @@ namespace d3dx
             if (!(flags & D3DXFX_DONOTSAVESHADERSTATE))
             {
                 if (pass.setsVertexShader && !m_saveVertexShader)
-                    m_saveVertexShader = SUCCEEDED(m_device->GetVertexShader(&m_savedVertexShader));
+                    m_saveVertexShader = SUCCEEDED(m_device->GetVertexShader(m_savedVertexShader.Out()));
                 if (pass.setsPixelShader && !m_savePixelShader)
-                    m_savePixelShader = SUCCEEDED(m_device->GetPixelShader(&m_savedPixelShader));
+                    m_savePixelShader = SUCCEEDED(m_device->GetPixelShader(m_savedPixelShader.Out()));
             }
         }
     }
@@ -246,11 +244,11 @@ namespace d3dx
         for (const Op& op : m_saved)
             Apply(op, 0);
         for (auto& [stage, texture] : m_savedTextures)
-            Sink().Texture(stage, texture);
+            Sink().Texture(stage, texture.Get());
         if (m_saveVertexShader)
-            Sink().VertexShader(m_savedVertexShader);
+            Sink().VertexShader(m_savedVertexShader.Get());
         if (m_savePixelShader)
-            Sink().PixelShader(m_savedPixelShader);
+            Sink().PixelShader(m_savedPixelShader.Get());
         ReleaseSaved();
     }
 
@@ -258,16 +256,9 @@ namespace d3dx
     {
         m_saving = false;
         m_saved.clear();
-        for (auto& entry : m_savedTextures)
-            if (entry.second)
-                entry.second->Release();
         m_savedTextures.clear();
-        if (m_savedVertexShader)
-            m_savedVertexShader->Release();
-        if (m_savedPixelShader)
-            m_savedPixelShader->Release();
-        m_savedVertexShader = nullptr;
-        m_savedPixelShader = nullptr;
+        m_savedVertexShader.Reset();
+        m_savedPixelShader.Reset();
         m_saveVertexShader = m_savePixelShader = false;
     }
 }

@@ -13,12 +13,6 @@ namespace d3dx
             data = declaration.initial;
     }
 
-    ParamValue::~ParamValue()
-    {
-        if (texture)
-            texture->Release();
-    }
-
     bool ParamValue::SameType(const EffectSource::Parameter& other) const
     {
         return declaration.name == other.name && declaration.cls == other.cls && declaration.base == other.base &&
@@ -28,7 +22,7 @@ namespace d3dx
 
     void ParamValue::SetTexture(IDirect3DBaseTexture9* value)
     {
-        platform::Hold(texture, value);
+        texture = ShareRef(value);
         ++version;
     }
 

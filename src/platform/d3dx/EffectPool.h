@@ -18,7 +18,6 @@ namespace d3dx
     struct ParamValue
     {
         explicit ParamValue(const EffectSource::Parameter& declaration);
-        ~ParamValue();
         ParamValue(const ParamValue&) = delete;
         ParamValue& operator=(const ParamValue&) = delete;
 
@@ -28,7 +27,7 @@ namespace d3dx
 
         EffectSource::Parameter declaration;
         std::vector<float> data;                    // ValueCount floats, row by row
-        IDirect3DBaseTexture9* texture = nullptr;   // a reference held
+        ComRef<IDirect3DBaseTexture9> texture;
         unsigned version = 1;                       // changes with every set
     };
 

@@ -76,8 +76,6 @@ namespace ImageDecode
             return true;
         }
 
-        // stb_image fills a short file's missing pixels with zeros: refuse BMP and TGA files that
-        // hold fewer pixels than their headers promise.
         // False when a JPEG file holds a Huffman table of more than 256 codes that stb_image may
         // read: its table builder writes past its list of code sizes on one. Every "FF C4" pair is
         // read as the table segment the library would read there, since where it looks for
@@ -85,7 +83,8 @@ namespace ImageDecode
         // than the file has bytes is refused as well.
         bool JpegHuffmanTablesFit(const uint8_t* p, size_t size)
         {
-            auto at = [&](uint64_t i) -> unsigned { return i < size ? p[i] : 0; };   // 0 past the end, as the library reads
+            // Past the end the library reads zeros.
+            auto at = [&](uint64_t i) -> unsigned { return i < size ? p[i] : 0; };
             uint64_t budget = size + 4096;
             for (size_t m = 0; m + 1 < size; ++m)
             {
@@ -111,6 +110,9 @@ namespace ImageDecode
             return true;
         }
 
+        // Refuses what stb_image would read wrongly: BMP and TGA files that hold fewer pixels than
+        // their headers promise (it fills the missing ones with zeros), JPEG files with a Huffman
+        // table it would overrun.
         bool CheckComplete(FileFormat format, const uint8_t* p, size_t size, std::string& error)
         {
             if (format == FileFormat::Jpg && !JpegHuffmanTablesFit(p, size))

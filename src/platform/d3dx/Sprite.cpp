@@ -19,18 +19,13 @@ namespace
     class Sprite final : public platform::ComObject<ID3DXSprite>
     {
     public:
-        explicit Sprite(IDirect3DDevice9* device) : m_device(device)
-        {
-            m_device->AddRef();
-            D3DXMatrixIdentity(&m_transform);
-        }
+        explicit Sprite(IDirect3DDevice9* device) : m_device(ShareRef(device)) { D3DXMatrixIdentity(&m_transform); }
 
         HRESULT GetDevice(IDirect3DDevice9** device) override
         {
             if (!device)
                 return D3DERR_INVALIDCALL;
-            m_device->AddRef();
-            *device = m_device;
+            *device = m_device.NewReference();
             return D3D_OK;
         }
 
@@ -116,13 +111,6 @@ namespace
         HRESULT OnResetDevice() override { return D3D_OK; }
 
     private:
-        ~Sprite() override
-        {
-            if (m_saved)
-                m_saved->Release();
-            m_device->Release();
-        }
-
         // The block that saves every state a batch sets, recorded once.
         HRESULT RecordSavedStates()
         {
@@ -132,13 +120,13 @@ namespace
             m_flags |= D3DXSPRITE_ALPHABLEND;
             SetBatchStates();
             m_flags = flags;
-            return m_device->EndStateBlock(&m_saved);
+            return m_device->EndStateBlock(m_saved.Out());
         }
 
         void SetBatchStates()
         {
             const bool blend = m_flags & D3DXSPRITE_ALPHABLEND;
-            IDirect3DDevice9* d = m_device;
+            IDirect3DDevice9* d = m_device.Get();
             d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? TRUE : FALSE);
             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -179,9 +167,9 @@ namespace
             d->SetFVF(kSpriteFvf);
         }
 
-        IDirect3DDevice9* m_device;
+        ComRef<IDirect3DDevice9> m_device;
         D3DXMATRIX m_transform;
-        IDirect3DStateBlock9* m_saved = nullptr;
+        ComRef<IDirect3DStateBlock9> m_saved;
         DWORD m_flags = 0;
         bool m_inBatch = false;
     };

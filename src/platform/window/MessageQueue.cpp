@@ -1,15 +1,13 @@
+// The message queue: SDL events turned into window messages, posting, sending and taking
+// messages, and the keyboard state.
 #include "WindowInternal.h"
 
 #include "../input/KeyTable.h"
 #include "platform/sdl_events.h"
 #include "platform/win32_error.h"
 
-#include <algorithm>
 #include <deque>
-#include <map>
-#include <memory>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -22,16 +20,6 @@ namespace
     bool s_quitPending = false;
     int s_quitCode = 0;
     DWORD s_lastMessageTime = 0;
-
-    struct HookRecord
-    {
-        HOOKPROC proc;
-    };
-    std::vector<HookRecord*>& Hooks()   // newest first
-    {
-        static std::vector<HookRecord*> hooks;
-        return hooks;
-    }
 
     // Character messages belong to the key that made them.
     struct CharSource
@@ -294,24 +282,6 @@ namespace
             return true;
         return msg.message >= filterMin && msg.message <= filterMax;
     }
-
-    void CallHooks(UINT remove, MSG* msg)
-    {
-        auto& hooks = Hooks();
-        if (!hooks.empty())
-            hooks.front()->proc(HC_ACTION, remove, reinterpret_cast<LPARAM>(msg));
-    }
-
-    struct AcceleratorTable
-    {
-        std::vector<ACCEL> entries;
-    };
-
-    std::map<WORD, std::unique_ptr<AcceleratorTable>>& AcceleratorResources()
-    {
-        static std::map<WORD, std::unique_ptr<AcceleratorTable>> resources;
-        return resources;
-    }
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -351,7 +321,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         if (remove & PM_REMOVE)
             queue.erase(it);
         s_lastMessageTime = msg->time;
-        CallHooks(remove & PM_REMOVE, msg);
+        CallMessageHooks(remove & PM_REMOVE, msg);
         return TRUE;
     }
     if (s_quitPending)
@@ -412,98 +382,6 @@ DWORD GetCurrentThreadId()
 DWORD GetMessageTime()
 {
     return s_lastMessageTime;
-}
-
-HHOOK SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD threadId)
-{
-    if (id != WH_GETMESSAGE || !proc || (threadId != 0 && threadId != GetCurrentThreadId()))
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto* record = new HookRecord{proc};
-    Hooks().insert(Hooks().begin(), record);
-    return reinterpret_cast<HHOOK>(record);
-}
-
-BOOL UnhookWindowsHookEx(HHOOK hook)
-{
-    auto& hooks = Hooks();
-    auto it = std::find(hooks.begin(), hooks.end(), reinterpret_cast<HookRecord*>(hook));
-    if (it == hooks.end())
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    delete *it;
-    hooks.erase(it);
-    return TRUE;
-}
-
-LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
-{
-    auto& hooks = Hooks();
-    auto it = std::find(hooks.begin(), hooks.end(), reinterpret_cast<HookRecord*>(hook));
-    if (it == hooks.end() || ++it == hooks.end())
-        return 0;
-    return (*it)->proc(code, wParam, lParam);
-}
-
-HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count)
-{
-    if (!entries || count <= 0)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto* table = new AcceleratorTable{std::vector<ACCEL>(entries, entries + count)};
-    return reinterpret_cast<HACCEL>(table);
-}
-
-BOOL DestroyAcceleratorTable(HACCEL table)
-{
-    for (auto& [id, resource] : AcceleratorResources())
-        if (reinterpret_cast<HACCEL>(resource.get()) == table)
-            return FALSE;   // resources live as long as the program
-    delete reinterpret_cast<AcceleratorTable*>(table);
-    return table ? TRUE : FALSE;
-}
-
-void PlatformRegisterAcceleratorResource(WORD id, const ACCEL* entries, int count)
-{
-    AcceleratorResources()[id] = std::make_unique<AcceleratorTable>(AcceleratorTable{std::vector<ACCEL>(entries, entries + count)});
-}
-
-HACCEL LoadAcceleratorsA(HINSTANCE, LPCSTR name)
-{
-    auto& resources = AcceleratorResources();
-    auto it = IS_INTRESOURCE(name) ? resources.find(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name))) : resources.end();
-    if (it == resources.end())
-    {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<HACCEL>(it->second.get());
-}
-
-int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg)
-{
-    if (!table || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || !FindWindowRecord(hwnd))
-        return 0;
-    const bool alt = (static_cast<DWORD>(msg->lParam) & (1u << 29)) != 0 || GetKeyState(VK_MENU) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    for (const ACCEL& entry : reinterpret_cast<AcceleratorTable*>(table)->entries)
-    {
-        if (!(entry.fVirt & FVIRTKEY) || entry.key != msg->wParam)
-            continue;
-        if (((entry.fVirt & FALT) != 0) != alt || ((entry.fVirt & FSHIFT) != 0) != shift ||
-            ((entry.fVirt & FCONTROL) != 0) != ctrl)
-            continue;
-        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(entry.cmd, 1), 0);
-        return 1;
-    }
-    return 0;
 }
 
 SHORT GetKeyState(int virtualKey)

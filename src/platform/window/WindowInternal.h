@@ -42,8 +42,14 @@ WindowRecord* FindWindowRecordById(Uint32 sdlWindowId);
 // Calls fn for every window of the process.
 void ForEachWindowRecord(void (*fn)(WindowRecord& record, void* user), void* user);
 
+// Gives the SDL window the decorations, resizing and stacking its style and extended style ask for.
+void ApplyStyle(WindowRecord& record);
+
 // Sends WM_ACTIVATE when the window's active or minimised state differs from what it last reported.
 void ReportActivation(WindowRecord& record);
+
+// Gives a message taken from the queue to the newest hook; remove is PM_REMOVE when it was taken.
+void CallMessageHooks(UINT remove, MSG* msg);
 
 // Initialises SDL's video (and event) subsystems once; false when there is no display.
 bool EnsureSdlVideo();

@@ -168,12 +168,8 @@ namespace Vandrel
 
     void Console::ReleaseDeviceObjects()
     {
-        if (m_background)
-            m_background->Release();
-        m_background = nullptr;
-        if (m_cursor)
-            m_cursor->Release();
-        m_cursor = nullptr;
+        m_background.Reset();
+        m_cursor.Reset();
     }
 
     void Console::OnLostDevice() { ReleaseDeviceObjects(); }
@@ -195,12 +191,12 @@ namespace Vandrel
             std::unique_ptr<FileMapping> mapping(file->CreateMapping());
             const D3DFORMAT format = g_Graphics->GetBpp() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
             VCHECK_DX(device->CreateOffscreenPlainSurface(kBackgroundWidth, kBackgroundHeight, format, D3DPOOL_DEFAULT,
-                                                          &m_background, nullptr));
-            VCHECK_DX(D3DXLoadSurfaceFromFileInMemory(m_background, nullptr, nullptr, mapping->GetData(), file->GetSize(),
+                                                          m_background.Out(), nullptr));
+            VCHECK_DX(D3DXLoadSurfaceFromFileInMemory(m_background.Get(), nullptr, nullptr, mapping->GetData(), file->GetSize(),
                                                       nullptr, D3DX_DEFAULT, 0, nullptr));
         }
         const UINT width = m_font->GetSize(), height = m_font->GetHeight();
-        VCHECK_DX(D3DXCreateTexture(device, width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_cursor));
+        VCHECK_DX(D3DXCreateTexture(device, width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, m_cursor.Out()));
         D3DLOCKED_RECT locked;
         VCHECK_DX(m_cursor->LockRect(0, &locked, nullptr, 0));
         auto* row = static_cast<unsigned char*>(locked.pBits);
@@ -226,13 +222,12 @@ namespace Vandrel
             return;
 
         IDirect3DDevice9* device = g_Graphics->GetDevice();
-        IDirect3DSurface9* backBuffer = nullptr;
-        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+        ComRef<IDirect3DSurface9> backBuffer;
+        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.Out())))
         {
             const RECT source{0, sourceTop, kBackgroundWidth, kBackgroundHeight};
             const RECT dest{0, 0, screenWidth, bottom};
-            device->StretchRect(m_background, &source, backBuffer, &dest, D3DTEXF_NONE);
-            backBuffer->Release();
+            device->StretchRect(m_background.Get(), &source, backBuffer.Get(), &dest, D3DTEXF_NONE);
         }
 
         ID3DXSprite* sprite = g_Graphics->GetSprite();
@@ -255,7 +250,7 @@ namespace Vandrel
             SIZE size;
             m_font->Measure(&size, GetEditLine());
             const D3DXVECTOR3 at(float(size.cx), editY, 0.0f);
-            sprite->Draw(m_cursor, nullptr, nullptr, &at, m_colour);
+            sprite->Draw(m_cursor.Get(), nullptr, nullptr, &at, m_colour);
         }
         sprite->End();
     }

@@ -4,6 +4,7 @@
 
 #include "console/ConsoleBase.h"
 #include "core/Settings.h"
+#include "graphics/ComRef.h"
 #include "graphics/Graphics.h"
 #include "platform/String.h"
 #include "platform/d3d9.h"
@@ -62,8 +63,8 @@ namespace Vandrel
         void ReleaseDeviceObjects();
 
         String m_backgroundName;
-        IDirect3DSurface9* m_background = nullptr;
-        IDirect3DTexture9* m_cursor = nullptr;
+        ComRef<IDirect3DSurface9> m_background;
+        ComRef<IDirect3DTexture9> m_cursor;
         IFont* m_font = nullptr;
         D3DCOLOR m_colour;
         bool m_cursorVisible;

@@ -1,5 +1,4 @@
-// The engine's side of IEngine. Each operation forwards to the subsystem that owns it; the ones
-// whose subsystem is not wired in yet do nothing and give an empty result, as marked.
+// The engine's side of IEngine. Each operation forwards to the subsystem that owns it.
 #include "Engine.h"
 
 #include "EngineMemory.h"

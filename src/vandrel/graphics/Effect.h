@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
 #include "graphics/Graphics.h"
 
 #include "platform/d3dx9effect.h"
@@ -22,19 +23,19 @@ namespace Vandrel
         void OnLostDevice() override;
         void OnResetDevice() override;
 
-        ID3DXEffect* GetEffect() const { return m_effect; }
+        ID3DXEffect* GetEffect() const { return m_effect.Get(); }
 
         // Each takes a reference to its argument and drops the one it held (null drops it: the
         // engine's shutdown does so before the device goes).
         static void SetEffectPool(ID3DXEffectPool* pool);
         static void SetStateManager(ID3DXEffectStateManager* manager);
-        static ID3DXEffectPool* GetEffectPool() { return s_pool; }
-        static ID3DXEffectStateManager* GetStateManager() { return s_stateManager; }
+        static ID3DXEffectPool* GetEffectPool() { return s_pool.Get(); }
+        static ID3DXEffectStateManager* GetStateManager() { return s_stateManager.Get(); }
 
     private:
-        ID3DXEffect* m_effect = nullptr;
+        ComRef<ID3DXEffect> m_effect;
 
-        static ID3DXEffectPool* s_pool;
-        static ID3DXEffectStateManager* s_stateManager;
+        static ComRef<ID3DXEffectPool> s_pool;
+        static ComRef<ID3DXEffectStateManager> s_stateManager;
     };
 }

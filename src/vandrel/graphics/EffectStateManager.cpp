@@ -4,8 +4,7 @@
 
 namespace Vandrel
 {
-    EffectStateManager::EffectStateManager(IDirect3DDevice9* device) : m_device(device) { m_device->AddRef(); }
-    EffectStateManager::~EffectStateManager() { m_device->Release(); }
+    EffectStateManager::EffectStateManager(IDirect3DDevice9* device) : m_device(ShareRef(device)) {}
 
     HRESULT EffectStateManager::QueryInterface(REFIID, void**) { return E_FAIL; }
     ULONG EffectStateManager::AddRef() { return ++m_refCount; }

@@ -2,6 +2,8 @@
 // through the device owner's cache, everything else straight to the device.
 #pragma once
 
+#include "graphics/ComRef.h"
+
 #include "platform/d3dx9effect.h"
 
 namespace Vandrel
@@ -34,9 +36,9 @@ namespace Vandrel
         HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
 
     private:
-        ~EffectStateManager();
+        ~EffectStateManager() = default;
 
-        IDirect3DDevice9* m_device;
+        ComRef<IDirect3DDevice9> m_device;
         ULONG m_refCount = 1;
     };
 }

@@ -44,16 +44,10 @@ namespace Vandrel
         std::copy(font.glyphs, font.glyphs + kGlyphCount, m_glyphs);
 
         IDirect3DDevice9* device = g_Graphics->GetDevice();
-        VCHECK_DX(device->CreateTexture(font.width, font.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr))
+        VCHECK_DX(device->CreateTexture(font.width, font.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, m_texture.Out(), nullptr))
             << name;
         D3DLOCKED_RECT locked;
-        const HRESULT hr = m_texture->LockRect(0, &locked, nullptr, 0);
-        if (FAILED(hr))
-        {
-            m_texture->Release();
-            m_texture = nullptr;
-        }
-        VCHECK_DX(hr) << name;
+        VCHECK_DX(m_texture->LockRect(0, &locked, nullptr, 0)) << name;
         const size_t rowBytes = size_t(font.width) * 4;
         auto* row = static_cast<unsigned char*>(locked.pBits);
         for (unsigned y = 0; y < font.height; ++y, row += locked.Pitch)
@@ -61,11 +55,7 @@ namespace Vandrel
         m_texture->UnlockRect(0);
     }
 
-    Font::~Font()
-    {
-        if (m_texture)
-            m_texture->Release();
-    }
+    Font::~Font() = default;
 
     const RECT& Font::GlyphOf(unsigned char c) const
     {
@@ -109,7 +99,7 @@ namespace Vandrel
             }
             const RECT& g = GlyphOf(c);
             if (&g != &m_glyphs[0])
-                sprite->Draw(m_texture, &g, nullptr, &pen, colour);
+                sprite->Draw(m_texture.Get(), &g, nullptr, &pen, colour);
             pen.x += float(g.right - g.left);
         }
     }

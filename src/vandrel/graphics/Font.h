@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
 #include "graphics/FontFile.h"
 #include "interface/IFont.h"
 
@@ -34,7 +35,7 @@ namespace Vandrel
         // the space.
         const RECT& GlyphOf(unsigned char c) const;
 
-        IDirect3DTexture9* m_texture = nullptr;
+        ComRef<IDirect3DTexture9> m_texture;
         RECT m_glyphs[kGlyphCount];
         unsigned m_fontSize = 0;
         unsigned m_lineHeight = 0;

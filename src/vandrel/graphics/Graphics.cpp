@@ -27,56 +27,38 @@ namespace Vandrel
         std::memset(m_renderStates, 0, sizeof m_renderStates);
         std::memset(m_stageStates, 0, sizeof m_stageStates);
         std::memset(m_samplerStates, 0, sizeof m_samplerStates);
-        try
-        {
-            HMODULE lib = LoadLibraryA("d3d9.dll");
-            VCHECK(lib) << "Failed to load Direct3D.\nIs DirectX 9 installed?";
-            FreeLibrary(lib);
+        HMODULE lib = LoadLibraryA("d3d9.dll");
+        VCHECK(lib) << "Failed to load Direct3D.\nIs DirectX 9 installed?";
+        FreeLibrary(lib);
 
-            m_d3d = Direct3DCreate9(31);
-            VCHECK(m_d3d);
-            VCHECK_DX(m_d3d->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &m_caps));
-            CheckCaps();
-            BuildModeList();
-            ValidateSettings(*settings);
+        m_d3d = ComRef<IDirect3D9>(Direct3DCreate9(31));
+        VCHECK(m_d3d.Get());
+        VCHECK_DX(m_d3d->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &m_caps));
+        CheckCaps();
+        BuildModeList();
+        ValidateSettings(*settings);
 
-            D3DPRESENT_PARAMETERS params;
-            FillPresentParams(*settings, params);
-            const bool software = m_caps.PixelShaderVersion < D3DPS_VERSION(1, 1);
-            m_behaviour = software ? D3DCREATE_SOFTWARE_VERTEXPROCESSING : D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            if (!software && (m_caps.DevCaps & D3DDEVCAPS_PUREDEVICE))
-                m_behaviour |= D3DCREATE_PUREDEVICE;
-            HRESULT hr = m_d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, window, m_behaviour, &params, &m_device);
-            if (FAILED(hr) && params.BackBufferCount != 1)
-                hr = m_d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, window, m_behaviour, &params, &m_device);
-            VCHECK_DX(hr);
-            std::cout << (software ? "Created graphics device with software vertex processing."
-                                   : "Created graphics device with hardware vertex processing.")
-                      << std::endl;
+        D3DPRESENT_PARAMETERS params;
+        FillPresentParams(*settings, params);
+        const bool software = m_caps.PixelShaderVersion < D3DPS_VERSION(1, 1);
+        m_behaviour = software ? D3DCREATE_SOFTWARE_VERTEXPROCESSING : D3DCREATE_HARDWARE_VERTEXPROCESSING;
+        if (!software && (m_caps.DevCaps & D3DDEVCAPS_PUREDEVICE))
+            m_behaviour |= D3DCREATE_PUREDEVICE;
+        HRESULT hr = m_d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, window, m_behaviour, &params, m_device.Out());
+        if (FAILED(hr) && params.BackBufferCount != 1)
+            hr = m_d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, window, m_behaviour, &params, m_device.Out());
+        VCHECK_DX(hr);
+        std::cout << (software ? "Created graphics device with software vertex processing."
+                               : "Created graphics device with hardware vertex processing.")
+                  << std::endl;
 
-            m_current = m_pending = *settings;
-            SetGamma(m_current.gamma);
-            VCHECK_DX(D3DXCreateSprite(m_device, &m_sprite));
-            SetDefaultStates();
-        }
-        catch (...)
-        {
-            if (m_sprite)
-                m_sprite->Release();
-            if (m_device)
-                m_device->Release();
-            if (m_d3d)
-                m_d3d->Release();
-            throw;
-        }
+        m_current = m_pending = *settings;
+        SetGamma(m_current.gamma);
+        VCHECK_DX(D3DXCreateSprite(m_device.Get(), m_sprite.Out()));
+        SetDefaultStates();
     }
 
-    Graphics::~Graphics()
-    {
-        m_sprite->Release();
-        m_device->Release();
-        m_d3d->Release();
-    }
+    Graphics::~Graphics() = default;
 
     void Graphics::CheckCaps()
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/AutoList.h"
+#include "graphics/ComRef.h"
 #include "interface/DisplaySettings.h"
 
 #include "Singleton.h"
@@ -37,8 +38,8 @@ namespace Vandrel
 
         unsigned GetNumModes() const { return unsigned(m_modes.size()); }
         const DisplayMode& GetMode(unsigned index) const { return m_modes[index]; }
-        IDirect3DDevice9* GetDevice() const { return m_device; }
-        ID3DXSprite* GetSprite() const { return m_sprite; }
+        IDirect3DDevice9* GetDevice() const { return m_device.Get(); }
+        ID3DXSprite* GetSprite() const { return m_sprite.Get(); }
         const D3DCAPS9& GetCaps() const { return m_caps; }
         const DisplaySettings& GetSettings() const { return m_current; }
         void SetPendingSettings(const DisplaySettings* settings) { m_pending = *settings; }
@@ -91,9 +92,9 @@ namespace Vandrel
 
         DisplaySettings m_current;
         DisplaySettings m_pending;
-        IDirect3D9* m_d3d = nullptr;
-        IDirect3DDevice9* m_device = nullptr;
-        ID3DXSprite* m_sprite = nullptr;
+        ComRef<IDirect3D9> m_d3d;
+        ComRef<IDirect3DDevice9> m_device;
+        ComRef<ID3DXSprite> m_sprite;
         D3DCAPS9 m_caps;
         bool m_noMultisample = false;
         DWORD m_aaLevels = 0;

@@ -18,26 +18,9 @@ namespace Vandrel
         }
     }
 
-    PrimitiveTool::PrimitiveTool() : m_device(g_Graphics->GetDevice())
-    {
-        m_device->AddRef();
-        try
-        {
-            OnResetDevice();
-        }
-        catch (...)
-        {
-            OnLostDevice();
-            m_device->Release();
-            throw;
-        }
-    }
+    PrimitiveTool::PrimitiveTool() : m_device(ShareRef(g_Graphics->GetDevice())) { OnResetDevice(); }
 
-    PrimitiveTool::~PrimitiveTool()
-    {
-        OnLostDevice();
-        m_device->Release();
-    }
+    PrimitiveTool::~PrimitiveTool() { OnLostDevice(); }
 
     void PrimitiveTool::AddLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DCOLOR colour, float lifetime)
     {
@@ -150,10 +133,10 @@ namespace Vandrel
         device->DrawPrimitiveUP(D3DPT_LINELIST, 12, vertices, sizeof(ColourVertex));
     }
 
-    IDirect3DStateBlock9* PrimitiveTool::RecordStates()
+    ComRef<IDirect3DStateBlock9> PrimitiveTool::RecordStates()
     {
         VCHECK_DX(m_device->BeginStateBlock());
-        IDirect3DDevice9* d = m_device;
+        IDirect3DDevice9* d = m_device.Get();
         d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -191,8 +174,8 @@ namespace Vandrel
         d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         d->SetRenderState(D3DRS_LIGHTING, FALSE);
 
-        IDirect3DStateBlock9* block = nullptr;
-        VCHECK_DX(m_device->EndStateBlock(&block));
+        ComRef<IDirect3DStateBlock9> block;
+        VCHECK_DX(m_device->EndStateBlock(block.Out()));
         return block;
     }
 
@@ -204,11 +187,7 @@ namespace Vandrel
 
     void PrimitiveTool::OnLostDevice()
     {
-        if (m_drawStates)
-            m_drawStates->Release();
-        m_drawStates = nullptr;
-        if (m_savedStates)
-            m_savedStates->Release();
-        m_savedStates = nullptr;
+        m_drawStates.Reset();
+        m_savedStates.Reset();
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/ColourVertex.h"
+#include "graphics/ComRef.h"
 #include "graphics/Graphics.h"
 #include "interface/OrientedBox.h"
 
@@ -37,7 +38,7 @@ namespace Vandrel
     private:
         template <typename Item>
         static void Expire(std::vector<Item>& items, std::vector<float>& lifetimes, float dt);
-        IDirect3DStateBlock9* RecordStates();
+        ComRef<IDirect3DStateBlock9> RecordStates();
 
         std::vector<ColourVertex> m_lines;
         std::vector<ColourVertex> m_points;
@@ -45,9 +46,9 @@ namespace Vandrel
         std::vector<float> m_lineLifetimes;
         std::vector<float> m_pointLifetimes;
         std::vector<float> m_boxLifetimes;
-        IDirect3DStateBlock9* m_drawStates = nullptr;
-        IDirect3DStateBlock9* m_savedStates = nullptr;
-        IDirect3DDevice9* m_device;
+        ComRef<IDirect3DStateBlock9> m_drawStates;
+        ComRef<IDirect3DStateBlock9> m_savedStates;
+        ComRef<IDirect3DDevice9> m_device;
     };
 
     extern PrimitiveTool* g_PrimitiveTool;

@@ -41,17 +41,13 @@ namespace Vandrel
         VCHECK_DX(D3DXGetImageInfoFromFileInMemory(data, size, &info)) << name;
         VCHECK_DX(D3DXCreateTextureFromFileInMemoryEx(g_Graphics->GetDevice(), data, size, info.Width, info.Height, 1, 0,
                                                       D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                      nullptr, nullptr, &m_texture))
+                                                      nullptr, nullptr, m_texture.Out()))
             << name;
         m_width = info.Width;
         m_height = info.Height;
     }
 
-    SpriteTexture::~SpriteTexture()
-    {
-        if (m_texture)
-            m_texture->Release();
-    }
+    SpriteTexture::~SpriteTexture() = default;
 
     void SpriteTexture::Draw(const D3DXVECTOR2* position, const RECT* source, const D3DXVECTOR2* scale,
                              const D3DXVECTOR2* rotationCenter, DWORD, D3DCOLOR colour)
@@ -66,7 +62,7 @@ namespace Vandrel
             D3DXMatrixScaling(&scaling, scale->x, scale->y, 1.0f);
             sprite->SetTransform(&scaling);
         }
-        sprite->Draw(m_texture, source, nullptr, &at, colour);
+        sprite->Draw(m_texture.Get(), source, nullptr, &at, colour);
         if (scale)
         {
             D3DXMATRIX identity;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
 #include "interface/ISprite.h"
 
 #include "platform/d3d9.h"
@@ -22,7 +23,7 @@ namespace Vandrel
                   const D3DXVECTOR2* rotationCenter, DWORD unused, D3DCOLOR colour) override;
 
     private:
-        IDirect3DTexture9* m_texture = nullptr;
+        ComRef<IDirect3DTexture9> m_texture;
         uint32_t m_width = 0;
         uint32_t m_height = 0;
     };

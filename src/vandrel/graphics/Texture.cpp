@@ -18,15 +18,13 @@ namespace Vandrel
 {
     namespace
     {
-        IDirect3DTexture9* LoadWal(File* file, const String& name, unsigned& width, unsigned& height)
+        ComRef<IDirect3DTexture9> LoadWal(File* file, const String& name, unsigned& width, unsigned& height)
         {
             const WalPicture picture = ReadWalFile(file, name);
             IDirect3DDevice9* device = g_Graphics->GetDevice();
-            IDirect3DTexture9* texture = nullptr;
+            ComRef<IDirect3DTexture9> texture;
             VCHECK_DX(device->CreateTexture(picture.width, picture.height, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
-                                            D3DPOOL_MANAGED, &texture, nullptr));
-            // Released if anything below fails.
-            std::unique_ptr<IDirect3DTexture9, void (*)(IDirect3DTexture9*)> guard(texture, [](IDirect3DTexture9* t) { t->Release(); });
+                                            D3DPOOL_MANAGED, texture.Out(), nullptr));
 
             D3DLOCKED_RECT locked;
             VCHECK_DX(texture->LockRect(0, &locked, nullptr, 0));
@@ -37,7 +35,7 @@ namespace Vandrel
             texture->GenerateMipSubLevels();
             width = picture.width;
             height = picture.height;
-            return guard.release();
+            return texture;
         }
     }
 
@@ -62,7 +60,7 @@ namespace Vandrel
         else
         {
             std::unique_ptr<FileMapping> mapping(file->CreateMapping());
-            VCHECK_DX(D3DXCreateTextureFromFileInMemory(g_Graphics->GetDevice(), mapping->GetData(), file->GetSize(), &m_texture))
+            VCHECK_DX(D3DXCreateTextureFromFileInMemory(g_Graphics->GetDevice(), mapping->GetData(), file->GetSize(), m_texture.Out()))
                 << fileName;
             D3DSURFACE_DESC desc;
             m_texture->GetLevelDesc(0, &desc);
@@ -71,34 +69,19 @@ namespace Vandrel
         }
     }
 
-    Texture::~Texture()
-    {
-        if (m_texture)
-            m_texture->Release();
-    }
+    Texture::~Texture() = default;
 
     void Texture::ConvertToNormalMap()
     {
         if (m_converted)
             return;
-        IDirect3DTexture9* normals = nullptr;
+        ComRef<IDirect3DTexture9> normals;
         VCHECK_DX(D3DXCreateTexture(g_Graphics->GetDevice(), m_width, m_height, m_texture->GetLevelCount(), 0,
-                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &normals));
-        const HRESULT hr = D3DXComputeNormalMap(normals, m_texture, nullptr, 0, D3DX_CHANNEL_RED, 10.0f);
-        if (FAILED(hr))
-            normals->Release();
-        VCHECK_DX(hr);
-        SetTexture(normals);
-        normals->Release();
+                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.Out()));
+        VCHECK_DX(D3DXComputeNormalMap(normals.Get(), m_texture.Get(), nullptr, 0, D3DX_CHANNEL_RED, 10.0f));
+        m_texture = std::move(normals);
         m_converted = 1;
     }
 
-    void Texture::SetTexture(IDirect3DTexture9* texture)
-    {
-        if (texture)
-            texture->AddRef();
-        if (m_texture)
-            m_texture->Release();
-        m_texture = texture;
-    }
+    void Texture::SetTexture(IDirect3DTexture9* texture) { m_texture = ShareRef(texture); }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
 #include "platform/d3d9.h"
 
 namespace Vandrel
@@ -17,7 +18,7 @@ namespace Vandrel
         Texture(const Texture&) = delete;
         Texture& operator=(const Texture&) = delete;
 
-        IDirect3DTexture9* GetTexture() const { return m_texture; }
+        IDirect3DTexture9* GetTexture() const { return m_texture.Get(); }
         // Takes a reference to the new texture and drops the one held before.
         void SetTexture(IDirect3DTexture9* texture);
         unsigned GetWidth() const { return m_width; }
@@ -30,7 +31,7 @@ namespace Vandrel
         void ConvertToNormalMap();
 
     private:
-        IDirect3DTexture9* m_texture = nullptr;
+        ComRef<IDirect3DTexture9> m_texture;
         unsigned m_width = 0;
         unsigned m_height = 0;
         unsigned m_converted = 0;

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
-#include <memory>
 
 namespace Vandrel
 {
@@ -49,11 +48,6 @@ namespace Vandrel
             }
             return offsets;
         }
-
-        struct DeviceRelease
-        {
-            void operator()(IDirectInputDevice8* device) const { device->Release(); }
-        };
     }
 
     Input* g_Input = nullptr;
@@ -83,7 +77,7 @@ namespace Vandrel
         m_window = window;
         void* directInput = nullptr;
         VCHECK_DX(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8, &directInput, nullptr));
-        m_directInput = static_cast<IDirectInput8*>(directInput);
+        m_directInput = ComRef<IDirectInput8>(static_cast<IDirectInput8*>(directInput));
         s_instance = this;
 
         try
@@ -99,9 +93,6 @@ namespace Vandrel
         }
         catch (...)
         {
-            for (auto& [guid, device] : m_devices)
-                device.device->Release();
-            m_directInput->Release();
             s_instance = nullptr;
             throw;
         }
@@ -111,11 +102,7 @@ namespace Vandrel
     {
         UnhookWindowsHookEx(m_hook);
         for (auto& [guid, device] : m_devices)
-        {
             device.device->Unacquire();
-            device.device->Release();
-        }
-        m_directInput->Release();
         s_instance = nullptr;
     }
 
@@ -127,9 +114,8 @@ namespace Vandrel
 
     void Input::AddDevice(const DIDEVICEINSTANCEA& instance, DWORD kind)
     {
-        IDirectInputDevice8* created = nullptr;
-        VCHECK_DX(m_directInput->CreateDevice(instance.guidInstance, &created, nullptr));
-        std::unique_ptr<IDirectInputDevice8, DeviceRelease> device(created);
+        ComRef<IDirectInputDevice8> device;
+        VCHECK_DX(m_directInput->CreateDevice(instance.guidInstance, device.Out(), nullptr));
 
         VCHECK_DX(device->SetCooperativeLevel(m_window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND));
 
@@ -158,9 +144,8 @@ namespace Vandrel
             if (SUCCEEDED(device->GetObjectInfo(&info, offset, DIPH_BYOFFSET)))
                 entry.objects[offset] = {info.tszName, DIDFT_GETTYPE(info.dwType), kUnbound};
         }
-        entry.device = device.get();
-        if (m_devices.emplace(instance.guidInstance, entry).second)
-            device.release();
+        entry.device = std::move(device);
+        m_devices.emplace(instance.guidInstance, std::move(entry));
     }
 
     Input::ActionList::iterator Input::FindAction(unsigned action)

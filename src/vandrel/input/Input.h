@@ -4,6 +4,7 @@
 
 #include "Singleton.h"
 #include "interface/InputTypes.h"
+#include "platform/com_ref.h"
 #include "platform/dinput.h"
 #include "platform/win32_window.h"
 
@@ -70,7 +71,7 @@ namespace Vandrel
 
         struct InputDevice
         {
-            IDirectInputDevice8* device;
+            ComRef<IDirectInputDevice8> device;
             DWORD type;
             String name;
             ObjectMap objects;
@@ -120,7 +121,7 @@ namespace Vandrel
 
         HWND m_window;
         HHOOK m_hook = nullptr;
-        IDirectInput8* m_directInput = nullptr;
+        ComRef<IDirectInput8> m_directInput;
         std::priority_queue<QueuedInputEvent, std::vector<QueuedInputEvent>, EventLater> m_events;
         std::queue<InputMessage> m_messages;
         DeviceMap m_devices;

@@ -89,13 +89,13 @@ namespace Vandrel
             pMaterials[0].MatD3D.Diffuse = {0.8f, 0.8f, 0.8f, 0.0f};
         }
 
-        VCHECK_DX(mesh->CloneMesh(D3DXMESH_MANAGED, kModelVertexDecl, g_Graphics->GetDevice(), &m_restMesh));
-        VCHECK_DX(D3DXComputeTangent(m_restMesh, 0, 0, 0, 0, pAdjacency));
+        VCHECK_DX(mesh->CloneMesh(D3DXMESH_MANAGED, kModelVertexDecl, g_Graphics->GetDevice(), m_restMesh.Out()));
+        VCHECK_DX(D3DXComputeTangent(m_restMesh.Get(), 0, 0, 0, 0, pAdjacency));
 
         if (skinInfo)
         {
+            m_skinInfo = ShareRef(skinInfo);
             pSkinInfo = skinInfo;
-            pSkinInfo->AddRef();
             BuildSkinned();
         }
         else
@@ -110,10 +110,11 @@ namespace Vandrel
             m_boneOffsets[b] = *pSkinInfo->GetBoneOffsetMatrix(b);
         m_paletteSize = std::min(MAX_PALETTE, bones);
 
-        VCHECK_DX(pSkinInfo->ConvertToIndexedBlendedMesh(m_restMesh, D3DXMESH_MANAGED | D3DXMESHOPT_VERTEXCACHE,
+        VCHECK_DX(pSkinInfo->ConvertToIndexedBlendedMesh(m_restMesh.Get(), D3DXMESH_MANAGED | D3DXMESHOPT_VERTEXCACHE,
                                                          m_paletteSize, pAdjacency, nullptr, nullptr, nullptr,
-                                                         &m_maxInfluences, &m_numGroups, &m_boneCombinations,
-                                                         &MeshData.pMesh));
+                                                         &m_maxInfluences, &m_numGroups, m_boneCombinations.Out(),
+                                                         m_drawnMesh.Out()));
+        MeshData.pMesh = m_drawnMesh.Get();
 
         D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
         VCHECK_DX(MeshData.pMesh->GetDeclaration(declaration));
@@ -131,8 +132,8 @@ namespace Vandrel
 
     void MeshContainer::BuildPlain()
     {
-        MeshData.pMesh = m_restMesh;
-        m_restMesh->AddRef();
+        m_drawnMesh = m_restMesh;
+        MeshData.pMesh = m_drawnMesh.Get();
         DWORD entries = 0;
         VCHECK_DX(m_restMesh->GetAttributeTable(nullptr, &entries));
         std::vector<D3DXATTRIBUTERANGE> table(entries);
@@ -154,16 +155,10 @@ namespace Vandrel
         m_name = source.m_name;
         Name = m_name.IsEmpty() ? nullptr : const_cast<char*>(m_name.GetString());
         pNextMeshContainer = nullptr;
-        if (MeshData.pMesh)
-            MeshData.pMesh->AddRef();
-        if (pSkinInfo)
-            pSkinInfo->AddRef();
+        m_drawnMesh = source.m_drawnMesh;
+        m_skinInfo = source.m_skinInfo;
         m_restMesh = source.m_restMesh;
-        if (m_restMesh)
-            m_restMesh->AddRef();
         m_boneCombinations = source.m_boneCombinations;
-        if (m_boneCombinations)
-            m_boneCombinations->AddRef();
         m_colourMaps = source.m_colourMaps;
         m_normalMaps = source.m_normalMaps;
         m_boneOffsets = source.m_boneOffsets;
@@ -220,18 +215,12 @@ namespace Vandrel
 
     void MeshContainer::ReleaseShared()
     {
-        if (MeshData.pMesh)
-            MeshData.pMesh->Release();
-        if (m_restMesh)
-            m_restMesh->Release();
-        if (pSkinInfo)
-            pSkinInfo->Release();
-        if (m_boneCombinations)
-            m_boneCombinations->Release();
+        m_drawnMesh.Reset();
+        m_skinInfo.Reset();
+        m_restMesh.Reset();
+        m_boneCombinations.Reset();
         MeshData.pMesh = nullptr;
-        m_restMesh = nullptr;
         pSkinInfo = nullptr;
-        m_boneCombinations = nullptr;
     }
 
     void MeshContainer::LoadMaterials(const D3DXMATERIAL* materials, DWORD count)

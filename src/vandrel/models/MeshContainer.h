@@ -4,6 +4,7 @@
 // each Model share them and point their bones at that model's frames.
 #pragma once
 
+#include "graphics/ComRef.h"
 #include "platform/String.h"
 #include "platform/d3dx9anim.h"
 #include "platform/d3dx9effect.h"
@@ -47,7 +48,7 @@ namespace Vandrel
         DWORD GetNumGroups() const { return m_numGroups; }
         DWORD GetMaxInfluences() const { return m_maxInfluences; }
         DWORD GetPaletteSize() const { return m_paletteSize; }
-        ID3DXMesh* GetRestMesh() const { return m_restMesh; }
+        ID3DXMesh* GetRestMesh() const { return m_restMesh.Get(); }
         ID3DXMesh* GetDrawnMesh() const { return MeshData.pMesh; }
         ID3DXEffect* GetEffect() const { return m_effect; }
         IDirect3DTexture9* GetColourMap(DWORD i) const { return m_colourMaps[i]; }
@@ -67,10 +68,13 @@ namespace Vandrel
         IDirect3DTexture9** m_colourMaps = nullptr;
         IDirect3DTexture9** m_normalMaps = nullptr;
         D3DXMATRIX* m_boneOffsets = nullptr;
-        ID3DXBuffer* m_boneCombinations = nullptr;
+        ComRef<ID3DXBuffer> m_boneCombinations;
         DWORD m_numGroups = 0;
         DWORD m_maxInfluences = 0;
-        ID3DXMesh* m_restMesh = nullptr;
+        ComRef<ID3DXMesh> m_restMesh;
+        // What the record's MeshData.pMesh and pSkinInfo name, held.
+        ComRef<ID3DXMesh> m_drawnMesh;
+        ComRef<ID3DXSkinInfo> m_skinInfo;
         DWORD m_paletteSize = 0;
         ID3DXEffect* m_effect = nullptr;   // belongs to the effect cache
         D3DXHANDLE m_hWorld = nullptr, m_hColourMap = nullptr, m_hNormalMap = nullptr, m_hNumBones = nullptr;

@@ -30,21 +30,12 @@ namespace Vandrel
         if (ID3DXAnimationController* source = data->GetAnimController())
             VCHECK_DX(source->CloneAnimationController(source->GetMaxNumAnimationOutputs(),
                                                        source->GetMaxNumAnimationSets(), NUM_TRACKS,
-                                                       source->GetMaxNumEvents(), &m_animController));
-        try
-        {
-            if (data->GetRoot())
-                m_root = new Frame(*data->GetRoot(), true);
-        }
-        catch (...)
-        {
-            if (m_animController)
-                m_animController->Release();
-            throw;
-        }
+                                                       source->GetMaxNumEvents(), m_animController.Out()));
+        if (data->GetRoot())
+            m_root = new Frame(*data->GetRoot(), true);
         if (m_animController && m_root)
         {
-            D3DXFrameRegisterNamedMatrices(m_root, m_animController);
+            D3DXFrameRegisterNamedMatrices(m_root, m_animController.Get());
             const D3DXTRACK_DESC off{};
             for (UINT track = 0; track < NUM_TRACKS; ++track)
                 m_animController->SetTrackDesc(track, &off);
@@ -56,8 +47,6 @@ namespace Vandrel
     Model::~Model()
     {
         delete m_root;
-        if (m_animController)
-            m_animController->Release();
     }
 
     void Model::PlaceBrush(const BspLevel& level)
@@ -221,26 +210,18 @@ namespace Vandrel
     {
         if (!m_animController)
             return String();
-        ID3DXAnimationSet* set = nullptr;
-        VCHECK_DX(m_animController->GetTrackAnimationSet(track, &set));
-        if (!set)
-            return String();
-        const String name = set->GetName();
-        set->Release();
-        return name;
+        ComRef<ID3DXAnimationSet> set;
+        VCHECK_DX(m_animController->GetTrackAnimationSet(track, set.Out()));
+        return set ? String(set->GetName()) : String();
     }
 
     double Model::GetTrackLength(UINT track)
     {
         if (!m_animController)
             return 0.0;
-        ID3DXAnimationSet* set = nullptr;
-        VCHECK_DX(m_animController->GetTrackAnimationSet(track, &set));
-        if (!set)
-            return 0.0;
-        const double period = set->GetPeriod();
-        set->Release();
-        return period;
+        ComRef<ID3DXAnimationSet> set;
+        VCHECK_DX(m_animController->GetTrackAnimationSet(track, set.Out()));
+        return set ? set->GetPeriod() : 0.0;
     }
 
     void Model::SetTrackAnimation(UINT track, String name)
@@ -249,15 +230,14 @@ namespace Vandrel
             return;
         for (UINT i = 0; i < m_animController->GetNumAnimationSets(); ++i)
         {
-            ID3DXAnimationSet* set = nullptr;
-            if (FAILED(m_animController->GetAnimationSet(i, &set)) || !set)
+            ComRef<ID3DXAnimationSet> set;
+            if (FAILED(m_animController->GetAnimationSet(i, set.Out())) || !set)
                 continue;
-            const bool same = name == set->GetName();
-            if (same)
-                m_animController->SetTrackAnimationSet(track, set);
-            set->Release();
-            if (same)
+            if (name == set->GetName())
+            {
+                m_animController->SetTrackAnimationSet(track, set.Get());
                 return;
+            }
         }
         std::cerr << name << " is not an animation name." << std::endl;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "graphics/AutoList.h"
+#include "graphics/ComRef.h"
 #include "interface/IModel.h"
 #include "world/BspLink.h"
 
@@ -83,7 +84,7 @@ namespace Vandrel
         const D3DXVECTOR3* GetBoxMax() const { return &m_maxs; }
         const D3DXVECTOR3* GetCentreOffset() const { return &m_centreOffset; }
         Frame* GetRoot() const { return m_root; }
-        ID3DXAnimationController* GetAnimController() const { return m_animController; }
+        ID3DXAnimationController* GetAnimController() const { return m_animController.Get(); }
         void Render();
         void DrawBoundingBoxes();
         // Asks the caches again for the model data and textures the model uses, so that a level
@@ -96,7 +97,7 @@ namespace Vandrel
 
         String m_name;
         Frame* m_root = nullptr;
-        ID3DXAnimationController* m_animController = nullptr;
+        ComRef<ID3DXAnimationController> m_animController;
         D3DXVECTOR3 m_centreOffset{0, 0, 0};
         D3DXVECTOR3 m_position{0, 0, 0};
         D3DXVECTOR3 m_extents{0, 0, 0};

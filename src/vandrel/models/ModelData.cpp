@@ -35,7 +35,7 @@ namespace Vandrel
         D3DXFRAME* root = nullptr;
         VCHECK_DX(D3DXLoadMeshHierarchyFromXInMemory(mapping->GetData(), file->GetSize(), D3DXMESH_MANAGED,
                                                      g_Graphics->GetDevice(), &allocate, &userData, &root,
-                                                     &m_animController));
+                                                     m_animController.Out()));
         m_root = static_cast<Frame*>(root);
         if (!m_root)
             return;
@@ -46,7 +46,5 @@ namespace Vandrel
     ModelData::~ModelData()
     {
         delete m_root;
-        if (m_animController)
-            m_animController->Release();
     }
 }

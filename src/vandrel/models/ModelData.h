@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Cached.h"
+#include "graphics/ComRef.h"
 #include "models/Frame.h"
 #include "platform/d3dx9anim.h"
 
@@ -22,10 +23,10 @@ namespace Vandrel
         ModelData& operator=(const ModelData&) = delete;
 
         Frame* GetRoot() const { return m_root; }
-        ID3DXAnimationController* GetAnimController() const { return m_animController; }
+        ID3DXAnimationController* GetAnimController() const { return m_animController.Get(); }
 
     private:
         Frame* m_root = nullptr;
-        ID3DXAnimationController* m_animController = nullptr;
+        ComRef<ID3DXAnimationController> m_animController;
     };
 }

@@ -58,25 +58,20 @@ namespace Vandrel
         // The device holds the buffer it last drew from: let it go first, or the two keep each
         // other alive.
         IDirect3DDevice9* device = g_Graphics ? g_Graphics->GetDevice() : nullptr;
-        IDirect3DVertexBuffer9* bound = nullptr;
+        ComRef<IDirect3DVertexBuffer9> bound;
         UINT offset = 0, stride = 0;
-        if (device && SUCCEEDED(device->GetStreamSource(0, &bound, &offset, &stride)) && bound)
-        {
-            if (bound == m_vertexBuffer)
-                device->SetStreamSource(0, nullptr, 0, 0);
-            bound->Release();
-        }
-        m_vertexBuffer->Release();
-        m_vertexBuffer = nullptr;
+        if (device && SUCCEEDED(device->GetStreamSource(0, bound.Out(), &offset, &stride)) &&
+            bound.Get() == m_vertexBuffer.Get())
+            device->SetStreamSource(0, nullptr, 0, 0);
+        m_vertexBuffer.Reset();
     }
 
     void ParticleSystem::OnResetDevice()
     {
-        IDirect3DVertexBuffer9* buffer = nullptr;
         VCHECK_DX(g_Graphics->GetDevice()->CreateVertexBuffer(m_ringSize * sizeof(ColourVertex),
                                                                D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS,
-                                                               ColourVertex::FVF, D3DPOOL_DEFAULT, &buffer, nullptr));
-        m_vertexBuffer = buffer;
+                                                               ColourVertex::FVF, D3DPOOL_DEFAULT, m_vertexBuffer.Out(),
+                                                               nullptr));
     }
 
     void ParticleSystem::SetParams(const ParticleParams& params)
@@ -285,7 +280,7 @@ namespace Vandrel
                 m_ringOffset = 0;
         };
         advance();
-        device->SetStreamSource(0, m_vertexBuffer, 0, sizeof(ColourVertex));
+        device->SetStreamSource(0, m_vertexBuffer.Get(), 0, sizeof(ColourVertex));
         device->SetFVF(ColourVertex::FVF);
 
         const D3DCOLOR colour = D3DCOLOR(p.colour) & 0x00ffffffu;

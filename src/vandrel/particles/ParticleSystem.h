@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/AutoList.h"
+#include "graphics/ComRef.h"
 #include "graphics/Graphics.h"
 #include "interface/IParticleSystem.h"
 #include "particles/ParticlePool.h"
@@ -72,7 +73,7 @@ namespace Vandrel
         unsigned CountAlive() const;
         unsigned CountFree() const;
         unsigned GetRingOffset() const { return m_ringOffset; }
-        IDirect3DVertexBuffer9* GetVertexBuffer() const { return m_vertexBuffer; }
+        IDirect3DVertexBuffer9* GetVertexBuffer() const { return m_vertexBuffer.Get(); }
 
         static constexpr float kDefaultBoundsRadius = 72.0f;
 
@@ -94,7 +95,7 @@ namespace Vandrel
         float m_lastEmit = 0.0f;
         float m_maxPointSize = 0.0f;
         bool m_finished = false;
-        IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
+        ComRef<IDirect3DVertexBuffer9> m_vertexBuffer;
         Texture* m_texture = nullptr;
         String m_textureName;
         ParticleParams m_params;

@@ -10,15 +10,6 @@ namespace platform::anim
     {
     }
 
-    AnimationController::~AnimationController()
-    {
-        for (Track& t : m_tracks)
-            if (t.set)
-                t.set->Release();
-        for (ID3DXAnimationSet* set : m_sets)
-            set->Release();
-    }
-
     HRESULT AnimationController::RegisterAnimationOutput(const char* name, D3DXMATRIX* matrix, D3DXVECTOR3* scale,
                                                          D3DXQUATERNION* rotation, D3DXVECTOR3* translation)
     {
@@ -59,23 +50,21 @@ namespace platform::anim
     {
         if (!set)
             return D3DERR_INVALIDCALL;
-        for (ID3DXAnimationSet* s : m_sets)
-            if (s == set)
+        for (const auto& s : m_sets)
+            if (s.Get() == set)
                 return D3DERR_INVALIDCALL;
         if (m_sets.size() >= m_maxSets)
             return D3DERR_INVALIDCALL;
-        set->AddRef();
-        m_sets.push_back(set);
+        m_sets.push_back(ShareRef(set));
         return D3D_OK;
     }
 
     HRESULT AnimationController::UnregisterAnimationSet(ID3DXAnimationSet* set)
     {
         for (size_t i = 0; i < m_sets.size(); ++i)
-            if (m_sets[i] == set)
+            if (m_sets[i].Get() == set)
             {
                 m_sets.erase(m_sets.begin() + long(i));
-                set->Release();
                 return D3D_OK;
             }
         return D3DERR_INVALIDCALL;
@@ -85,8 +74,7 @@ namespace platform::anim
     {
         if (!set || index >= m_sets.size())
             return D3DERR_INVALIDCALL;
-        *set = m_sets[index];
-        (*set)->AddRef();
+        *set = m_sets[index].NewReference();
         return D3D_OK;
     }
 
@@ -95,11 +83,10 @@ namespace platform::anim
         if (!set || !name)
             return D3DERR_INVALIDCALL;
         *set = nullptr;
-        for (ID3DXAnimationSet* s : m_sets)
+        for (const auto& s : m_sets)
             if (std::string(s->GetName()) == name)
             {
-                *set = s;
-                s->AddRef();
+                *set = s.NewReference();
                 return D3D_OK;
             }
         return D3DERR_NOTFOUND;
@@ -109,7 +96,7 @@ namespace platform::anim
     {
         if (track >= m_tracks.size())
             return D3DERR_INVALIDCALL;
-        Hold(m_tracks[track].set, set);
+        m_tracks[track].set = ShareRef(set);
         m_tracks[track].mapped = false;
         return D3D_OK;
     }
@@ -118,9 +105,7 @@ namespace platform::anim
     {
         if (!set || track >= m_tracks.size())
             return D3DERR_INVALIDCALL;
-        *set = m_tracks[track].set;
-        if (*set)
-            (*set)->AddRef();
+        *set = m_tracks[track].set.NewReference();
         return D3D_OK;
     }
 
@@ -184,12 +169,12 @@ namespace platform::anim
         if (!clone)
             return E_OUTOFMEMORY;
         clone->m_outputs = m_outputs;
-        for (ID3DXAnimationSet* set : m_sets)
-            clone->RegisterAnimationSet(set);
+        for (const auto& set : m_sets)
+            clone->RegisterAnimationSet(set.Get());
         for (size_t i = 0; i < m_tracks.size() && i < clone->m_tracks.size(); ++i)
         {
             clone->m_tracks[i].desc = m_tracks[i].desc;
-            Hold(clone->m_tracks[i].set, m_tracks[i].set);
+            clone->m_tracks[i].set = m_tracks[i].set;
         }
         clone->m_time = m_time;
         clone->m_priorityBlend = m_priorityBlend;

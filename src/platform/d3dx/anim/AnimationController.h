@@ -62,7 +62,6 @@ namespace platform::anim
                                          ID3DXAnimationController** controller) override;
 
     private:
-        ~AnimationController() override;
 
         struct Output
         {
@@ -79,7 +78,7 @@ namespace platform::anim
         struct Track
         {
             D3DXTRACK_DESC desc{D3DXPRIORITY_LOW, 1.0f, 1.0f, 0.0, FALSE};
-            ID3DXAnimationSet* set = nullptr;
+            ComRef<ID3DXAnimationSet> set;
             std::vector<int> animationOf;   // per output: the set's animation index, -1 for none
             bool mapped = false;
         };
@@ -121,7 +120,7 @@ namespace platform::anim
 
         UINT m_maxOutputs, m_maxSets, m_maxEvents;
         std::vector<Output> m_outputs;
-        std::vector<ID3DXAnimationSet*> m_sets;
+        std::vector<ComRef<ID3DXAnimationSet>> m_sets;
         std::vector<Track> m_tracks;
         std::vector<Event> m_events;
         double m_time = 0.0;

@@ -48,20 +48,15 @@ namespace platform::hierarchy
             void Discard();
 
             D3DXFRAME* Root() const { return m_root; }
-            ID3DXAnimationController* TakeController()
-            {
-                ID3DXAnimationController* c = m_controller;
-                m_controller = nullptr;
-                return c;
-            }
+            ID3DXAnimationController* TakeController() { return m_controller.Detach(); }
 
         private:
             D3DXFRAME* NewFrame(const Object* object, D3DXFRAME** slot);
             void BuildFrame(const Object& object, D3DXFRAME** slot);
             void BuildMesh(const Object& object, D3DXFRAME* frame);
             void Check(HRESULT hr, const char* callback, int line);
-            ID3DXAnimationController* BuildController(double ticksPerSecond,
-                                                      const std::vector<const Object*>& sets);
+            ComRef<ID3DXAnimationController> BuildController(double ticksPerSecond,
+                                                             const std::vector<const Object*>& sets);
 
             const Document& m_document;
             DWORD m_options;
@@ -69,7 +64,7 @@ namespace platform::hierarchy
             ID3DXAllocateHierarchy* m_allocate;
             ID3DXLoadUserData* m_userData;
             D3DXFRAME* m_root = nullptr;
-            ID3DXAnimationController* m_controller = nullptr;
+            ComRef<ID3DXAnimationController> m_controller;
         };
 
         void Loader::Check(HRESULT hr, const char* callback, int line)
@@ -120,9 +115,8 @@ namespace platform::hierarchy
                     BuildMesh(c, frame);
                 else if (m_userData)
                 {
-                    FileData* data = new FileData(m_document, c);
-                    const HRESULT hr = m_userData->LoadFrameChildData(frame, data);
-                    data->Release();
+                    const ComRef<FileData> data(new FileData(m_document, c));
+                    const HRESULT hr = m_userData->LoadFrameChildData(frame, data.Get());
                     Check(hr, "LoadFrameChildData", c.line);
                 }
             }
@@ -133,13 +127,13 @@ namespace platform::hierarchy
             const MeshBuild build = ReadMesh(object);
             const DWORD fvf =
                 D3DFVF_XYZ | (build.hasNormals ? D3DFVF_NORMAL : 0) | (build.hasTexCoords ? D3DFVF_TEX1 : 0);
-            ID3DXMesh* d3dxMesh = nullptr;
+            ComRef<ID3DXMesh> d3dxMesh;
             if (!m_device)
                 Check(D3DERR_INVALIDCALL, "creating a mesh without a device", object.line);
             Check(D3DXCreateMeshFVF(DWORD(build.attributes.size()), DWORD(build.positions.size()), m_options, fvf,
-                                    m_device, &d3dxMesh),
+                                    m_device, d3dxMesh.Out()),
                   "creating the mesh", object.line);
-            auto* mesh = static_cast<mesh::Mesh*>(d3dxMesh);
+            auto* mesh = static_cast<mesh::Mesh*>(d3dxMesh.Get());
             uint8_t* vertices = mesh->Vertices();
             const UINT stride = mesh->GetNumBytesPerVertex();
             for (size_t v = 0; v < build.positions.size(); ++v)
@@ -173,16 +167,14 @@ namespace platform::hierarchy
                 materials[m].pTextureFilename =
                     build.materials[m].hasTexture ? const_cast<char*>(build.materials[m].texture.c_str()) : nullptr;
             }
-            ID3DXSkinInfo* skin = build.skinned ? new mesh::SkinInfo(DWORD(build.positions.size()), build.bones) : nullptr;
+            const ComRef<ID3DXSkinInfo> skin(build.skinned ? new mesh::SkinInfo(DWORD(build.positions.size()), build.bones)
+                                                           : nullptr);
             D3DXMESHDATA data{D3DXMESHTYPE_MESH, mesh};
             D3DXMESHCONTAINER* container = nullptr;
             const HRESULT hr = m_allocate->CreateMeshContainer(
                 object.name.empty() ? nullptr : object.name.c_str(), &data, materials.empty() ? nullptr : materials.data(),
-                effects.empty() ? nullptr : effects.data(), DWORD(materials.size()), build.adjacency.data(), skin,
+                effects.empty() ? nullptr : effects.data(), DWORD(materials.size()), build.adjacency.data(), skin.Get(),
                 &container);
-            mesh->Release();
-            if (skin)
-                skin->Release();
             Check(hr, "CreateMeshContainer", object.line);
             if (!container)
                 return;
@@ -193,36 +185,31 @@ namespace platform::hierarchy
             if (m_userData)
                 for (const Object* child : build.userChildren)
                 {
-                    FileData* file = new FileData(m_document, *child);
-                    const HRESULT childResult = m_userData->LoadMeshChildData(container, file);
-                    file->Release();
+                    const ComRef<FileData> file(new FileData(m_document, *child));
+                    const HRESULT childResult = m_userData->LoadMeshChildData(container, file.Get());
                     Check(childResult, "LoadMeshChildData", child->line);
                 }
         }
 
-        ID3DXAnimationController* Loader::BuildController(double ticksPerSecond, const std::vector<const Object*>& sets)
+        ComRef<ID3DXAnimationController> Loader::BuildController(double ticksPerSecond,
+                                                                 const std::vector<const Object*>& sets)
         {
-            // Every set is read before any is made, so a bad one leaves none of the others behind.
+            // Every set is read before any is made.
             std::vector<std::vector<anim::Animation>> animations;
             for (const Object* set : sets)
                 animations.push_back(ReadAnimationSet(*set, ticksPerSecond));
-            std::vector<anim::KeyframedAnimationSet*> made;
+            std::vector<ComRef<anim::KeyframedAnimationSet>> made;
             for (size_t i = 0; i < sets.size(); ++i)
-                made.push_back(new anim::KeyframedAnimationSet(sets[i]->name, std::move(animations[i])));
+                made.emplace_back(new anim::KeyframedAnimationSet(sets[i]->name, std::move(animations[i])));
             const UINT outputs = std::max<UINT>(1, D3DXFrameNumNamedMatrices(m_root));
-            auto* controller = new anim::AnimationController(outputs, UINT(made.size()), kTracks, kEvents);
-            for (anim::KeyframedAnimationSet* set : made)
-            {
-                controller->RegisterAnimationSet(set);
-                set->Release();
-            }
-            ID3DXAnimationSet* first = nullptr;
-            controller->GetAnimationSet(0, &first);
-            controller->SetTrackAnimationSet(0, first);
-            first->Release();
+            ComRef<anim::AnimationController> controller(
+                new anim::AnimationController(outputs, UINT(made.size()), kTracks, kEvents));
+            for (const auto& set : made)
+                controller->RegisterAnimationSet(set.Get());
+            controller->SetTrackAnimationSet(0, made.front().Get());
             const D3DXTRACK_DESC track{D3DXPRIORITY_LOW, 1.0f, 1.0f, 0.0, TRUE};
             controller->SetTrackDesc(0, &track);
-            D3DXFrameRegisterNamedMatrices(m_root, controller);
+            D3DXFrameRegisterNamedMatrices(m_root, controller.Get());
             return controller;
         }
 
@@ -249,9 +236,8 @@ namespace platform::hierarchy
                     continue;   // referenced by the material lists
                 else if (m_userData)
                 {
-                    FileData* data = new FileData(m_document, *object);
-                    const HRESULT hr = m_userData->LoadTopLevelData(data);
-                    data->Release();
+                    const ComRef<FileData> data(new FileData(m_document, *object));
+                    const HRESULT hr = m_userData->LoadTopLevelData(data.Get());
                     Check(hr, "LoadTopLevelData", object->line);
                 }
             }
@@ -266,9 +252,7 @@ namespace platform::hierarchy
 
         void Loader::Discard()
         {
-            if (m_controller)
-                m_controller->Release();
-            m_controller = nullptr;
+            m_controller.Reset();
             if (m_root)
                 D3DXFrameDestroy(m_root, m_allocate);
             m_root = nullptr;

@@ -92,11 +92,10 @@ namespace platform::mesh
         const bool wide = (options & D3DXMESH_32BIT) || numVertices > 0xFFFF;
         if (uint64_t(numFaces) * 3 * (wide ? 4 : 2) > 0x7FFFFFFF || uint64_t(numVertices) * stride > 0x7FFFFFFF)
             return E_OUTOFMEMORY;
-        Mesh* mesh = new (std::nothrow) Mesh;
+        ComRef<Mesh> mesh(new (std::nothrow) Mesh);
         if (!mesh)
             return E_OUTOFMEMORY;
-        mesh->m_device = device;
-        device->AddRef();
+        mesh->m_device = ShareRef(device);
         mesh->m_elements = std::move(elements);
         mesh->m_numFaces = numFaces;
         mesh->m_numVertices = numVertices;
@@ -107,32 +106,17 @@ namespace platform::mesh
         std::vector<D3DVERTEXELEMENT9> decl = mesh->m_elements;
         decl.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
         const D3DPOOL pool = PoolOf(options);
-        HRESULT hr = device->CreateVertexBuffer(numVertices * stride, 0, 0, pool, &mesh->m_vb, nullptr);
+        HRESULT hr = device->CreateVertexBuffer(numVertices * stride, 0, 0, pool, mesh->m_vb.Out(), nullptr);
         if (SUCCEEDED(hr))
             hr = device->CreateIndexBuffer(numFaces * 3 * (wide ? 4 : 2), 0, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                           pool, &mesh->m_ib, nullptr);
+                                           pool, mesh->m_ib.Out(), nullptr);
         if (SUCCEEDED(hr))
-            hr = device->CreateVertexDeclaration(decl.data(), &mesh->m_declaration);
+            hr = device->CreateVertexDeclaration(decl.data(), mesh->m_declaration.Out());
         if (FAILED(hr))
-        {
-            mesh->Release();
             return hr;
-        }
         mesh->RebuildAttributeTable();
-        *out = mesh;
+        *out = mesh.Detach();
         return D3D_OK;
-    }
-
-    Mesh::~Mesh()
-    {
-        if (m_declaration)
-            m_declaration->Release();
-        if (m_ib)
-            m_ib->Release();
-        if (m_vb)
-            m_vb->Release();
-        if (m_device)
-            m_device->Release();
     }
 
     uint8_t* Mesh::Vertices()
@@ -197,9 +181,9 @@ namespace platform::mesh
                 continue;
             if (!bound)
             {
-                m_device->SetVertexDeclaration(m_declaration);
-                m_device->SetStreamSource(0, m_vb, 0, m_stride);
-                m_device->SetIndices(m_ib);
+                m_device->SetVertexDeclaration(m_declaration.Get());
+                m_device->SetStreamSource(0, m_vb.Get(), 0, m_stride);
+                m_device->SetIndices(m_ib.Get());
                 bound = true;
             }
             const HRESULT hr = m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart,
@@ -247,8 +231,7 @@ namespace platform::mesh
     {
         if (!device)
             return D3DERR_INVALIDCALL;
-        *device = m_device;
-        m_device->AddRef();
+        *device = m_device.NewReference();
         return D3D_OK;
     }
 
@@ -307,8 +290,7 @@ namespace platform::mesh
     {
         if (!buffer)
             return D3DERR_INVALIDCALL;
-        *buffer = m_vb;
-        m_vb->AddRef();
+        *buffer = m_vb.NewReference();
         return D3D_OK;
     }
 
@@ -316,8 +298,7 @@ namespace platform::mesh
     {
         if (!buffer)
             return D3DERR_INVALIDCALL;
-        *buffer = m_ib;
-        m_ib->AddRef();
+        *buffer = m_ib.NewReference();
         return D3D_OK;
     }
 
@@ -420,12 +401,11 @@ namespace platform::mesh
             return D3DERR_INVALIDCALL;
         std::vector<D3DVERTEXELEMENT9> decl = elements;
         decl.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
-        IDirect3DVertexDeclaration9* created = nullptr;
-        const HRESULT hr = m_device->CreateVertexDeclaration(decl.data(), &created);
+        ComRef<IDirect3DVertexDeclaration9> created;
+        const HRESULT hr = m_device->CreateVertexDeclaration(decl.data(), created.Out());
         if (FAILED(hr))
             return hr;
-        m_declaration->Release();
-        m_declaration = created;
+        m_declaration = std::move(created);
         m_elements = std::move(elements);
         return D3D_OK;
     }

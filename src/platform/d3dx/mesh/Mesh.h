@@ -56,12 +56,11 @@ namespace platform::mesh
 
     private:
         Mesh() = default;
-        ~Mesh() override;
 
-        IDirect3DDevice9* m_device = nullptr;
-        IDirect3DVertexBuffer9* m_vb = nullptr;
-        IDirect3DIndexBuffer9* m_ib = nullptr;
-        IDirect3DVertexDeclaration9* m_declaration = nullptr;
+        ComRef<IDirect3DDevice9> m_device;
+        ComRef<IDirect3DVertexBuffer9> m_vb;
+        ComRef<IDirect3DIndexBuffer9> m_ib;
+        ComRef<IDirect3DVertexDeclaration9> m_declaration;
         std::vector<D3DVERTEXELEMENT9> m_elements;
         std::vector<DWORD> m_attributes;
         std::vector<D3DXATTRIBUTERANGE> m_table;

@@ -167,12 +167,11 @@ namespace platform::mesh
                 }
         }
 
-        IDirect3DDevice9* device = nullptr;
-        mesh->GetDevice(&device);
-        Mesh* out = nullptr;
+        ComRef<IDirect3DDevice9> device;
+        mesh->GetDevice(device.Out());
+        ComRef<Mesh> out;
         const HRESULT hr = Mesh::Create(numFaces, DWORD(sources.size()), options & ~DWORD(D3DXMESHOPT_VERTEXCACHE),
-                                        elements, device, &out);
-        device->Release();
+                                        elements, device.Get(), out.Out());
         if (FAILED(hr))
             return hr;
         const UINT outStride = out->GetNumBytesPerVertex();
@@ -210,10 +209,7 @@ namespace platform::mesh
         ID3DXBuffer* table = nullptr;
         const size_t records = combinations.size() * sizeof(D3DXBONECOMBINATION);
         if (FAILED(D3DXCreateBuffer(DWORD(records + combinations.size() * paletteSize * sizeof(DWORD)), &table)))
-        {
-            out->Release();
             return E_OUTOFMEMORY;
-        }
         auto* bytes = static_cast<uint8_t*>(table->GetBufferPointer());
         auto* record = reinterpret_cast<D3DXBONECOMBINATION*>(bytes);
         auto* ids = reinterpret_cast<DWORD*>(bytes + records);
@@ -233,7 +229,7 @@ namespace platform::mesh
         if (numBoneCombinations)
             *numBoneCombinations = DWORD(combinations.size());
         *boneCombinationTable = table;
-        *meshOut = out;
+        *meshOut = out.Detach();
         return D3D_OK;
     }
 }
