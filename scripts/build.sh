@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh release|debug|asan|fuzz
+# Configures and builds one configuration: scripts/build.sh release|debug|asan|fuzz [cmake options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 config=${1:-release}
 case "$config" in
-  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DVANDREL_RELEASE_ONLY_CASES=OFF) ;;
   debug) args=(-DCMAKE_BUILD_TYPE=Debug) ;;
   # The debug configuration (assertions on, the game library "gamed") under the sanitizers, for the
   # unit tests: no content, benchmarks or integration tests; each test program one ctest test.
@@ -19,6 +19,9 @@ esac
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+
+shift || true
+args+=("$@")
 
 cmake -S . -B "build/$config" -G Ninja "${args[@]}" >/dev/null
 cmake --build "build/$config" --parallel "$(nproc)"

@@ -105,6 +105,8 @@ TEST_F(CombatStoreTest, TheSixBuiltInMoves)
         EXPECT_EQ(row.animation, move.m_animation);
         EXPECT_EQ(row.attack, move.m_attackId);
         EXPECT_EQ(static_cast<int>(i), store.IndexOfAttack(row.attack));
+        EXPECT_EQ(static_cast<int>(i), store.IndexOfAnimation(row.animation));
+        EXPECT_EQ(&move, store.FindCombatData(row.animation));
         EXPECT_EQ(row.speed, move.m_playbackSpeed);
         EXPECT_EQ(0.1, move.m_blendTime);
         EXPECT_EQ(row.boneMask, move.m_boneMask);
@@ -127,6 +129,12 @@ TEST_F(CombatStoreTest, TheSixBuiltInMoves)
         EXPECT_EQ(1, move.m_forceScale);
     }
     EXPECT_EQ(-1, store.IndexOfAttack(ATK_Hook));
+    // Names of no move: another set, another case, none.
+    for (const char* name : {"kick2", "Punch1", ""})
+    {
+        EXPECT_EQ(-1, store.IndexOfAnimation(name)) << name;
+        EXPECT_EQ(nullptr, store.FindCombatData(name)) << name;
+    }
     EXPECT_EQ(nullptr, store.GetCombatData(static_cast<unsigned>(-1)));
     EXPECT_EQ(nullptr, store.GetCombatData(6));
     EXPECT_EQ(1, store.NextAttackSerial());

@@ -1,4 +1,5 @@
 #include "CombatDataFixture.h"
+#include "StreamCapture.h"
 
 #include "combat/CharacterProfiles.h"
 #include "combat/CombatActionStorage.h"
@@ -286,8 +287,21 @@ TEST_F(HitResolutionTest, AJabHitsAVictimWithinReachOncePerSwing)
         ArmReaching(attacker, c.reach);
         Chest(victim);
         engine.ClearCalls();
-        EXPECT_EQ(Swing(attacker, ATK_Jab), c.hits);
+        std::string printed;
+        {
+            const TestSupport::StreamCapture out(std::cout);
+            EXPECT_EQ(Swing(attacker, ATK_Jab), c.hits);
+            printed = out.Text();
+        }
         EXPECT_EQ(victim->GetHitPoints(), 150 - 10 * c.hits);
+        // The hit is written once, with what it left; nobody fell.
+        EXPECT_EQ(printed.find("Hit: ") != std::string::npos, c.hits == 1) << printed;
+        if (c.hits)
+        {
+            EXPECT_NE(printed.find("Hit: player Jab on fighter, 140 hit points left, combo 1\n"), std::string::npos)
+                << printed;
+        }
+        EXPECT_EQ(printed.find("Fallen:"), std::string::npos) << printed;
         // The impact (the first five samples loaded), then perhaps a hurt voice.
         const std::vector<std::string> played = engine.CallsStartingWith("PlaySound ");
         ASSERT_EQ(played.empty(), c.hits == 0);
@@ -299,6 +313,20 @@ TEST_F(HitResolutionTest, AJabHitsAVictimWithinReachOncePerSwing)
             EXPECT_EQ(engine.sounds.at(sample).rfind("Sounds/Hit", 0), 0u) << engine.sounds.at(sample);
         }
     }
+}
+
+TEST_F(HitResolutionTest, AFighterFellingBlowIsWritten)
+{
+    Player* attacker = Add<Player>(D3DXVECTOR3(0, 0, 0));
+    Character* victim = Add<Character>(D3DXVECTOR3(30, 0, 0));
+    ArmReaching(attacker, 26.0f);
+    Chest(victim);
+    victim->GetCombatStats().m_hitPoints = 10;
+    const TestSupport::StreamCapture out(std::cout);
+    EXPECT_EQ(Swing(attacker, ATK_Jab), 1);
+    EXPECT_NE(out.Text().find("Hit: player Jab on fighter, 0 hit points left, combo 1\nFallen: fighter\n"),
+              std::string::npos)
+        << out.Text();
 }
 
 TEST_F(HitResolutionTest, MoreVictimsThanSlotsAreCountedButOnly31Recorded)

@@ -1,7 +1,9 @@
 #include "FakeEngine.h"
 #include "ResourceFixture.h"
 
+#include "ai/AIEntity.h"
 #include "combat/AttackData.h"
+#include "combat/CharacterHooks.h"
 #include "combat/CharacterProfiles.h"
 #include "combat/CombatActionStorage.h"
 #include "combat/Player.h"
@@ -73,8 +75,9 @@ namespace
 
 namespace
 {
-    // The player at the origin facing +X and a standing fighter ahead of it facing back, with the
-    // game's attack table, combat store and character types, in the entity list.
+    // The player from the level's player start at the origin facing +X and a training dummy (a
+    // fighter of enemy type bits 0) ahead of it facing back, with the game's attack table, combat
+    // store and character types, in the entity list.
     class Fight : public RealModels
     {
     protected:
@@ -89,12 +92,14 @@ namespace
             store.BuildCombatData();
             g_CombatActionStorage = &store;
             g_EntityHandler = &handler;
+            InstallCharacterHooks();
         }
         void TearDown() override
         {
             if (!IsSkipped())
             {
                 handler.DestroyAllEntities();
+                RemoveCharacterHooks();
                 g_EntityHandler = nullptr;
                 g_CombatActionStorage = nullptr;
                 g_CharacterProfiles = nullptr;
@@ -107,10 +112,12 @@ namespace
         void Place(float distance)
         {
             handler.DestroyAllEntities();
-            const D3DXVECTOR3 origin(0, 0, 32), ahead(distance, 0, 32);
-            player = new Player("mainfem", 1, &origin, 0.0f);
-            dummy = new Character("grunt", 2, &ahead, float(M_PI));
-            handler.AddEntity(player);
+            handler.ParseEntities("{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 32\"\n\"angle\" \"0\"\n}\n");
+            player = handler.GetPlayer();
+            ASSERT_NE(player, nullptr);
+            // Level with the player, which the start lifts a little.
+            const D3DXVECTOR3 ahead = player->m_position + D3DXVECTOR3(distance, 0, 0);
+            dummy = new AIEntity("grunt", 1000, &ahead, float(M_PI), 0);
             handler.AddEntity(dummy);
             player->Update(0.01f);
             dummy->Update(0.01f);
@@ -134,7 +141,7 @@ namespace
         CombatActionStorage store;
         EntityHandler handler;
         Player* player = nullptr;
-        Character* dummy = nullptr;
+        AIEntity* dummy = nullptr;
     };
 }
 
@@ -154,7 +161,8 @@ TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Place(c.distance);
+        ASSERT_NO_FATAL_FAILURE(Place(c.distance));
+        EXPECT_EQ(dummy->GetHitPoints(), 400000) << "the training dummy's hit points";
         const int damage = g_AttackData[ATK_Jab].m_damage;
         const int before = dummy->GetHitPoints();
         engine.ClearCalls();

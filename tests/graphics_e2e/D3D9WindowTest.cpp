@@ -460,3 +460,59 @@ TEST_F(WindowDevice, PointSpritesShowTheirWholeTexture)
     device->SetTexture(0, nullptr);
     texture->Release();
 }
+
+TEST_F(WindowDevice, IndexedDrawsDrawEachTriangleOnceWhatTheLastIndexLockWrote)
+{
+    for (const DWORD usage : {DWORD(D3DUSAGE_WRITEONLY), DWORD(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)})
+    {
+        SCOPED_TRACE(usage);
+        const D3DPOOL pool = usage & D3DUSAGE_DYNAMIC ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+        const D3DCOLOR grey = D3DCOLOR_XRGB(0x40, 0x40, 0x40);
+        // Two triangles over the whole back buffer, as a list.
+        const ScreenVertex corners[6] = {{0, 0, 0.5f, 1, grey},   {800, 0, 0.5f, 1, grey}, {0, 600, 0.5f, 1, grey},
+                                         {800, 0, 0.5f, 1, grey}, {800, 600, 0.5f, 1, grey}, {0, 600, 0.5f, 1, grey}};
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(sizeof corners, usage, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, pool, &vb, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(6 * sizeof(WORD), usage, D3DFMT_INDEX16, pool, &ib, nullptr), D3D_OK);
+        void* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, corners, sizeof corners);
+        vb->Unlock();
+        const auto fill = [&](const WORD (&indices)[6]) {
+            void* out = nullptr;
+            ASSERT_EQ(ib->Lock(0, 0, &out, usage & D3DUSAGE_DYNAMIC ? D3DLOCK_DISCARD : 0), D3D_OK);
+            std::memcpy(out, indices, sizeof indices);
+            ib->Unlock();
+        };
+        const auto draw = [&]() {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            device->BeginScene();
+            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+            device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+            device->SetIndices(ib);
+            EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 2), D3D_OK);
+            device->EndScene();
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            return ReadBack(800, 600);
+        };
+        // Added once, each pixel is the vertex colour; a second draw would double it.
+        fill({0, 1, 2, 3, 4, 5});
+        std::vector<DWORD> pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 100, 100), 0xFF404040u);
+        EXPECT_EQ(At(pixels, 800, 700, 500), 0xFF404040u);
+        fill({0, 1, 2, 2, 2, 2});
+        pixels = draw();
+        EXPECT_EQ(At(pixels, 800, 100, 100), 0xFF404040u);
+        EXPECT_EQ(At(pixels, 800, 700, 500), 0xFF000000u);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        ib->Release();
+        vb->Release();
+    }
+}

@@ -5,7 +5,13 @@
 #include "combat/AttackData.h"
 #include "combat/Player.h"
 #include "entities/EntityHandler.h"
+#include "menus/AccountManager.h"
+#include "menus/AccountPage.h"
+#include "menus/AddXPCommand.h"
 #include "menus/UpgradeScreen.h"
+
+#include "IConsoleFunc.h"
+#include "StreamCapture.h"
 
 #include "platform/win32_window.h"
 
@@ -366,5 +372,105 @@ namespace
         Send(WM_MOUSEMOVE, screen->GetButton(7).m_rect.left + 150, screen->GetButton(7).m_rect.top + 5);
         EXPECT_EQ(Picture(7), "xp_inactive");
         EXPECT_EQ(screen->GetCategory(), 0);
+    }
+
+    TEST_F(UpgradeScreenTest, ABoughtMoveStaysWithTheCurrentAccount)
+    {
+        KR::AccountManager* accounts = FindAccountManager(*g_MenuManager);
+        ASSERT_NE(accounts, nullptr);
+        accounts->CreateAccount("Ann");
+        ASSERT_TRUE(accounts->SelectCurrent());
+        Account* account = g_MenuManager->GetCurrentAccount();
+        ASSERT_NE(account, nullptr);
+        const size_t starting = account->m_moves.size();
+
+        OpenWithXP(700);
+        ClickButton(1);
+        ClickRow("Roundhouse");
+        ClickButton(6);
+        ASSERT_EQ(ThePlayer()->GetUnlockedAttacks().back(), ATK_Roundhouse);
+        ASSERT_EQ(account->m_moves.size(), starting + 1);
+        EXPECT_EQ(account->m_moves.back(), ATK_Roundhouse);
+
+        // The next player the account starts (a restart of the level) owns it without paying.
+        Act(ACTION_CHAR, 1);
+        engine.LoadLevel("tutorial");
+        ASSERT_NE(ThePlayer(), nullptr);
+        const std::list<AttackId>& unlocked = ThePlayer()->GetUnlockedAttacks();
+        EXPECT_EQ(std::count(unlocked.begin(), unlocked.end(), ATK_Roundhouse), 1);
+        EXPECT_EQ(ThePlayer()->GetAvailableXP(), 0.0f);
+        EXPECT_EQ(account->m_moves.size(), starting + 1);
+    }
+
+    TEST_F(UpgradeScreenTest, APurchaseWithoutACurrentAccountChangesNoSlot)
+    {
+        KR::AccountManager* accounts = FindAccountManager(*g_MenuManager);
+        ASSERT_NE(accounts, nullptr);
+        accounts->CreateAccount("Ann");
+        ASSERT_EQ(g_MenuManager->GetCurrentAccount(), nullptr);
+        const std::vector<int> moves = accounts->GetSlot(0).m_moves;
+
+        OpenWithXP(700);
+        ClickButton(1);
+        ClickRow("Roundhouse");
+        ClickButton(6);
+        ASSERT_EQ(ThePlayer()->GetUnlockedAttacks().back(), ATK_Roundhouse);
+        EXPECT_EQ(accounts->GetSlot(0).m_moves, moves);
+    }
+
+    TEST_F(UpgradeScreenTest, AddXPGivesThePlayerExperienceToSpend)
+    {
+        Vandrel::IConsoleFunc* command = engine.Function(AddXPCommand::kName);
+        ASSERT_NE(command, nullptr);
+        const auto run = [&](const std::string& args, std::string* logged = nullptr) {
+            TestSupport::StreamCapture out(std::cout);
+            const std::string reply = command->Execute(String(args)).ToStd();
+            if (logged)
+                *logged = out.Text();
+            return reply;
+        };
+        EXPECT_EQ(run("50"), "addxp: no player") << "before any level";
+
+        StartLevel();
+        const std::string usage = AddXPCommand::kUsage;
+        const struct
+        {
+            const char* args;
+            std::string reply;
+        } refused[] = {
+            {"", usage},
+            {"1 2", usage},
+            {"0", "addxp: \"0\" is not an amount; " + usage},
+            {"-5", "addxp: \"-5\" is not an amount; " + usage},
+            {"12x", "addxp: \"12x\" is not an amount; " + usage},
+            {"2.5", "addxp: \"2.5\" is not an amount; " + usage},
+            {"100001", "addxp: \"100001\" is not an amount; " + usage},
+            {"99999999999999999999", "addxp: \"99999999999999999999\" is not an amount; " + usage},
+        };
+        for (const auto& c : refused)
+        {
+            std::string logged;
+            EXPECT_EQ(run(c.args, &logged), c.reply) << c.args;
+            EXPECT_EQ(logged, "") << c.args;
+            EXPECT_EQ(ThePlayer()->GetXP(), 0.0f) << c.args;
+        }
+
+        std::string logged;
+        EXPECT_EQ(run(" 300 ", &logged), "");
+        EXPECT_EQ(logged, "player xp 300, 300 unspent\n");
+        ThePlayer()->SpendXP(100);
+        EXPECT_EQ(run("100000", &logged), "");
+        EXPECT_EQ(logged, "player xp 100300, 100200 unspent\n");
+
+        // The screen shows what was given.
+        Act(ACTION_CHAR, 1);
+        ASSERT_EQ(Focus(), FOCUS_CharacterManagement);
+        EXPECT_EQ(screen->GetTotalXP(), 100300);
+        EXPECT_EQ(screen->GetAvailableXP(), 100200u);
+
+        // It stops short of wrapping round.
+        ThePlayer()->GetCombatStats().m_xp = AddXPCommand::kMostInAll - 10;
+        EXPECT_EQ(run("50"), "");
+        EXPECT_EQ(ThePlayer()->GetCombatStats().m_xp, AddXPCommand::kMostInAll);
     }
 }

@@ -3,6 +3,7 @@
 // detaching a model, the file callbacks and the library's presence test.
 #include "SoundFixture.h"
 
+#include "ArchiveWriters.h"
 #include "FakeModel.h"
 #include "core/Exceptions.h"
 
@@ -463,6 +464,43 @@ TEST_F(SoundSystem, TheFileCallbacksReuseFreedHandles)
     EXPECT_EQ(Sound::TellCallback(second), int(ReadFileBytes(m_data / "Sounds/chimes.wav").size()) - 4);
     Sound::CloseCallback(1);
     Sound::CloseCallback(second);
+}
+
+TEST_F(SoundSystem, SeeksThroughTheCallbacksAreHeldToTheFileAndReachItsEnd)
+{
+    // A zipped file is read from memory, which takes seek targets inside the file only.
+    const std::string bytes = ReadFileBytes(m_data / "Sounds/chimes.wav");
+    {
+        ZipWriter zip(m_data / "sounds.zip");
+        zip.Add("Zipped/chimes.wav", bytes);
+    }
+    Vandrel::g_FileSystem->AddArchive((m_data / "sounds.zip").c_str());
+    const unsigned handle = Sound::OpenCallback("Zipped/chimes.wav");
+    const int size = int(bytes.size());
+    struct Case
+    {
+        int position;
+        signed char mode;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 2, size}, {10, 0, 10}, {-3, 1, 7}, {-20, 1, 0}, {size + 5, 0, size}, {4, 2, size}, {-8, 2, size - 8},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Sound::SeekCallback(handle, c.position, c.mode), 1);
+        EXPECT_EQ(Sound::TellCallback(handle), c.expected) << c.position << " from " << int(c.mode);
+    }
+    char tail[16] = {};
+    EXPECT_EQ(Sound::ReadCallback(tail, 16, handle), 8);
+    EXPECT_EQ(std::string(tail, 8), bytes.substr(bytes.size() - 8));
+    Sound::SeekCallback(handle, 0, 2);
+    EXPECT_EQ(Sound::ReadCallback(tail, 16, handle), 0);
+    Sound::CloseCallback(handle);
+
+    // The sound library finds a zipped sound's length through such seeks.
+    EXPECT_EQ(m_sound->LoadSample("Zipped/chimes.wav", false, false), 0);
+    EXPECT_EQ(FsoundTestSampleFrames(Sample(0).sample), 6615);
 }
 
 namespace

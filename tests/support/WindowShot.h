@@ -131,10 +131,10 @@ namespace TestSupport
             if (pipe(fds) != 0)
                 return;
             const std::string fd = std::to_string(fds[1]);
-            // No key repeat for a minute: a tap whose release a loaded machine delivers late must
-            // not type its key twice (the console's key would close it again).
+            // Without auto-repeat: a key held longer than meant on a loaded machine (the console
+            // key, which toggles on every character) still gives one press.
             const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                                  "-ardelay", "60000", nullptr};
+                                  "-r", nullptr};
             if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
                 m_pid = 0;
             close(fds[1]);

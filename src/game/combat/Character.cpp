@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 HitSoundTable* g_HitSoundTable = nullptr;
 
@@ -49,6 +50,11 @@ namespace
         const auto found = g_HitSoundTable->find(list[index]);
         if (found != g_HitSoundTable->end())
             g_Engine->PlaySound(found->second, kSoundVolume, at);
+    }
+
+    const char* Side(const Character* character)
+    {
+        return dynamic_cast<const Player*>(character) ? "player" : "fighter";
     }
 
     // A random index in [first, last) of the voice list.
@@ -146,6 +152,10 @@ void Character::Update(float dt)
         Character* victim = m_victims[i];
         if (!victim)
             continue;
+        std::cout << "Hit: " << Side(this) << ' ' << AttackName(m_stats.m_attackId) << " on " << Side(victim) << ", "
+                  << victim->GetHitPoints() << " hit points left, combo " << m_stats.m_comboLength << std::endl;
+        if (victim->GetHitPoints() <= 0)
+            std::cout << "Fallen: " << Side(victim) << std::endl;
         PlayImpactSound(victim);
         if (rand() % 5 <= 1)
             PlayHurtVoice(victim);

@@ -245,6 +245,19 @@ int CombatActionStorage::IndexOfAttack(AttackId attack) const
     return -1;
 }
 
+int CombatActionStorage::IndexOfAnimation(const String& animation) const
+{
+    for (size_t i = 0; i < m_moves.size(); ++i)
+        if (m_moves[i].m_animation == animation)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CombatData* CombatActionStorage::FindCombatData(const String& animation)
+{
+    return GetCombatData(static_cast<unsigned>(IndexOfAnimation(animation)));
+}
+
 void CombatActionStorage::AddEffect(int kind, const void* data)
 {
     if (!data)

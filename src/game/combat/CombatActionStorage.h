@@ -27,6 +27,9 @@ public:
     CombatData* GetCombatData(unsigned index);
     // Index of the first record for the attack, or -1.
     int IndexOfAttack(AttackId attack) const;
+    // The first record playing that animation set (exact name): its index or -1, or the record or null.
+    int IndexOfAnimation(const String& animation) const;
+    CombatData* FindCombatData(const String& animation);
     int NextAttackSerial() { return ++m_swingCounter; }
 
     // Kind 0: data is a ParticleParams, made into a particle system the entity handler steps;

@@ -5,7 +5,10 @@
 #include "combat/Player.h"
 #include "core/GameGlobals.h"
 #include "core/InputFlags.h"
+#include "core/TrackedNew.h"
 #include "entities/EntityHandler.h"
+#include "menus/Account.h"
+#include "menus/AddXPCommand.h"
 #include "menus/MenuManager.h"
 
 #include "interface/DisplaySettings.h"
@@ -13,6 +16,7 @@
 #include "interface/ISprite.h"
 #include "platform/win32_window.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -157,6 +161,7 @@ UpgradeScreen::UpgradeScreen() : m_category(0), m_origin(100.0f, 100.0f), m_avai
 
     for (int i = 0; i < kIconPictures; ++i)
         m_icons[i] = g_Engine->GetSprite(kIconPictureNames[i]);
+    g_Engine->AddConsoleFunction(AddXPCommand::kName, TRACKED_NEW AddXPCommand());
 }
 
 UpgradeScreen::~UpgradeScreen() = default;
@@ -345,8 +350,16 @@ void UpgradeScreen::Purchase()
     chosen->m_available = 0;
     player->UnlockAttack(chosen->m_attack);
     player->SpendXP(chosen->m_cost);
+    KeepInAccount(chosen->m_attack);
     ReadXP(player);
     SelectCategory(kPurchaseButton);
+}
+
+void UpgradeScreen::KeepInAccount(AttackId attack)
+{
+    Account* account = g_MenuManager ? g_MenuManager->GetCurrentAccount() : nullptr;
+    if (account && std::find(account->m_moves.begin(), account->m_moves.end(), attack) == account->m_moves.end())
+        account->m_moves.push_back(attack);
 }
 
 void UpgradeScreen::OnInputMessage(const InputMessage* message)

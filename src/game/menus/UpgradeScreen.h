@@ -135,6 +135,8 @@ private:
     void LoadButtonPictures();
     void UpdateButtons(float dt);
     void ReadXP(Player* player);
+    // The current account starts its next player with a bought move too.
+    static void KeepInAccount(AttackId attack);
     void Close();
     void DrawFrame();
     void DrawCategoryButtons();

@@ -3,6 +3,7 @@
 // this library; the program keeps the ordinary ones.
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
+#include "platform/crtdbg.h"
 
 #include <cstdlib>
 #include <new>
@@ -40,11 +41,17 @@ void operator delete(void* block) noexcept
 {
     if (!block)
         return;
-    // The engine's heap is the run time's: blocks from before the binding release the same way.
+    // The engine's heap is the run time's: blocks from before the binding or after the engine
+    // ended release the same way (through the debug heap, which drops their records, in the debug
+    // configuration).
     if (g_Engine)
         g_Engine->Free(block);
     else
+#ifdef _DEBUG
+        _free_dbg(block, _NORMAL_BLOCK);
+#else
         std::free(block);
+#endif
 }
 
 void operator delete[](void* block) noexcept

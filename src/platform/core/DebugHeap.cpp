@@ -5,17 +5,51 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <unistd.h>
 
 namespace
 {
+    // The heap's own records come from malloc: a program whose operator delete releases through
+    // _free_dbg would otherwise come back into the heap while it holds its lock.
+    template <typename T>
+    struct RawAllocator
+    {
+        using value_type = T;
+        RawAllocator() = default;
+        template <typename U>
+        RawAllocator(const RawAllocator<U>&) noexcept
+        {
+        }
+        T* allocate(std::size_t n)
+        {
+            if (void* p = std::malloc(n * sizeof(T)))
+                return static_cast<T*>(p);
+            throw std::bad_alloc();
+        }
+        void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+        template <typename U>
+        bool operator==(const RawAllocator<U>&) const noexcept
+        {
+            return true;
+        }
+    };
+    using RawString = std::basic_string<char, std::char_traits<char>, RawAllocator<char>>;
+    struct RawStringHash
+    {
+        std::size_t operator()(const RawString& s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <typename Key, typename Value, typename Hash = std::hash<Key>>
+    using RawMap = std::unordered_map<Key, Value, Hash, std::equal_to<Key>, RawAllocator<std::pair<const Key, Value>>>;
+
     struct Block
     {
         std::size_t size;
-        const std::string* file;  // interned; null for none
+        const RawString* file;  // interned; null for none
         int line;
         long number;
         int type;
@@ -24,9 +58,10 @@ namespace
     struct Heap
     {
         std::mutex lock;
-        std::unordered_map<void*, Block> blocks;
-        // File names outlive the libraries whose literals they came from.
-        std::unordered_map<std::string, std::unique_ptr<std::string>> files;
+        RawMap<void*, Block> blocks;
+        // File names outlive the libraries whose literals they came from; kept as the map's keys,
+        // whose nodes never move.
+        RawMap<RawString, char, RawStringHash> files;
         long next = 1;
         int flags = _CRTDBG_ALLOC_MEM_DF;
         bool checkAtExit = false;
@@ -39,14 +74,11 @@ namespace
         return *heap;
     }
 
-    const std::string* Intern(Heap& heap, const char* file)
+    const RawString* Intern(Heap& heap, const char* file)
     {
         if (!file)
             return nullptr;
-        std::unique_ptr<std::string>& name = heap.files[file];
-        if (!name)
-            name = std::make_unique<std::string>(file);
-        return name.get();
+        return &heap.files.try_emplace(RawString(file), 0).first->first;
     }
 
     void Record(void* block, std::size_t size, int type, const char* file, int line)
@@ -138,7 +170,7 @@ int _CrtSetDbgFlag(int flags)
 
 int _CrtDumpMemoryLeaks()
 {
-    std::vector<std::pair<void*, Block>> leaks;
+    std::vector<std::pair<void*, Block>, RawAllocator<std::pair<void*, Block>>> leaks;
     {
         Heap& heap = TheHeap();
         std::lock_guard<std::mutex> hold(heap.lock);
@@ -156,7 +188,12 @@ int _CrtDumpMemoryLeaks()
         std::snprintf(line, sizeof line, "{%ld} %s block at %p, %zu bytes long.\n", block.number,
                       block.type == _CLIENT_BLOCK ? "client" : "normal", address, block.size);
         if (block.file)
-            report += *block.file + "(" + std::to_string(block.line) + ") : ";
+        {
+            report.append(block.file->data(), block.file->size());
+            report += '(';
+            report += std::to_string(block.line);
+            report += ") : ";
+        }
         report += line;
     }
     report += "Object dump complete.\n";

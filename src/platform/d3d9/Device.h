@@ -90,9 +90,9 @@ namespace d3d9
         bool locked = false;
     };
 
-    // The bytes of a vertex buffer. Buffers that are not rewritten every frame are drawn from a
-    // copy in a GL buffer object, uploaded at the first draw after a lock; dynamic ones are drawn
-    // from memory.
+    // The bytes of a vertex or index buffer. Buffers that are not rewritten every frame are drawn
+    // from a copy in a GL buffer object, uploaded at the first draw after a lock; dynamic ones are
+    // drawn from memory.
     struct BufferBytes
     {
         BufferBytes(UINT length, DWORD usage) : data(length, 0), dynamic((usage & D3DUSAGE_DYNAMIC) != 0) {}
@@ -119,10 +119,11 @@ namespace d3d9
         DWORD usage, fvf;
     };
 
-    class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9>, public Resource
+    class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9>, public Resource, public BufferBytes
     {
     public:
         IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+        ~IndexBuffer() override;
         HRESULT GetDevice(IDirect3DDevice9** device) override;
         void PreLoad() override {}
         D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
@@ -130,7 +131,6 @@ namespace d3d9
         HRESULT Unlock() override;
         HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
-        std::vector<uint8_t> data;
         DWORD usage;
         D3DFORMAT format;
     };

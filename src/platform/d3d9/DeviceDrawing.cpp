@@ -326,6 +326,7 @@ namespace d3d9
         if (maxIndex >= call.vertexCount)
             return D3DERR_INVALIDCALL;
         call.vertexCount = maxIndex + 1;
+        call.indexSource = m_state.indices.Get();
         if (m_renderer && Drawable())
             m_renderer->Draw(m_state, call, CurrentProgram());
         return D3D_OK;

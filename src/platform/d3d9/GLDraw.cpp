@@ -249,11 +249,17 @@ namespace d3d9
             local.vertexCount = std::min(call.vertexCount, call.count);
         const bool buffersBound = BindArrays(local, pretransformed, state, name ? program : nullptr, scratch);
         const GLenum mode = PrimitiveMode(call.type);
-        // Indices are read from memory: Mesa's software rasteriser draws many times slower from
-        // an index buffer object (measured: 13 ms against 0.45 ms for a 4,096-triangle mesh).
+        // Indices of a buffer that is not dynamic come from its GL buffer object, like its vertices.
         if (call.indices)
+        {
+            GLuint boundIndices = 0;
             glDrawElements(mode, GLsizei(call.count),
-                           call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, call.indices);
+                           call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                           Source(GL_ELEMENT_ARRAY_BUFFER, call.indexSource,
+                                  static_cast<const uint8_t*>(call.indices), boundIndices));
+            if (boundIndices)
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
         else
             glDrawArrays(mode, 0, GLsizei(call.count));
         UnbindArrays(buffersBound);

@@ -29,6 +29,7 @@ namespace d3d9
         const void* indices;              // null when not indexed
         D3DFORMAT indexFormat;
         BufferBytes* sources[kStreams] = {};  // the buffers the streams point into; null for user memory
+        BufferBytes* indexSource = nullptr;
     };
 
     // Helpers the backend's files share. GL breaks ties on pixel centres with a bottom-left rule,

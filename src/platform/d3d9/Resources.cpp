@@ -217,12 +217,24 @@ namespace d3d9
     }
 
     IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage_, D3DFORMAT format_, D3DPOOL pool)
-        : Resource(device, pool), data(length, 0), usage(usage_), format(format_)
+        : Resource(device, pool), BufferBytes(length, usage_), usage(usage_), format(format_)
     {
     }
 
+    IndexBuffer::~IndexBuffer()
+    {
+        if (glName && m_device)
+            m_device->ForgetGLBuffer(glName);
+    }
+
     HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) { return OwnerDevice(m_device, device); }
-    HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD) { return LockBytes(data, offset, size, out); }
+    HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** out, DWORD flags)
+    {
+        const HRESULT hr = LockBytes(data, offset, size, out);
+        if (SUCCEEDED(hr))
+            Written(flags);
+        return hr;
+    }
     HRESULT IndexBuffer::Unlock() { return D3D_OK; }
 
     HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)

@@ -315,10 +315,12 @@ namespace Vandrel
                 m_timer.Start();
             const float dt = m_timer.Tick();
             m_fpsCounter.Update(dt);
+            m_frameTimes.BeginFrame();
             DispatchInput();
             Update(dt);
             UpdateListener(dt);
             Render();
+            m_frameTimes.EndFrame();
         }
     }
 
@@ -339,8 +341,10 @@ namespace Vandrel
         g_PrimitiveTool->Update(dt);
         g_Console->Update(dt);
         const unsigned steps = FixedStepCount(dt, m_timer.GetSteps());
+        m_frameTimes.BeginSteps();
         for (unsigned i = 0; i < steps; ++i)
             FixedStep();
+        m_frameTimes.EndSteps(steps);
     }
 
     void Engine::FixedStep()

@@ -4,6 +4,7 @@
 
 #include "FpsCounter.h"
 #include "FrameTimer.h"
+#include "FrameTimes.h"
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "Settings.h"
@@ -125,6 +126,7 @@ namespace Vandrel
         MainWindow m_wnd;
         FrameTimer m_timer;
         FpsCounter m_fpsCounter;
+        FrameTimes m_frameTimes;
         IFont* m_fpsFont;
         bool m_showFps;
         D3DXMATRIX m_projection;

@@ -5,6 +5,8 @@
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 
+#include <algorithm>
+
 namespace Vandrel
 {
     std::vector<File*> Sound::s_files;
@@ -45,10 +47,29 @@ namespace Vandrel
         return file && size > 0 ? int(file->Read(buffer, unsigned(size))) : 0;
     }
 
+    // The decoders seek to the end and past it; the engine's files take targets inside the file
+    // only (a memory file not even the end), so a target is held to the file and the end is
+    // reached by reading its last byte.
     int Sound::SeekCallback(unsigned handle, int position, signed char mode)
     {
-        if (File* file = FileOf(s_files, handle))
-            file->Seek(position, mode);
+        File* file = FileOf(s_files, handle);
+        if (!file)
+            return 1;
+        const long long size = file->GetSize();
+        long long target = position;
+        if (mode == 1)
+            target += file->Tell();
+        else if (mode == 2)
+            target += size;
+        target = std::clamp(target, 0LL, size);
+        if (target < size)
+            file->Seek(int(target), 0);
+        else if (size > 0)
+        {
+            char last;
+            file->Seek(int(size - 1), 0);
+            file->Read(&last, 1);
+        }
         return 1;
     }
 
