@@ -9,22 +9,26 @@ game_pid=
 window=
 
 # start_display DIR: a display of its own. Auto-repeat starts only after a key was held for 60 s
-# (the longest delay X keeps), so a held key gives one press.
+# (the longest delay X keeps), so a held key gives one press; the server is not reset when its
+# last client leaves.
 start_display() {
-  mkfifo "$1/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ardelay 60000 3>"$1/display" >/dev/null 2>&1 &
+  mkfifo "$1/display" "$1/pause"
+  # An idle wait without a process of its own: a read of a pipe nobody writes to.
+  exec {pause_fd}<>"$1/pause"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset -ardelay 60000 3>"$1/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   local number=
   read -r number <"$1/display" || true
   [ -n "$number" ] || fail "Xvfb did not start"
   export DISPLAY=":$number"
 }
+pause() { read -r -t "$1" -u "$pause_fd" || true; }
 
 alive() { kill -0 "$game_pid" 2>/dev/null; }
 ended() { ! alive; }
 
-# wait_for SECONDS WHAT COMMAND...: polls the condition every 0.2 s; fails when the program ends or
-# the time runs out.
+# wait_for SECONDS WHAT COMMAND...: polls the condition every 0.25 s; fails when the program ends
+# or the time runs out.
 wait_for() {
   local limit=$1 what=$2
   shift 2
@@ -32,7 +36,7 @@ wait_for() {
   until "$@"; do
     alive || fail "the program ended while waiting for $what"
     [ $SECONDS -lt $end ] || fail "no $what within $limit s"
-    sleep 0.2
+    pause 0.25
   done
 }
 
@@ -87,7 +91,7 @@ focus() {
 # The program reads the devices once a frame: a press must last at least one frame to be seen.
 hold() {
   xdo keydown "$1"
-  sleep "$2"
+  pause "$2"
   xdo keyup "$1"
 }
 

@@ -7,7 +7,9 @@
 # grows: the highest sample of the run's last quarter may exceed the highest sample of the first
 # round (which has loaded every level once) by at most SOAK_GROWTH_PERCENT (default 10) percent.
 # Needs build/asan (scripts/build.sh asan) and the release build's Data (scripts/build.sh release).
-# Samples, the log and any report stay in build/soak.
+# Every input waits for its effect (scripts/drive-program.sh): one that is lost fails the run with
+# a message. The end prints what was played, the CPU time spent and the memory figures; samples,
+# the log and any report stay in build/soak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,8 +33,9 @@ mkdir -p "$out/bin" "$out/session" "$out/elsewhere" "$out/reports"
 out=$(cd "$out" && pwd)
 for f in vandrel gamed.so libplatform.so; do ln -s "$(pwd)/$asan/$f" "$out/bin/$f"; done
 for f in Data data; do ln -s "$(pwd)/$data/$f" "$out/bin/$f"; done
-# The user's mode differs from the menu's 800 x 600: the window's size tells which is up.
-printf '[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n' >"$out/bin/vandrel.ini"
+# The user's mode differs from the menu's 800 x 600: the window's size tells which is up. It is
+# small, as the software renderer's cost grows with the pixels.
+printf '[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n' >"$out/bin/vandrel.ini"
 log=$out/bin/vandrel.log
 samples=$out/rss.txt
 
@@ -47,8 +50,8 @@ source scripts/drive-program.sh
 sampler_pid=
 trap 'stop_processes "$sampler_pid" "$game_pid" "$xvfb_pid"' EXIT
 start_display "$out"
-# Mesa's software renderer with few threads: the sanitizer build already costs CPU enough.
-export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+# Mesa's software renderer on one thread of its own: the sanitizer build costs CPU enough.
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 
 # A small quarantine keeps freed memory from looking like growth; leaks are checked at exit. The
 # leak check leaves out the system's message bus library (the window library's connection to it
@@ -75,7 +78,7 @@ wait_for_main_menu "$data/Data"
   while kill -0 "$game_pid" 2>/dev/null; do
     rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$game_pid/status" 2>/dev/null || true)
     [ -n "$rss" ] && echo "$SECONDS $rss" >>"$samples"
-    sleep 2
+    pause 2
   done
 ) &
 sampler_pid=$!
@@ -171,11 +174,18 @@ while :; do
 done
 end=$SECONDS
 
+# CPU seconds of this shell's ended children, from its own times (written to a file: a command
+# substitution's shell would report its own): the tools' before the program ends, then with it.
+cpu_seconds() { awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f", s }' "$out/times.txt"; }
+times >"$out/times.txt"
+tools_cpu=$(cpu_seconds)
 quit_program
 set +e
 wait "$game_pid"
 code=$?
 set -e
+times >"$out/times.txt"
+program_cpu=$(($(cpu_seconds) - tools_cpu))
 game_pid=
 kill "$sampler_pid" 2>/dev/null || true
 wait "$sampler_pid" 2>/dev/null || true
@@ -193,6 +203,7 @@ read -r first last taken <<<"$(awk -v fe="$first_round_end" -v from="$((end - (e
   END { print first + 0, last + 0, n + 0 }' "$samples")"
 [ "$first" -gt 0 ] && [ "$last" -gt 0 ] || fail "too few memory samples ($taken)"
 echo "soak: $rounds rounds in $((end - start)) s: $levels level changes, $toggles menu toggles, $resets device resets, $lines console lines, $fights fights ($attacks moves entered, $(count '^Hit: ') hits, $(count '^Fallen: ') falls)"
+echo "soak: CPU time of the program $program_cpu s, of the script's tools $tools_cpu s"
 echo "soak: RSS peak of the first round $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($taken samples in $samples)"
 [ $((last * 100)) -le $((first * (100 + growth))) ] || fail "memory grew more than $growth %"
 echo "soak: passed"
