@@ -40,13 +40,41 @@ wait_for() {
   done
 }
 
-# count PATTERN: the log's lines that match the pattern.
-count() {
-  local n
-  n=$(grep -c -e "$1" "$log" 2>/dev/null) || true
-  echo "${n:-0}"
+# The log is read as it grows, by the shell itself (a grep per poll would cost more CPU time than
+# the program's frames): its whole lines so far, and per pattern how far it was counted.
+log_fd=
+log_lines=()
+log_partial=
+declare -A counted_to counted_lines
+read_log() {
+  if [ -z "$log_fd" ]; then
+    [ -e "$log" ] || return 0
+    exec {log_fd}<"$log"
+  fi
+  local line
+  while IFS= read -r -u "$log_fd" line; do
+    log_lines+=("$log_partial$line")
+    log_partial=
+  done
+  log_partial+=$line
 }
-more_than() { [ "$(count "$1")" -gt "$2" ]; }
+# count PATTERN: sets `counted` to the number of the log's lines that match the pattern (extended
+# regular expression).
+counted=0
+count() {
+  read_log
+  local i=${counted_to[$1]:-0} n=${counted_lines[$1]:-0}
+  for (( ; i < ${#log_lines[@]}; i++)); do
+    [[ ${log_lines[i]} =~ $1 ]] && n=$((n + 1))
+  done
+  counted_to[$1]=$i
+  counted_lines[$1]=$n
+  counted=$n
+}
+more_than() {
+  count "$1"
+  [ "$counted" -gt "$2" ]
+}
 logged() { more_than "$1" 0; }
 
 # xdo ARGUMENTS...: one xdotool command; an error or a hang fails the run.
@@ -76,8 +104,14 @@ wait_for_main_menu() {
   wait_for 180 "main menu after the title" menu_shown "$out/menu-strip.png"
 }
 
-# The program pauses while its window is inactive: input then has no effect.
-active() { [ "$(grep -o 'MainWindow [a-z]*activated' "$log" | tail -1)" = "MainWindow activated" ]; }
+# The program pauses while its window is inactive: input then has no effect. The two lines come
+# in turns, each for a change.
+active() {
+  count '^MainWindow activated'
+  local activations=$counted
+  count '^MainWindow deactivated'
+  [ "$activations" -gt "$counted" ]
+}
 
 # Keys go to the window with the input focus, the buttons to the window under the pointer. The
 # pointer is moved only when it is outside: the program turns the player with its moves.
@@ -110,7 +144,8 @@ hold_until() {
 console_ack='^[0-9]* modes\.$'
 console() {
   local before line
-  before=$(count "$console_ack")
+  count "$console_ack"
+  before=$counted
   focus
   hold grave 0.15
   for line in "$@" g_modelist; do
@@ -125,7 +160,8 @@ console() {
 attacks=0
 attack() {
   local before
-  before=$(count '^Completed: ')
+  count '^Completed: '
+  before=$counted
   xdo mousedown "$1"
   wait_for 60 "move entered with mouse button $1" more_than '^Completed: ' "$before"
   xdo mouseup "$1"

@@ -111,13 +111,15 @@ to_menu() {
 # place X Y Z YAW: puts the player there, facing along the yaw (degrees).
 place() {
   local at="player at $1 $2 $3 yaw $4" before
-  before=$(count "^$at")
+  count "^$at"
+  before=$counted
   run "setpos $1 $2 $3 $4"
   more_than "^$at" "$before" || fail "setpos $* did not place the player"
 }
 reset_device() {
   local before
-  before=$(count '^Applying changes to the graphics device')
+  count '^Applying changes to the graphics device'
+  before=$counted
   run g_reset
   more_than '^Applying changes to the graphics device' "$before" || fail "g_reset did not reset the device"
   wait_for 120 "level's window after the reset" in_level
@@ -202,7 +204,10 @@ read -r first last taken <<<"$(awk -v fe="$first_round_end" -v from="$((end - (e
   { n++ }
   END { print first + 0, last + 0, n + 0 }' "$samples")"
 [ "$first" -gt 0 ] && [ "$last" -gt 0 ] || fail "too few memory samples ($taken)"
-echo "soak: $rounds rounds in $((end - start)) s: $levels level changes, $toggles menu toggles, $resets device resets, $lines console lines, $fights fights ($attacks moves entered, $(count '^Hit: ') hits, $(count '^Fallen: ') falls)"
+count '^Hit: '
+hits=$counted
+count '^Fallen: '
+echo "soak: $rounds rounds in $((end - start)) s: $levels level changes, $toggles menu toggles, $resets device resets, $lines console lines, $fights fights ($attacks moves entered, $hits hits, $counted falls)"
 echo "soak: CPU time of the program $program_cpu s, of the script's tools $tools_cpu s"
 echo "soak: RSS peak of the first round $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($taken samples in $samples)"
 [ $((last * 100)) -le $((first * (100 + growth))) ] || fail "memory grew more than $growth %"

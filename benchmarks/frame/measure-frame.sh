@@ -81,7 +81,12 @@ wait "$game_pid" || code=$?
 [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
 game_pid=
 
-echo "moves entered: $attacks; hits: $(count '^Hit: ') (on fighters: $(count '^Hit: player')); fallen: $(count '^Fallen: fighter'); screenshots $out/fight-start.png, $out/fight-mid.png"
+count '^Hit: '
+hits=$counted
+count '^Hit: player'
+on_fighters=$counted
+count '^Fallen: fighter'
+echo "moves entered: $attacks; hits: $hits (on fighters: $on_fighters); fallen: $counted; screenshots $out/fight-start.png, $out/fight-mid.png"
 awk -v from="$mark" -v started="$started" -v first="$first" -v peak="$peak" '
   NF == 4 && $1 >= from { frames[n++] = $2; if ($3 > 0) { steps[m++] = $4 / $3; stepsum += $4; stepcount += $3 } framesum += $2 }
   function p99(a, k,   i, j, t) {
