@@ -123,11 +123,8 @@ focus() {
 }
 
 # The program reads the devices once a frame: a press must last at least one frame to be seen.
-hold() {
-  xdo keydown "$1"
-  pause "$2"
-  xdo keyup "$1"
-}
+# hold KEY SECONDS (one xdotool for the press, the hold and the release).
+hold() { xdo keydown "$1" sleep "$2" keyup "$1"; }
 
 # hold_until KEY WHAT COMMAND...: holds the key until the condition holds (less than the repeat delay).
 hold_until() {
@@ -140,20 +137,21 @@ hold_until() {
 }
 
 # console LINE...: opens the console, runs each line, closes it. The last line, the mode list,
-# prints "<n> modes."; it shows that every line before it reached the console.
+# prints "<n> modes."; it shows that every line before it reached the console. The console takes
+# window messages, which wait in the queue: its keys need no hold.
 console_ack='^[0-9]* modes\.$'
 console() {
   local before line
   count "$console_ack"
   before=$counted
   focus
-  hold grave 0.15
+  xdo key grave
   for line in "$@" g_modelist; do
     xdo type --delay 20 -- "$line"
-    hold Return 0.15
+    xdo key Return
   done
   wait_for 180 "answer to the console lines '$*' (typed input lost?)" more_than "$console_ack" "$before"
-  hold grave 0.15
+  xdo key grave
 }
 
 # attack BUTTON: holds the mouse button until the player's move is entered.
@@ -179,9 +177,9 @@ wait_for_window() {
 # quit_program: the console's quit; waits for the program to end (its exit code: wait "$game_pid").
 quit_program() {
   focus
-  hold grave 0.15
+  xdo key grave
   xdo type --delay 20 -- quit
-  hold Return 0.15
+  xdo key Return
   wait_for 300 "end of the program after quit" ended
 }
 
