@@ -43,22 +43,47 @@ namespace
     class WaveCapture : public SoundFixture
     {
     protected:
-        // Frames at the pace of the clock for 'seconds', the listener where 'listener' says.
+        // Frames until the output holds 'seconds' more of sound, the listener where 'listener' says
+        // at each point of them. The written output is the clock: a busy machine may run the writer
+        // late, and the frames then wait for it instead of running ahead of what is heard.
         template <typename Listener>
         void Run(double seconds, Listener listener)
         {
-            const auto start = std::chrono::steady_clock::now();
-            auto last = start;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const size_t first = WrittenFrames();
+            double last = 0;
             for (;;)
             {
-                const auto now = std::chrono::steady_clock::now();
-                const double t = std::chrono::duration<double>(now - start).count();
+                const double t = double(WrittenFrames() - first) / 44100.0;
                 if (t > seconds)
                     break;
-                Frame(float(std::chrono::duration<double>(now - last).count()), listener(t));
-                last = now;
+                if (std::chrono::steady_clock::now() > giveUp)
+                {
+                    ADD_FAILURE() << "the output stopped at " << t << " s";
+                    break;
+                }
+                Frame(float(t - last), listener(t));
+                last = t;
                 std::this_thread::yield();
             }
+        }
+
+        // The frames the wave writer has put in the file so far; its header is completed only when
+        // the output closes, so the count comes from the file's size past the data chunk's start.
+        static size_t WrittenFrames()
+        {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(g_output.capture, error);
+            if (error)
+                return 0;
+            std::ifstream in(g_output.capture, std::ios::binary);
+            std::string head(256, '\0');
+            in.read(head.data(), std::streamsize(head.size()));
+            head.resize(size_t(in.gcount()));
+            const size_t data = head.find("data");
+            if (data == std::string::npos || size < data + 8)
+                return 0;
+            return size_t(size - (data + 8)) / 4;   // 16-bit stereo
         }
 
         void Run(double seconds)
