@@ -134,7 +134,7 @@ TEST_F(DemoLevelPhysics, TheLevelsEntitiesSpawnWithoutComplaint)
     EXPECT_EQ(parseErrors, "");
     EXPECT_EQ(All<Door>().size(), 4u);
     EXPECT_EQ(All<Elevator>().size(), 1u);
-    EXPECT_EQ(All<DoorTrigger>().size(), 2u);
+    EXPECT_EQ(All<DoorTrigger>().size(), 3u);
     ASSERT_NE(Player(), nullptr);
 }
 
@@ -200,6 +200,24 @@ TEST_F(DemoLevelPhysics, TheGateClosesWhenItsTriggerIsWalkedInto)
     Step(300);
     EXPECT_EQ(gate->m_position, gate->GetHome()) << "closed behind the player";
     EXPECT_EQ(gate->GetCycles(), 1);
+}
+
+TEST_F(DemoLevelPhysics, TheHallDoorOpensFromTheTriggerInTheCorridorsBendBeforeItIsReached)
+{
+    Door* hall = Named<Door>("hall");
+    ASSERT_NE(hall, nullptr);
+    Walker* player = Player();
+    // At the bend's south end (the trigger lies at y 448 to 512, the door at y 640 to 656).
+    player->m_position = D3DXVECTOR3(1216, 400, 40);
+    Step(100);
+    EXPECT_FALSE(hall->IsOpen());
+    Run(player, D3DXVECTOR3(0, 1, 0), 0.4f);
+    Step(10);
+    EXPECT_TRUE(hall->IsOpen()) << player->m_position.y;
+    EXPECT_LT(player->m_position.y, 560.0f) << "stopped well short of the door";
+    Step(100);
+    const D3DXVECTOR3 moved = hall->m_position - hall->GetHome();
+    EXPECT_GT(D3DXVec3Length(&moved), hall->GetLength() / 2) << "sliding aside";
 }
 
 TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTrigger)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace EngineE2e;
@@ -81,6 +82,9 @@ namespace Played
             run->Signal(SIGTERM);
             EXPECT_EQ(run->WaitExit(kWait), 0) << Log();
         }
+        // The log beside the shots.
+        if (box)
+            std::ofstream(m_output + "/vandrel.log") << Log();
         run.reset();
         box.reset();
         display.reset();
@@ -88,9 +92,10 @@ namespace Played
 
     void PlayedGame::WriteIni(const std::string& text) { box->WriteIni(text); }
 
-    void PlayedGame::Start(const std::vector<std::string>& args)
+    void PlayedGame::Start(const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& env)
     {
-        run = std::make_unique<ProgramRun>(*box, args);
+        run = std::make_unique<ProgramRun>(*box, args, env);
         ASSERT_TRUE(WaitForLog("game loaded")) << Log() << run->Output();
         window = FindWindowOf(run->Pid(), "Vandrel", kWait);
         ASSERT_FALSE(window.empty()) << Log();
@@ -129,12 +134,17 @@ namespace Played
 
     void PlayedGame::Xdotool(const std::string& arguments) { RunCommand("xdotool " + arguments); }
 
-    void PlayedGame::Console(const std::string& line)
+    void PlayedGame::Console(const std::string& line) { Console(std::vector<std::string>{line}); }
+
+    void PlayedGame::Console(const std::vector<std::string>& lines)
     {
         Xdotool("windowfocus --sync " + window);
         Tap("grave");
-        Type(line);
-        Tap("Return");
+        for (const std::string& line : lines)
+        {
+            Type(line);
+            Tap("Return");
+        }
         Tap("grave");
     }
 

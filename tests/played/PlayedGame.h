@@ -1,6 +1,7 @@
 // The real program played as a person plays it: started in a sandbox on a display of the test's
 // own, driven with the keyboard and the mouse (xdotool), its window's picture read back and saved
-// as test output (test-output/played/<test>/<stage>.png in the build tree).
+// as test output (test-output/played/<test>/<stage>.png in the build tree, with the program's
+// vandrel.log).
 //
 //   TEST_F(PlayedGame, Something)
 //   {
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Played
@@ -53,8 +55,10 @@ namespace Played
 
         // vandrel.ini of the sandbox, written before Start.
         void WriteIni(const std::string& text);
-        // Starts the program with the arguments and waits for its game and its window.
-        void Start(const std::vector<std::string>& args = {});
+        // Starts the program with the arguments (and environment variables, e.g. another sound
+        // output) and waits for its game and its window.
+        void Start(const std::vector<std::string>& args = {},
+                   const std::vector<std::pair<std::string, std::string>>& env = {});
         // Ends the program through the console's quit; expects a clean exit.
         void Quit();
         bool Running();
@@ -67,6 +71,8 @@ namespace Played
 
         // Opens the console (grave key), types the line, runs it (Return) and closes the console.
         void Console(const std::string& line);
+        // The lines in one console session (the level runs on while the console is open).
+        void Console(const std::vector<std::string>& lines);
 
         // Keys by their X names ("w", "space", "Escape", "Up"): a tap is a short hold.
         void Tap(const std::string& key);

@@ -1,0 +1,128 @@
+#include "PlayedScreens.h"
+
+namespace Played
+{
+    namespace
+    {
+        // Places on the purchase screen, from its origin: the kick page's button, the purchase button.
+        constexpr int kKickButton[2] = {35, 4 + 42 + 22};
+        constexpr int kPurchaseButton[2] = {75 + 60, 4 + 22};
+        // Rows are 39 apart from (83, 109); the available box stands where the next owned row would.
+        constexpr int kRowX = 83;
+        constexpr int kRowStep = 39;
+        int AvailableBoxY(int ownedRows) { return 70 + kRowStep * (ownedRows + 1); }
+    }
+
+    bool PlayedScreens::MainMenuShown(const Image& shot)
+    {
+        if (mainMenu.rgb.empty())
+            mainMenu = Picture("menu_title_mainmenu.png");
+        return PageShown(shot, mainMenu);
+    }
+
+    Image PlayedScreens::WaitForPage(const std::string& picture, const std::string& stage)
+    {
+        const Image page = Picture(picture);
+        EXPECT_EQ(page.width, kMenuWidth) << picture;
+        const Image shot = WaitForShot([&](const Image& s) { return PageShown(s, page); }, stage);
+        EXPECT_TRUE(PageShown(shot, page)) << picture << " did not show\n" << Log();
+        return shot;
+    }
+
+    bool PlayedScreens::PopupShown(const Image& shot, const Image& popup)
+    {
+        const Rect at = Centred(popup);
+        return PictureDifference(shot, popup, at.x, at.y, Rect{20, 10, popup.width - 40, 60}) < 4.0;
+    }
+
+    Image PlayedScreens::WaitForPopup(const std::string& picture, const std::string& stage, double seconds)
+    {
+        const Image popup = Picture(picture);
+        const Image shot = WaitForShot([&](const Image& s) { return PopupShown(s, popup); }, stage, seconds);
+        EXPECT_TRUE(PopupShown(shot, popup)) << picture << " did not show\n" << Log();
+        return shot;
+    }
+
+    void PlayedScreens::ClickOn(int x, int y)
+    {
+        MoveMouse(x, y);
+        Click();
+    }
+
+    void PlayedScreens::LoadScreenPictures()
+    {
+        background = Picture("upgrade_background.png");
+        available = Picture("upgrade_available.png");
+        ASSERT_GT(background.width, 0);
+        ASSERT_GT(available.width, 0);
+        origin = Centred(background);
+    }
+
+    bool PlayedScreens::AvailableBoxBelow(const Image& shot, int ownedRows)
+    {
+        return PictureDifference(shot, available, origin.x + 75, origin.y + AvailableBoxY(ownedRows),
+                                 Rect{0, 0, available.width, available.height}) < 6.0;
+    }
+
+    void PlayedScreens::ClickScreen(const int (&at)[2]) { ClickOn(origin.x + at[0], origin.y + at[1]); }
+
+    bool PlayedScreens::ScreenShown(const Image& shot)
+    {
+        return PictureDifference(shot, background, origin.x, origin.y, Rect{80, 480, 600, 70}) < 6.0;
+    }
+
+    Image PlayedScreens::OpenKickMoves(int ownedKicks, const std::string& stage)
+    {
+        Tap("p");
+        const Image shown = WaitForShot([&](const Image& s) { return ScreenShown(s); });
+        EXPECT_TRUE(ScreenShown(shown)) << "the purchase screen did not open";
+        ClickScreen(kKickButton);
+        const Image kicks = WaitForShot([&](const Image& s) { return AvailableBoxBelow(s, ownedKicks); }, stage);
+        EXPECT_TRUE(AvailableBoxBelow(kicks, ownedKicks)) << ownedKicks << " owned kick moves expected";
+        return kicks;
+    }
+
+    Image PlayedScreens::BuyKickMove(int ownedKicks, int row, const std::string& stage)
+    {
+        ClickOn(origin.x + kRowX + 20, origin.y + AvailableBoxY(ownedKicks) + kRowStep * (row + 1) + 10);
+        ClickScreen(kPurchaseButton);
+        const Image bought = WaitForShot([&](const Image& s) { return AvailableBoxBelow(s, ownedKicks + 1); }, stage);
+        EXPECT_TRUE(AvailableBoxBelow(bought, ownedKicks + 1)) << "the bought move is not among the owned ones";
+        return bought;
+    }
+
+    void PlayedScreens::CloseScreen()
+    {
+        Tap("Escape");
+        EXPECT_FALSE(ScreenShown(WaitForShot([&](const Image& s) { return !ScreenShown(s); })));
+    }
+
+    Image PlayedScreens::Settled(const Rect& area, const std::string& stage)
+    {
+        Image previous;
+        return WaitForShot(
+            [&](const Image& s) {
+                const bool still = !previous.rgb.empty() && Difference(previous, s, area) < 1.0;
+                previous = s;
+                return still;
+            },
+            stage);
+    }
+
+    void PlayedScreens::Command(const std::string& line, const std::string& said) { Commands({line}, said); }
+
+    void PlayedScreens::Commands(const std::vector<std::string>& lines, const std::string& said)
+    {
+        const size_t mark = Mark();
+        Console(lines);
+        if (!said.empty())
+            ASSERT_TRUE(WaitForLog(said, mark)) << Log();
+        const auto closed = [](const Image& s) { return !ConsoleDown(s); };
+        ASSERT_TRUE(closed(WaitForShot(closed))) << "the console stayed down";
+    }
+
+    void PlayedScreens::Place(const std::string& where, const std::string& said)
+    {
+        Command("setpos " + where, "player at " + said + "\n");
+    }
+}
