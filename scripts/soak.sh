@@ -7,7 +7,9 @@
 # grows: the highest sample of the run's last quarter may exceed the highest sample of the first
 # round (which has loaded every level once) by at most SOAK_GROWTH_PERCENT (default 10) percent.
 # Needs build/asan (scripts/build.sh asan) and the release build's Data (scripts/build.sh release).
-# Samples, the log and any report stay in build/soak.
+# Every input waits for its effect (scripts/drive-program.sh): one that is lost fails the run with
+# a message. The end prints what was played, the CPU time spent and the memory figures; samples,
+# the log and any report stay in build/soak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,40 +33,31 @@ mkdir -p "$out/bin" "$out/session" "$out/elsewhere" "$out/reports"
 out=$(cd "$out" && pwd)
 for f in vandrel gamed.so libplatform.so; do ln -s "$(pwd)/$asan/$f" "$out/bin/$f"; done
 for f in Data data; do ln -s "$(pwd)/$data/$f" "$out/bin/$f"; done
-# The user's mode differs from the menu's 800 x 600: the window's size tells which is up.
-printf '[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n' >"$out/bin/vandrel.ini"
+# The user's mode differs from the menu's 800 x 600: the window's size tells which is up. It is
+# small, as the software renderer's cost grows with the pixels.
+printf '[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n' >"$out/bin/vandrel.ini"
 log=$out/bin/vandrel.log
 samples=$out/rss.txt
 
-xvfb_pid=
-game_pid=
-sampler_pid=
-cleanup() {
-  for pid in $sampler_pid $game_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
 fail() {
   echo "soak: FAILED: $*" >&2
   tail -20 "$log" >&2 2>/dev/null || true
   for r in "$out"/reports/*; do [ -e "$r" ] && head -60 "$r" >&2; done
   exit 1
 }
-
-mkfifo "$out/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-number=
-read -r number <"$out/display" || true
-[ -n "$number" ] || fail "Xvfb did not start"
-export DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=drive-program.sh
+source scripts/drive-program.sh
+sampler_pid=
+trap 'stop_processes "$sampler_pid" "$game_pid" "$xvfb_pid"' EXIT
+start_display "$out"
+# Mesa's software renderer on one thread of its own: the sanitizer build costs CPU enough.
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 
 # A small quarantine keeps freed memory from looking like growth; leaks are checked at exit. The
-# leak check leaves out the system's graphics and X libraries (their allocations live as long as the
-# process), never the program's own code.
+# leak check leaves out the system's message bus library (the window library's connection to it
+# lives as long as the process), never the program's own code.
 cat >"$out/lsan.supp" <<'EOF_SUPP'
+leak:libdbus-1.so
 EOF_SUPP
 (
   cd "$out/elsewhere"
@@ -76,124 +69,102 @@ EOF_SUPP
 ) &
 game_pid=$!
 
-alive() { kill -0 "$game_pid" 2>/dev/null; }
-# wait_for SECONDS COMMAND...: polls the condition every 0.2 s; fails when the program ends or time runs out.
-wait_for() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    alive || fail "the program ended while waiting for: $*"
-    [ $SECONDS -lt $end ] || fail "timed out waiting for: $*"
-    sleep 0.2
-  done
-}
-logged() { grep -q "$1" "$log" 2>/dev/null; }
-window=
-find_window() { window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Vandrel$' 2>/dev/null | head -1); [ -n "$window" ]; }
-size() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p'; }
-sized() { [ "$(size)" = "$1" ]; }
-in_menu() { [ "$(size)" = "800x600" ]; }
+wait_for_window
+in_menu() { sized 800x600; }
 in_level() { local s; s=$(size); [ -n "$s" ] && [ "$s" != "800x600" ]; }
-xdo() { xdotool "$@" >/dev/null 2>&1 || true; }
-hold() { xdo keydown "$1"; sleep "$2"; xdo keyup "$1"; }
-# Without a window manager the focus follows the pointer: a size change can take the window from
-# under it, and the program pauses while its window is inactive.
-active() { [ "$(grep -o 'MainWindow [a-z]*activated' "$log" | tail -1)" = "MainWindow activated" ]; }
-focus() {
-  xdo mousemove --window "$window" 200 200
-  if ! active; then
-    # The focus taken away and given back: the window sees it arrive.
-    xdo windowfocus --sync "$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -1)"
-  fi
-  xdo windowfocus --sync "$window"
-}
-# console LINE...: opens the console, runs each line, closes it.
-console() {
-  focus
-  hold grave 0.1
-  local line
-  for line in "$@"; do
-    xdo type --delay 20 -- "$line"
-    hold Return 0.1
-  done
-  hold grave 0.1
-}
-click() { xdo mousedown "$1"; sleep 0.1; xdo mouseup "$1"; }
-# toggle_to STATE: Escape until the window shows the state; a press that comes while a level still
-# loads may go unseen, so it is pressed again after a while without the change.
-toggle_to() {
-  local end=$((SECONDS + 180)) next=0
-  until "$1"; do
-    alive || fail "the program ended while going to: $1"
-    [ $SECONDS -lt $end ] || fail "timed out going to: $1"
-    if [ $SECONDS -ge $next ]; then
-      focus
-      hold Escape 0.1
-      next=$((SECONDS + 20))
-    fi
-    sleep 0.2
-  done
-}
-to_level() { toggle_to in_level; }
-to_menu() { toggle_to in_menu; }
-
-wait_for 300 logged "game loaded"
-wait_for 60 find_window
-xdo windowfocus --sync "$window"
-wait_for 120 in_menu
+wait_for_main_menu "$data/Data"
 
 (
   while kill -0 "$game_pid" 2>/dev/null; do
     rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$game_pid/status" 2>/dev/null || true)
     [ -n "$rss" ] && echo "$SECONDS $rss" >>"$samples"
-    sleep 2
+    pause 2
   done
 ) &
 sampler_pid=$!
 
-# One round: each level loaded and played, the menu opened and closed, commands, resets.
+levels=0
+toggles=0
+resets=0
+lines=0
+fights=0
+run() {
+  console "$@"
+  lines=$((lines + $#))
+}
+load() {
+  run "map $1"
+  levels=$((levels + 1))
+}
+# A level loaded from the menu waits behind it; one loaded in a level is played at once.
+to_level() {
+  in_level && return
+  focus
+  hold_until Escape "level's window (not 800x600)" in_level
+  toggles=$((toggles + 1))
+}
+to_menu() {
+  focus
+  hold_until Escape "menu's window (800x600)" in_menu
+  toggles=$((toggles + 1))
+}
+# place X Y Z YAW: puts the player there, facing along the yaw (degrees).
+place() {
+  local at="player at $1 $2 $3 yaw $4" before
+  count "^$at"
+  before=$counted
+  run "setpos $1 $2 $3 $4"
+  more_than "^$at" "$before" || fail "setpos $* did not place the player"
+}
+reset_device() {
+  local before
+  count '^Applying changes to the graphics device'
+  before=$counted
+  run g_reset
+  more_than '^Applying changes to the graphics device' "$before" || fail "g_reset did not reset the device"
+  wait_for 120 "level's window after the reset" in_level
+  resets=$((resets + 1))
+}
+# A fight: walking, turning, punches, kicks and jumps.
 fight() {
   local i
   focus
   for i in 1 2 3 4; do
     xdo mousemove_relative -- 40 0
     hold w 0.4
-    click 1
-    click 1
-    click 3
-    hold space 0.1
+    attack 1
+    attack 1
+    attack 3
+    hold space 0.2
   done
+  fights=$((fights + 1))
 }
+# One round: each level loaded and played, the menu opened and closed, commands, resets.
+# The fighters of technologymap spawn when the player enters their trigger; the next load
+# brings the player back with the whole of their life.
 round() {
-  console "map technologymap"
+  load technologymap
   to_level
-  console "setpos 1344 1216 40"
+  place 1216 960 40 90
   fight
-  console "fps"
-  console "drawbbox 1"
+  run fps "drawbbox 1"
+  place 200 320 40 0
   fight
-  console "drawbbox 0"
-  console "fps"
+  run "drawbbox 0" fps
   to_menu
   to_level
-  console "g_reset"
-  wait_for 120 in_level
-  console "map tutorial"
+  reset_device
+  load tutorial
   to_level
-  console "ai_spawn"
-  console "ai_spawn"
+  run ai_spawn ai_spawn
   fight
-  console "ai_togglediag"
-  console "ai_listcommand"
-  console "g_modelist"
-  console "no_such_command 1 2"
-  console "c_frac 0.6"
-  console "c_frac 0.4"
+  run ai_togglediag ai_listcommand "no_such_command 1 2" "c_frac 0.6" "c_frac 0.4"
   fight
   to_menu
 }
 
+# The player takes no damage, so no fight ends in the death popup.
+run "ycjrnxkhjmsa 1"
 start=$SECONDS
 rounds=0
 first_round_end=
@@ -205,16 +176,18 @@ while :; do
 done
 end=$SECONDS
 
-console "quit"
-end_wait=$((SECONDS + 300))
-while alive; do
-  [ $SECONDS -lt $end_wait ] || fail "the program did not end after quit"
-  sleep 0.5
-done
+# CPU seconds of this shell's ended children, from its own times (written to a file: a command
+# substitution's shell would report its own): the tools' before the program ends, then with it.
+cpu_seconds() { awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f", s }' "$out/times.txt"; }
+times >"$out/times.txt"
+tools_cpu=$(cpu_seconds)
+quit_program
 set +e
 wait "$game_pid"
 code=$?
 set -e
+times >"$out/times.txt"
+program_cpu=$(($(cpu_seconds) - tools_cpu))
 game_pid=
 kill "$sampler_pid" 2>/dev/null || true
 wait "$sampler_pid" 2>/dev/null || true
@@ -225,12 +198,17 @@ sampler_pid=
 ! grep -q -E 'runtime error|AddressSanitizer|LeakSanitizer' "$log" "$out/output.txt" || fail "sanitizer output"
 
 # Memory: the first round's peak against the peak of the last quarter of the run.
-read -r first last count <<<"$(awk -v fe="$first_round_end" -v from="$((end - (end - start) / 4))" '
+read -r first last taken <<<"$(awk -v fe="$first_round_end" -v from="$((end - (end - start) / 4))" '
   $1 <= fe && $2 > first { first = $2 }
   $1 >= from && $2 > last { last = $2 }
   { n++ }
   END { print first + 0, last + 0, n + 0 }' "$samples")"
-[ "$first" -gt 0 ] && [ "$last" -gt 0 ] || fail "too few memory samples ($count)"
-echo "soak: $rounds rounds in $((end - start)) s; RSS peak of the first round $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($count samples in $samples)"
+[ "$first" -gt 0 ] && [ "$last" -gt 0 ] || fail "too few memory samples ($taken)"
+count '^Hit: '
+hits=$counted
+count '^Fallen: '
+echo "soak: $rounds rounds in $((end - start)) s: $levels level changes, $toggles menu toggles, $resets device resets, $lines console lines, $fights fights ($attacks moves entered, $hits hits, $counted falls)"
+echo "soak: CPU time of the program $program_cpu s, of the script's tools $tools_cpu s"
+echo "soak: RSS peak of the first round $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($taken samples in $samples)"
 [ $((last * 100)) -le $((first * (100 + growth))) ] || fail "memory grew more than $growth %"
 echo "soak: passed"

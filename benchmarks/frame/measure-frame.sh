@@ -32,17 +32,16 @@ cp -r "$bin/Data" "$out/bin/Data"
 "$bin/levelcompiler" "$out/technologymap.map" "$out/bin/Data/maps/technologymap.bsp" >/dev/null
 printf '[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n' >"$out/bin/vandrel.ini"
 
-xvfb_pid=
-game_pid=
-cleanup() {
-  for pid in $game_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+log=$out/bin/vandrel.log
+fail() {
+  echo "measure-frame: $*" >&2
+  tail -20 "$log" >&2 2>/dev/null || true
+  exit 1
 }
-trap cleanup EXIT
-mkfifo "$out/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r number <"$out/display"
-export DISPLAY=":$number"
+# shellcheck source=../../scripts/drive-program.sh
+source scripts/drive-program.sh
+trap 'stop_processes "$game_pid" "$xvfb_pid"' EXIT
+start_display "$out"
 
 started=$(date +%s%6N)
 (
@@ -52,47 +51,42 @@ started=$(date +%s%6N)
   exec "$out/bin/vandrel" /map technologymap >"$out/output.txt" 2>&1
 ) &
 game_pid=$!
-log=$out/bin/vandrel.log
-wait_for() {
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    kill -0 "$game_pid" 2>/dev/null || { echo "measure-frame: the program ended" >&2; exit 1; }
-    [ $SECONDS -lt $end ] || { echo "measure-frame: timed out waiting for $*" >&2; exit 1; }
-    sleep 0.2
-  done
-}
-x() { xdotool "$@" >/dev/null 2>&1 || true; }
-hold() { x keydown "$1"; sleep "$2"; x keyup "$1"; }
-window=
-found() { window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Vandrel$' 2>/dev/null | head -1); [ -n "$window" ]; }
-sized() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p')" = "$1" ]; }
-logged() { grep -q "$1" "$log" 2>/dev/null; }
-focus() { x windowfocus --sync "$window"; }
-console() { focus; hold grave 0.1; x type --delay 20 -- "$1"; hold Return 0.1; hold grave 0.1; }
 
-wait_for 120 logged "game loaded"
-wait_for 60 found
-wait_for 120 sized 800x600
+wait_for_window
+wait_for_main_menu "$out/bin/Data"
 focus
-hold Escape 0.1
-wait_for 120 sized 1024x768
-console "setpos 1216 960 40"
-wait_for 60 logged "setpos"
-# Fight: punches and kicks, turning now and then.
-mark=$(($(tail -1 "$out/frames.txt" | cut -d' ' -f1)))
+hold_until Escape "level's window (1024x768)" sized 1024x768
+# Facing the fighters (north, along +y).
+console "setpos 1216 960 40 90"
+logged "^player at 1216 960 40 yaw 90" || fail "setpos did not place the player"
+# Fight: punches and kicks; frames from here on are measured.
+first=$(sed -n 's/^first_frame //p' "$out/frames.txt")
+[ -n "$first" ] || fail "no first frame in $out/frames.txt"
+mark=$(($(date +%s%6N) - first))
 end=$((SECONDS + seconds))
+shot_at=$((SECONDS + seconds / 2))
+shots=start
 while [ $SECONDS -lt $end ]; do
   focus
-  for b in 1 1 3 1 3; do x mousedown $b; sleep 0.08; x mouseup $b; sleep 0.05; done
-  x mousemove_relative -- 60 0
+  for b in 1 1 3 1 3; do attack $b; done
+  if [ "$shots" = start ] || { [ "$shots" = mid ] && [ $SECONDS -ge "$shot_at" ]; }; then
+    import -window "$window" "$out/fight-$shots.png"
+    [ "$shots" = start ] && shots=mid || shots=done
+  fi
 done
 peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$game_pid/status")
-fighters=$(grep -c "spawn" "$log" || true)
-console "quit"
-wait "$game_pid" || true
+quit_program
+code=0
+wait "$game_pid" || code=$?
+[ "$code" -eq 0 ] || fail "the program ended with exit code $code"
 game_pid=
 
-first=$(sed -n 's/^first_frame //p' "$out/frames.txt")
+count '^Hit: '
+hits=$counted
+count '^Hit: player'
+on_fighters=$counted
+count '^Fallen: fighter'
+echo "moves entered: $attacks; hits: $hits (on fighters: $on_fighters); fallen: $counted; screenshots $out/fight-start.png, $out/fight-mid.png"
 awk -v from="$mark" -v started="$started" -v first="$first" -v peak="$peak" '
   NF == 4 && $1 >= from { frames[n++] = $2; if ($3 > 0) { steps[m++] = $4 / $3; stepsum += $4; stepcount += $3 } framesum += $2 }
   function p99(a, k,   i, j, t) {

@@ -26,6 +26,7 @@
 #include "platform/crt.h"
 #include "platform/d3d9types.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 
@@ -157,6 +158,12 @@ void Game::RegisterConsoleVariables()
                                                                           &CombatActionStorage::SetPlayerTakesNoDamage));
 }
 
+namespace
+{
+    // From here on the library's releases go to the heap directly.
+    void ForgetEngine() { g_Engine = nullptr; }
+}
+
 void Game::Shutdown()
 {
     // In this order, each only when it exists: the characters' shared hit sounds, the entity
@@ -181,6 +188,9 @@ void Game::Shutdown()
     DeleteSingleton(g_CommandMotionManager);
     RemoveCharacterHooks();
     DeleteSingleton(g_CharacterProfiles);
+    // The engine ends after this; the statics the library made while it ran are released at exit,
+    // after it is gone. Registered now, this runs before any of them is released.
+    std::atexit(&ForgetEngine);
 }
 
 void Game::Update(float dt)

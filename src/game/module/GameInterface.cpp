@@ -8,11 +8,5 @@ extern "C" __attribute__((visibility("default"))) Vandrel::IGame* GetGameInterfa
     // Built on the first call, destroyed only by the library's exit processing.
     static Game game;
     g_GameInstance = &game;
-    // Made after the game, so destroyed first: at exit the engine is gone, and what the game and
-    // the library's statics release afterwards goes to the heap directly.
-    static struct EngineForgetter
-    {
-        ~EngineForgetter() { g_Engine = nullptr; }
-    } forgetter;
     return &game;
 }

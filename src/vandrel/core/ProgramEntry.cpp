@@ -99,5 +99,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     std::cerr.flush();
     std::cout.rdbuf(previousOut);
     std::cerr.rdbuf(previousErr);
+    // The argument vector outlives the engine, not the process's leak check.
+    LocalFree(argv);
     return result;
 }
