@@ -1,6 +1,7 @@
-# vandrel_add_test(AREA [LIBS lib...])
+# vandrel_add_test(AREA [ALONE source...] [LIBS lib...])
 # Builds every *.cpp of tests/AREA into one GoogleTest program test_AREA and registers its tests
-# with ctest under the label AREA.
+# with ctest under the label AREA. In a unity build the ALONE sources (file names in tests/AREA)
+# are compiled on their own: their file-local names clash with a neighbour's.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -108,8 +109,10 @@ function(vandrel_configuration_dependent out)
 endfunction()
 
 function(vandrel_add_test area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ALONE;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(TRANSFORM ARG_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(NOT sources)
     return()
   endif()

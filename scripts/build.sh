@@ -16,6 +16,11 @@ case "$config" in
               -DCMAKE_CXX_COMPILER=clang++-14) ;;
   *) echo "usage: $0 release|debug|asan|fuzz" >&2; exit 2 ;;
 esac
+# Each target compiles its sources as a few combined files: most of a source's compile time is its
+# headers, read once per combined file. (The fuzz build sets this itself.)
+if [ "$config" != fuzz ]; then
+  args+=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+fi
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi

@@ -40,8 +40,7 @@ namespace
 
     // The arena's spawn trigger, and its north-west corner facing south: there the fighters can
     // reach only the ring slots east and south of the player, so one attacker comes from the
-    // front; the walls behind and to the right stop the steps of the motions. The arena's middle,
-    // where they all come.
+    // front; the walls behind and to the right stop the steps of the motions.
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
     const char* const kCorner = "setpos 1060 1500 40 270";
 
@@ -296,7 +295,6 @@ void PlayedRun::BuyAMoveWithTheExperienceWon()
 {
     // Experience for Roundhouse but one point: the fight's makes up the rest (a second hit on a
     // reeling fighter gives 1).
-    ASSERT_NO_FATAL_FAILURE(LoadScreenPictures());
     const size_t mark = Mark();
     ASSERT_NO_FATAL_FAILURE(Command("addxp " + std::to_string(kRoundhouseCost - 1), " unspent"));
     int total = 0, unspent = 0;
@@ -313,10 +311,12 @@ void PlayedRun::BuyAMoveWithTheExperienceWon()
 void PlayedRun::DieAndRestart()
 {
     // One console session: what is left after the purchase (a point more), the fighters' blows
-    // land from now on, and the player stands in the middle of the arena, where they all come.
+    // land from now on, and the player stands against the arena's south wall, facing into it:
+    // two can come at her, and their blows throw her against the wall or along it (in the open
+    // they may throw her out of the arena, where they cannot follow).
     const size_t mark = Mark();
     ASSERT_NO_FATAL_FAILURE(
-        Commands({"addxp 1", "oekfend 0", "setpos 1344 1216 40 90"}, "player at 1344 1216 40 yaw 90\n"));
+        Commands({"addxp 1", "oekfend 0", "setpos 1500 1500 40 270"}, "player at 1500 1500 40 yaw 270\n"));
     int total = 0, unspent = 0;
     ASSERT_TRUE(ReadXP(Log(), mark, total, unspent)) << Log();
     EXPECT_EQ(unspent, won) << "Roundhouse's price was paid";

@@ -73,6 +73,8 @@ namespace Played
 
     Image PlayedScreens::OpenKickMoves(int ownedKicks, const std::string& stage)
     {
+        if (background.rgb.empty())
+            LoadScreenPictures();
         Tap("p");
         const Image shown = WaitForShot([&](const Image& s) { return ScreenShown(s); });
         EXPECT_TRUE(ScreenShown(shown)) << "the purchase screen did not open";

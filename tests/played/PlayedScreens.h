@@ -21,7 +21,8 @@ namespace Played
         // Moves the pointer first, so the press and release land on the same spot.
         void ClickOn(int x, int y);
 
-        // The purchase screen's pictures and its origin on the menu's display.
+        // The purchase screen's pictures and its origin on the menu's display (read by the first
+        // OpenKickMoves).
         void LoadScreenPictures();
         // The box of buyable moves stands below the given number of owned rows (its own picture at
         // its place).
