@@ -5,7 +5,8 @@
 # group b, compiled into a sandbox's Data); the player is placed in the group's spawn trigger and
 # punches and kicks for the given time (default 30 s). Prints the frame and fixed-step times (mean,
 # 99th percentile), the peak memory (VmHWM) and the time from the start to the first frame, from
-# the engine's frame times (VANDREL_FRAME_TIMES).
+# the engine's frame times (VANDREL_FRAME_TIMES). Screenshots of the fight's start and middle stay
+# in build/measure-frame (fight-start.png, fight-mid.png).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-30}
