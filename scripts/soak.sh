@@ -23,7 +23,7 @@ for f in "$asan/vandrel" "$asan/gamed.so" "$asan/libplatform.so" "$data/Data" "$
     exit 2
   fi
 done
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import compare convert; do
   command -v "$tool" >/dev/null || { echo "soak: $tool is needed" >&2; exit 2; }
 done
 

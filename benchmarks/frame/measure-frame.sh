@@ -14,6 +14,9 @@ bin=build/release/bin
 for f in vandrel game.so libplatform.so levelcompiler Data data; do
   [ -e "$bin/$f" ] || { echo "measure-frame: $bin/$f is missing (scripts/build.sh release)" >&2; exit 2; }
 done
+for tool in Xvfb xdotool import compare convert; do
+  command -v "$tool" >/dev/null || { echo "measure-frame: $tool is needed" >&2; exit 2; }
+done
 out=build/measure-frame
 rm -rf "$out"
 mkdir -p "$out/bin/Data/maps" "$out/session" "$out/elsewhere"
