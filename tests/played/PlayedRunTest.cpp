@@ -200,8 +200,10 @@ void PlayedRun::TheGateShutsBehind()
     // Through the gate into its trigger and on: the gate shuts behind, for good.
     Hold("w", 1.3);
     ASSERT_NO_FATAL_FAILURE(Place("560 320 40 0", "560 320 40 yaw 0"));
+    // Seen once the view has come to rest: the chase view swinging in behind the placed player
+    // also changes the doorway for a moment.
     const auto shutAgain = [&](const Image& s) { return Moved(open, s, kDoorway, kDoorChange); };
-    const Image shut = WaitForShot(shutAgain, "gate-shut");
+    const Image shut = Settled(kDoorway, "gate-shut");
     EXPECT_TRUE(shutAgain(shut)) << "doorway difference " << Difference(open, shut, kDoorway);
     EXPECT_LT(MeanBrightness(shut, kDoorway), MeanBrightness(open, kDoorway)) << "the dark gate";
 }
@@ -228,9 +230,12 @@ void PlayedRun::TheHallDoorOpensFromItsTrigger()
     EXPECT_TRUE(shutAgain(again)) << "doorway difference " << Difference(shut, again, kHallFromTheBend);
     ASSERT_NO_FATAL_FAILURE(Place("1216 560 40 90", "1216 560 40 yaw 90"));
     const Image hallShut = Settled(kDoorway, "hall-shut");
-    Hold("w", 0.4);
-    const auto hallOpens = [&](const Image& s) { return Moved(hallShut, s, kDoorway, kDoorChange); };
-    const Image hallOpen = WaitForShot(hallOpens, "hall-open");
+    // Held until she has walked into it: how far a short hold carries her depends on the frames.
+    const auto hallOpens = [&](const Image& s) {
+        return Moved(hallShut, s, kDoorway, kDoorChange) && MeanBrightness(s, kDoorway) > MeanBrightness(hallShut, kDoorway);
+    };
+    const Image hallOpen = HoldUntil("w", hallOpens);
+    Shot("hall-open");
     EXPECT_TRUE(hallOpens(hallOpen)) << "doorway difference " << Difference(hallShut, hallOpen, kDoorway);
     EXPECT_GT(MeanBrightness(hallOpen, kDoorway), MeanBrightness(hallShut, kDoorway)) << "the room beyond";
 }
