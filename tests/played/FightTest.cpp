@@ -1,6 +1,7 @@
 // A fight played as a person plays it: in technologymap the player steps into the arena's spawn
 // trigger, the group spawns, comes at the player and attacks, and the player punches, kicks,
 // chains a combo and enters special moves by their command motions, and they land.
+#include "Blows.h"
 #include "PlayedGame.h"
 
 #include <algorithm>
@@ -18,24 +19,6 @@ namespace
     // front; the walls behind and to the right stop the steps of the motions.
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
     const char* const kCorner = "setpos 1060 1500 40 270";
-
-    // A move as one xdotool run, so the steps of a command motion keep within its window on a
-    // loaded machine. Buttons: 1 punch, 3 kick; s down, d right (the player faces the fighter).
-    struct Move
-    {
-        const char* name;
-        const char* keys;
-    };
-    const Move kMoves[] = {
-        {"punch", "mousedown 1 sleep 0.15 mouseup 1"},
-        {"kick", "mousedown 3 sleep 0.15 mouseup 3"},
-        {"combo", "mousedown 1 sleep 0.15 mouseup 1 sleep 0.15 mousedown 1 sleep 0.15 mouseup 1 sleep 0.15 "
-                  "mousedown 1 sleep 0.15 mouseup 1"},
-        {"reverse", "keydown s sleep 0.18 keydown d sleep 0.18 keyup s sleep 0.18 mousedown 1 sleep 0.15 mouseup 1 "
-                    "keyup d"},
-        {"side kick", "keydown s sleep 0.18 keydown d sleep 0.18 keyup s sleep 0.18 mousedown 3 sleep 0.15 mouseup 3 "
-                      "keyup d"},
-    };
 
     // Rows of the life bar at the top left that are mostly red: its filled height.
     int LifeRows(const Image& shot)
@@ -61,33 +44,6 @@ namespace
     {
         return shot.width == 800 && shot.height == 600 &&
                TestSupport::Difference(shot, 0, 0, title, 0, 0, 800, 100) < 2.0;
-    }
-
-    // What the player's landed blows in the log from a point on came to.
-    struct Blows
-    {
-        std::set<std::string> attacks;
-        std::set<std::string> completed;   // motions entered
-        int longestCombo = 0;
-    };
-
-    Blows PlayersBlows(const std::string& log, size_t from)
-    {
-        Blows blows;
-        std::istringstream lines(log.substr(std::min(from, log.size())));
-        const std::string hit = "Hit: player ", on = " on fighter, ", combo = " combo ";
-        for (std::string line; std::getline(lines, line);)
-        {
-            if (line.rfind("Completed: ", 0) == 0)
-                blows.completed.insert(line.substr(11));
-            const size_t victim = line.find(on);
-            const size_t count = line.rfind(combo);
-            if (line.rfind(hit, 0) != 0 || victim == std::string::npos || count == std::string::npos)
-                continue;
-            blows.attacks.insert(line.substr(hit.size(), victim - hit.size()));
-            blows.longestCombo = std::max(blows.longestCombo, std::atoi(line.c_str() + count + combo.size()));
-        }
-        return blows;
     }
 }
 

@@ -1,7 +1,7 @@
 // technologymap played through its movers: the gate that its trigger shuts behind the player, the
 // hall door that opens when walked into, the platform ridden up to the upper ledge and the level's
 // end reached from it. The player is put before each of them with the console's "setpos".
-#include "PlayedGame.h"
+#include "Screens.h"
 
 #include <algorithm>
 
@@ -13,54 +13,6 @@ namespace
     bool MenuUp(const Image& shot, const Image& title)
     {
         return shot.width == 800 && shot.height == 600 && TestSupport::Difference(shot, 0, 0, title, 0, 0, 800, 100) < 2.0;
-    }
-
-    // Runs of 1 to 10 white pixels along the rows of the rectangle: the strokes of the game's white
-    // message text, of which a lit brick wall's long mortar lines make few.
-    int ShortWhiteRuns(const Image& shot, const Rect& area)
-    {
-        int runs = 0;
-        for (int y = area.y; y < area.y + area.height && y < shot.height; ++y)
-        {
-            int run = 0;
-            for (int x = area.x; x <= area.x + area.width && x <= shot.width; ++x)
-            {
-                const unsigned char* p = x < area.x + area.width && x < shot.width ? shot.At(x, y) : nullptr;
-                if (p && std::min({p[0], p[1], p[2]}) >= 245)
-                    ++run;
-                else
-                {
-                    runs += run >= 1 && run <= 10;
-                    run = 0;
-                }
-            }
-        }
-        return runs;
-    }
-
-    // The band of a three-line message in the middle of the view, and one as large above it.
-    const Rect kMessageBand{150, 242, 500, 70};
-    const Rect kAboveMessage{150, 160, 500, 70};
-
-    // A message is up: many text strokes in its band, far more than on the wall above it.
-    bool MessageShown(const Image& shot)
-    {
-        const int strokes = ShortWhiteRuns(shot, kMessageBand);
-        return shot.width == 800 && strokes > 1000 && strokes > 2 * ShortWhiteRuns(shot, kAboveMessage);
-    }
-
-    // The console is down over the top of the view: its dark blue, where the level shows warm walls
-    // and grey ceilings.
-    bool ConsoleDown(const Image& shot)
-    {
-        double red = 0, blue = 0;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 300; x < 800 && x < shot.width; ++x)
-            {
-                red += shot.At(x, y)[0];
-                blue += shot.At(x, y)[2];
-            }
-        return blue > red + 60 * 500 * 15.0;
     }
 
     // The doorway in front of a player put 80 units before a door, above the player's head.
