@@ -192,19 +192,6 @@ namespace Vandrel
             bool box;
             uint8_t sideOf[8];     // which of the brush's sides lane i of high (i < 4) or low (4 + i) is
         };
-        // Where the walk of a point down node 0 may start: per cell of a grid over the world, the
-        // number of the deepest node the walk gets to without a split for any segment whose ends
-        // lie in the cell widened by span (and a unit for rounding).
-        struct StartGrid
-        {
-            alignas(16) float origin[4] = {0, 0, 0, 0};
-            float counts[4] = {0, 0, 0, 0};   // cells per axis
-            float scale = 0.0f;               // 1 / cell size
-            float span = 0.0f;
-            int32_t stride[2] = {0, 0};       // from x to y, from y to z
-            std::vector<uint16_t> starts;
-        };
-        void BuildStartGrid();
         void BuildTraceRecords();
         void CopyTracePlanes(int firstNode, int firstSide);
         void BuildTraceBrushes(int first);
@@ -213,8 +200,6 @@ namespace Vandrel
         void BeginTrace(TraceResult* out, const D3DXVECTOR3* start, const D3DXVECTOR3* extents, const D3DXVECTOR3* move,
                         unsigned ignoreFirst, unsigned ignoreLast);
         void StartWalk(const D3DXVECTOR3& extents);
-        // The child a point's walk down the world starts at (see StartGrid).
-        ptrdiff_t PointStart() const;
         // The walk from node (as a child in the trace records) with the segment from start to end.
         void TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end);
         void TraceLeaf(int leaf);
@@ -230,7 +215,6 @@ namespace Vandrel
         std::vector<TraceNodeRecord> m_traceNodes;   // one per node
         std::vector<TraceSideRecord> m_traceSides;   // one per brush side
         std::vector<TraceBrushRecord> m_traceBrushes;   // one per brush
-        StartGrid m_startGrid;
         // The far parts of the segment the walk comes back to, one per node on its path at most:
         // each end's coordinates, then its fraction of the move.
         struct alignas(16) PendingPart

@@ -52,7 +52,6 @@ namespace Vandrel
         }
         m_traceBrushes.assign(m_records.brushes.size(), TraceBrushRecord{});
         BuildTraceBrushes(0);
-        BuildStartGrid();
         m_pending.resize(size_t(std::max(m_records.treeDepth, 6)) + 1);   // the box tree is 6 deep
         m_walk = 0;
     }
@@ -86,82 +85,6 @@ namespace Vandrel
             side.sign = side.axis < AXIS_NEG_X ? 1.0f : -1.0f;
             if (side.axis >= AXIS_NEG_X && side.axis < AXIS_NONE)
                 side.axis -= AXIS_NEG_X;
-        }
-    }
-
-    namespace
-    {
-        // The start grid: the reach it is for (a point's; the world adds 8 horizontally), its
-        // cell size, which grows where a level would need more cells than the most.
-        const float START_REACH[3] = {8.0f, 8.0f, 0.0f};
-        constexpr float START_CELL = 32.0f;
-        constexpr double MOST_START_CELLS = 1 << 18;
-        constexpr float START_SPAN = 16.0f;   // the longest segment extent a cell takes, at least
-    }
-
-    void BspLevel::BuildStartGrid()
-    {
-        StartGrid& g = m_startGrid;
-        g = StartGrid{};
-        if (m_records.models.empty() || m_records.nodes.size() > 65536)
-            return;   // every walk starts at the top
-        const BspModel& world = m_records.models[0];
-        float cell = START_CELL;
-        double cells = 0;
-        int count[3] = {0, 0, 0};
-        for (bool fits = false; !fits; cell *= fits ? 1.0f : 2.0f)
-        {
-            cells = 1;
-            for (int a = 0; a < 3; ++a)
-            {
-                const double span = double(world.maxs[a]) - double(world.mins[a]);
-                if (!(span >= 0 && span < 1e6))
-                    return;
-                count[a] = int(span / cell) + 3;   // and a cell on either side
-                cells *= count[a];
-            }
-            fits = cells <= MOST_START_CELLS;
-        }
-        for (int a = 0; a < 3; ++a)
-        {
-            g.origin[a] = std::floor(world.mins[a] / cell) * cell - cell;
-            g.counts[a] = float(count[a]);
-        }
-        g.scale = 1.0f / cell;
-        g.span = std::max(cell / 4, START_SPAN);
-        g.stride[0] = count[0];
-        g.stride[1] = count[0] * count[1];
-        g.starts.resize(size_t(cells));
-
-        // The same tests as the walk's, on the widened cell: a segment inside it lies on the same
-        // side wherever the cell does.
-        for (size_t i = 0; i < g.starts.size(); ++i)
-        {
-            const int at[3] = {int(i % count[0]), int(i / count[0] % count[1]), int(i / g.stride[1])};
-            float lo[3], hi[3];
-            for (int a = 0; a < 3; ++a)
-            {
-                lo[a] = g.origin[a] + float(at[a]) * cell - 1.0f;
-                hi[a] = g.origin[a] + float(at[a] + 1) * cell + g.span + 1.0f;
-            }
-            // The deepest node on the way (the leaf's parent where the way ends in a leaf).
-            ptrdiff_t node = 0;
-            for (;;)
-            {
-                const TraceNodeRecord& n = m_traceNodes[size_t(node) / sizeof(TraceNodeRecord)];
-                const int a = n.axis;
-                if (a == NODE_OFF_AXIS)
-                    break;
-                ptrdiff_t next = -1;
-                if (lo[a] - n.dist >= START_REACH[a])
-                    next = n.children[0];
-                else if (hi[a] - n.dist < -START_REACH[a])
-                    next = n.children[1];
-                if (next < 0)
-                    break;
-                node = next;
-            }
-            g.starts[i] = uint16_t(node / ptrdiff_t(sizeof(TraceNodeRecord)));
         }
     }
 
@@ -224,9 +147,7 @@ namespace Vandrel
         if (m_loaded)
         {
             StartWalk(*extents + WORLD_MARGIN);
-            // Only a point's walk may start lower down: the grid is for its reach.
-            const bool point = extents->x == 0.0f && extents->y == 0.0f && extents->z == 0.0f;
-            TraceNode(point ? PointStart() : 0, m_trace.m_start, m_trace.m_end);
+            TraceNode(0, m_trace.m_start, m_trace.m_end);
         }
         m_trace.m_extents = *extents;
     }
@@ -459,32 +380,16 @@ namespace Vandrel
         float Dot(const float* n, const float* p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; }
     }
 
-    ptrdiff_t BspLevel::PointStart() const
-    {
-        // A short segment starts lower down, where the grid says the walk would get to.
-        const StartGrid& g = m_startGrid;
-        const __m128 a = _mm_setr_ps(m_trace.m_start.x, m_trace.m_start.y, m_trace.m_start.z, 0.0f);
-        const __m128 b = _mm_setr_ps(m_trace.m_end.x, m_trace.m_end.y, m_trace.m_end.z, 0.0f);
-        const __m128 lo = _mm_min_ps(a, b);
-        const __m128 at = _mm_mul_ps(_mm_sub_ps(lo, Load4(g.origin)), _mm_set1_ps(g.scale));
-        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(a, b), _mm_cmple_ps(_mm_sub_ps(_mm_max_ps(a, b), lo), _mm_set1_ps(g.span))),
-                                         _mm_and_ps(_mm_cmpge_ps(at, _mm_setzero_ps()), _mm_cmplt_ps(at, Load4(g.counts))));
-        if ((_mm_movemask_ps(inside) & 7) != 7)
-            return 0;
-        alignas(16) int32_t cell[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_cvttps_epi32(at));
-        return ptrdiff_t(g.starts[size_t(cell[0] + cell[1] * g.stride[0] + cell[2] * g.stride[1])]) * ptrdiff_t(sizeof(TraceNodeRecord));
-    }
-
-    void BspLevel::TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
+    __attribute__((always_inline)) inline void BspLevel::TraceNode(ptrdiff_t node, const D3DXVECTOR3& start, const D3DXVECTOR3& end)
     {
         // Depth first, the near part of a split segment before the far part, which waits on the
         // pending list.
         const TraceResult& result = *m_trace.m_result;
         if (result.fraction <= 0.0f)
             return;   // something blocks the move already
-        const float* const reach = m_trace.m_reach;
-        const float* const back = reach + 4;   // -reach
+        // |extents| and -|extents|, read through the level, which stays in a register
+        const float (&reach)[8] = m_trace.m_reach;
+        const float* const back = m_trace.m_reach + 4;
         const char* const nodes = reinterpret_cast<const char*>(m_traceNodes.data());
         PendingPart* const bottom = m_pending.data();
         PendingPart* top = bottom;
