@@ -38,12 +38,12 @@ namespace
     // The mean difference there between a door shut and open.
     constexpr double kDoorChange = 12.0;
 
-    // The arena's spawn trigger, and its north-west corner facing east: the first slot of the
-    // fighters' ring lies east of the player whatever the number of fighters, so its fighter comes
-    // at her from the front; the wall behind stops the back steps of the motions (their steps to
-    // the right carry her slowly south along it).
+    // The arena's spawn trigger, and a place in its north-west part facing east: the first slot of
+    // the fighters' ring lies east of the player whatever the number of fighters, so its fighter
+    // comes at her from the front; the room behind her leaves the chase view its distance (the
+    // motions' steps carry her slowly back and to the right).
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
-    const char* const kCorner = "setpos 1060 1500 40 0";
+    const char* const kCorner = "setpos 1180 1480 40 0";
     // The middle of the arena's north wall, facing south, to die: the fighters reach her from three
     // sides and their blows throw her against the wall or along it, far from the corridor in the
     // south wall (a fighter that steps into it, off its paths, stays there).
@@ -262,7 +262,7 @@ void PlayedRun::Fight()
     mark = Mark();
     Type(kCorner);
     Tap("Return");
-    ASSERT_TRUE(WaitForLog("player at 1060 1500 40 yaw 0", mark)) << Log();
+    ASSERT_TRUE(WaitForLog("player at 1180 1480 40 yaw 0", mark)) << Log();
     Tap("grave");
     const size_t fight = mark;
     fightSound[0] = Written();
