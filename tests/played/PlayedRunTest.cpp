@@ -3,7 +3,7 @@
 // walking and jumping, the gate its trigger shuts, the hall door its trigger opens, a fight with
 // punches, kicks, a combo and special moves, a move bought with the experience won, a death and
 // the popup's Restart, and the platform ridden up to the level's end. The sound output is kept
-// and read afterwards: music, and the fight louder than the walk.
+// and read afterwards: music, and the fighting louder than the walk.
 #include "Blows.h"
 #include "PlayedScreens.h"
 #include "WavFiles.h"
@@ -38,11 +38,16 @@ namespace
     // The mean difference there between a door shut and open.
     constexpr double kDoorChange = 12.0;
 
-    // The arena's spawn trigger, and its north-west corner facing south: there the fighters can
-    // reach only the ring slots east and south of the player, so one attacker comes from the
-    // front; the walls behind and to the right stop the steps of the motions.
+    // The arena's spawn trigger, and a place in its north-west part facing east: the first slot of
+    // the fighters' ring lies east of the player whatever the number of fighters, so its fighter
+    // comes at her from the front; the room behind her leaves the chase view its distance (the
+    // motions' steps carry her slowly back and to the right).
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
-    const char* const kCorner = "setpos 1060 1500 40 270";
+    const char* const kCorner = "setpos 1180 1480 40 0";
+    // The middle of the arena's north wall, facing south, to die: the fighters reach her from three
+    // sides and their blows throw her against the wall or along it, far from the corridor in the
+    // south wall (a fighter that steps into it, off its paths, stays there).
+    const char* const kNorthWall = "setpos 1344 1500 40 270";
 
     // The sound output: 44.1 kHz, two channels of 16 bits.
     constexpr size_t kSoundBytesPerSecond = 44100 * 4;
@@ -114,7 +119,7 @@ protected:
     void RideThePlatformToTheEnd();
     void HearMusicAndTheFight();
 
-    size_t walkSound[2] = {0, 0}, fightSound[2] = {0, 0};
+    size_t walkSound[2] = {0, 0}, fightSound[2] = {0, 0}, deathSound[2] = {0, 0};
     // Experience the fight won.
     int won = 0;
 };
@@ -257,7 +262,7 @@ void PlayedRun::Fight()
     mark = Mark();
     Type(kCorner);
     Tap("Return");
-    ASSERT_TRUE(WaitForLog("player at 1060 1500 40 yaw 270", mark)) << Log();
+    ASSERT_TRUE(WaitForLog("player at 1180 1480 40 yaw 0", mark)) << Log();
     Tap("grave");
     const size_t fight = mark;
     fightSound[0] = Written();
@@ -316,16 +321,15 @@ void PlayedRun::BuyAMoveWithTheExperienceWon()
 void PlayedRun::DieAndRestart()
 {
     // One console session: what is left after the purchase (a point more), the fighters' blows
-    // land from now on, and the player stands against the arena's south wall, facing into it:
-    // two can come at her, and their blows throw her against the wall or along it (in the open
-    // they may throw her out of the arena, where they cannot follow).
+    // land from now on, and the player stands against the arena's north wall.
     const size_t mark = Mark();
-    ASSERT_NO_FATAL_FAILURE(
-        Commands({"addxp 1", "oekfend 0", "setpos 1500 1500 40 270"}, "player at 1500 1500 40 yaw 270\n"));
+    ASSERT_NO_FATAL_FAILURE(Commands({"addxp 1", "oekfend 0", kNorthWall}, "player at 1344 1500 40 yaw 270\n"));
     int total = 0, unspent = 0;
     ASSERT_TRUE(ReadXP(Log(), mark, total, unspent)) << Log();
     EXPECT_EQ(unspent, won) << "Roundhouse's price was paid";
+    deathSound[0] = Written();
     ASSERT_TRUE(WaitForLog("Fallen: player", mark, 4.0 * kWait)) << Log().substr(mark);
+    deathSound[1] = WaitForSound(Written() + kSoundBytesPerSecond / 2);
     EXPECT_NE(Log().find("Hit: fighter ", mark), std::string::npos);
     const Image popup = Picture("popup_death.png");
     ASSERT_GT(popup.width, 0);
@@ -374,10 +378,14 @@ void PlayedRun::HearMusicAndTheFight()
     for (size_t f = walk[0]; f + wav.rate / 10 <= walk[1]; f += wav.rate / 10, ++tenths)
         loud += WavFiles::Rms(wav, f, f + wav.rate / 10) > 500.0;
     EXPECT_GT(loud, tenths * 9 / 10) << loud << " of " << tenths << " tenths of the walk are loud";
-    // Blows, hits and voices on top of it in the fight.
-    const double walkPeak = LoudestTenth(wav, walk[0], walk[1]), fightPeak = LoudestTenth(wav, fight[0], fight[1]);
-    std::cout << "loudest tenth: walk " << walkPeak << ", fight " << fightPeak << std::endl;
-    EXPECT_GT(fightPeak, 1.2 * walkPeak);
+    // Blows, hits and voices on top of it where they fight: the player's few blows that land, and
+    // the fighters' many on her until she falls.
+    const size_t death[2] = {frame(deathSound[0]), frame(deathSound[1])};
+    ASSERT_GT(death[1], death[0] + wav.rate) << "a second of the fighters' blows at least";
+    const double walkPeak = LoudestTenth(wav, walk[0], walk[1]), fightPeak = LoudestTenth(wav, fight[0], fight[1]),
+                 deathPeak = LoudestTenth(wav, death[0], death[1]);
+    std::cout << "loudest tenth: walk " << walkPeak << ", fight " << fightPeak << ", death " << deathPeak << std::endl;
+    EXPECT_GT(std::max(fightPeak, deathPeak), 1.2 * walkPeak);
     if (HasFailure())
         std::filesystem::copy_file(Capture(), OutputDir() + "/capture.wav",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -6,6 +6,9 @@ namespace Played
     {
         // Places on the purchase screen, from its origin: the kick page's button, the purchase button.
         constexpr int kKickButton[2] = {35, 4 + 42 + 22};
+        // The punch and kick pages' buttons, lit green for the page shown.
+        const Rect kPunchTab{5, 10, 60, 32};
+        const Rect kKickTab{5, 52, 60, 32};
         constexpr int kPurchaseButton[2] = {75 + 60, 4 + 22};
         // Rows are 39 apart from (83, 109); the available box stands where the next owned row would.
         constexpr int kRowX = 83;
@@ -79,7 +82,14 @@ namespace Played
         const Image shown = WaitForShot([&](const Image& s) { return ScreenShown(s); });
         EXPECT_TRUE(ScreenShown(shown)) << "the purchase screen did not open";
         ClickScreen(kKickButton);
-        const Image kicks = WaitForShot([&](const Image& s) { return AvailableBoxBelow(s, ownedKicks); }, stage);
+        // The punch page, shown first, may own as many moves: the kick page is told by its button.
+        const auto at = [&](const Rect& r) { return Rect{origin.x + r.x, origin.y + r.y, r.width, r.height}; };
+        const auto kickPage = [&](const Image& s) {
+            return GreenPixels(s, at(kKickTab)) > 500 && GreenPixels(s, at(kPunchTab)) < 50;
+        };
+        const Image kicks =
+            WaitForShot([&](const Image& s) { return kickPage(s) && AvailableBoxBelow(s, ownedKicks); }, stage);
+        EXPECT_TRUE(kickPage(kicks)) << "the kick page did not show";
         EXPECT_TRUE(AvailableBoxBelow(kicks, ownedKicks)) << ownedKicks << " owned kick moves expected";
         return kicks;
     }
@@ -118,7 +128,9 @@ namespace Played
         const size_t mark = Mark();
         Console(lines);
         if (!said.empty())
+        {
             ASSERT_TRUE(WaitForLog(said, mark)) << Log();
+        }
         const auto closed = [](const Image& s) { return !ConsoleDown(s); };
         ASSERT_TRUE(closed(WaitForShot(closed))) << "the console stayed down";
     }

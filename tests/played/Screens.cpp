@@ -23,16 +23,29 @@ namespace Played
                PictureDifference(shot, page, 0, 0, Rect{0, 0, kMenuWidth, strip}) < 2.0;
     }
 
+    namespace
+    {
+        // The pixels of the rectangle that are of the kind.
+        template <typename Kind> int CountPixels(const Image& shot, const Rect& area, Kind kind)
+        {
+            int count = 0;
+            for (int y = std::max(area.y, 0); y < area.y + area.height && y < shot.height; ++y)
+                for (int x = std::max(area.x, 0); x < area.x + area.width && x < shot.width; ++x)
+                    count += kind(shot.At(x, y));
+            return count;
+        }
+    }
+
     int RedPixels(const Image& shot, const Rect& area)
     {
-        int red = 0;
-        for (int y = area.y; y < area.y + area.height && y < shot.height; ++y)
-            for (int x = area.x; x < area.x + area.width && x < shot.width; ++x)
-            {
-                const unsigned char* p = shot.At(x, y);
-                red += p[0] > 180 && p[1] < 70 && p[2] < 70;
-            }
-        return red;
+        return CountPixels(shot, area, [](const unsigned char* p) { return p[0] > 180 && p[1] < 70 && p[2] < 70; });
+    }
+
+    int GreenPixels(const Image& shot, const Rect& area)
+    {
+        return CountPixels(shot, area, [](const unsigned char* p) {
+            return p[1] > 120 && p[0] < 120 && p[2] < 120 && p[1] > p[0] + 40;
+        });
     }
 
     namespace

@@ -20,6 +20,8 @@ namespace Played
 
     // Pure red text, as the selected account slot is written.
     int RedPixels(const Image& shot, const Rect& area);
+    // The green of a lit button, as the purchase screen marks the page shown.
+    int GreenPixels(const Image& shot, const Rect& area);
     // Rows of the HUD's life bar at the top left that are mostly red: its filled height; -1 for a
     // shot too small to hold it.
     int LifeRows(const Image& shot);
