@@ -338,7 +338,11 @@ void PlayedRun::DieAndRestart()
     const Rect at = Centred(popup);
     ClickOn(at.x + kLeftButton[0], at.y + kLeftButton[1]);
     const auto restarted = [&](const Image& s) { return !PopupShown(s, popup) && LifeRows(s) > 100; };
-    ASSERT_TRUE(restarted(WaitForShot(restarted, "restarted"))) << Log();
+    ASSERT_TRUE(restarted(WaitForShot(restarted))) << Log();
+    // It fades in as at first.
+    const auto lit = [&](const Image& s) { return restarted(s) && MeanBrightness(s, Whole(s)) > 20.0; };
+    const Image again = WaitForShot(lit, "restarted");
+    EXPECT_TRUE(lit(again)) << "a black frame: " << MeanBrightness(again, Whole(again));
     // The account's new player owns the bought move without paying again.
     OpenKickMoves(3, "kept");
     CloseScreen();
