@@ -122,10 +122,7 @@ namespace Vandrel
     {
         m_trace.m_extents = extents;
         for (int a = 0; a < 3; ++a)
-        {
             m_trace.m_reach[a] = std::fabs(extents[a]);
-            m_trace.m_reach[4 + a] = -m_trace.m_reach[a];
-        }
         if (++m_walk == 0)
         {
             for (TraceBrushRecord& b : m_traceBrushes)
@@ -387,9 +384,8 @@ namespace Vandrel
         const TraceResult& result = *m_trace.m_result;
         if (result.fraction <= 0.0f)
             return;   // something blocks the move already
-        // |extents| and -|extents|, read through the level, which stays in a register
-        const float (&reach)[8] = m_trace.m_reach;
-        const float* const back = m_trace.m_reach + 4;
+        // |extents|, read through the level, which stays in a register
+        const float (&reach)[4] = m_trace.m_reach;
         const char* const nodes = reinterpret_cast<const char*>(m_traceNodes.data());
         PendingPart* const bottom = m_pending.data();
         PendingPart* top = bottom;
@@ -418,7 +414,7 @@ namespace Vandrel
                     node = n.children[0];
                     continue;
                 }
-                if (s.hi[a] - n.dist < back[a])
+                if (n.dist - s.hi[a] > reach[a])   // hi - dist < -reach, the same rounding negated
                 {
                     node = n.children[1];
                     continue;

@@ -12,8 +12,8 @@ namespace Vandrel
         D3DXVECTOR3 m_start{0, 0, 0};      // segment being clipped, in world or model coordinates
         D3DXVECTOR3 m_extents{0, 0, 0};    // half extents of the swept box
         D3DXVECTOR3 m_end{0, 0, 0};
-        // |extents| per axis and a zero, then the same negated, for the walk under way.
-        float m_reach[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        // |extents| per axis and a zero, for the walk under way.
+        float m_reach[4] = {0, 0, 0, 0};
         unsigned m_ignoreFirst = 0;        // models with an id in this inclusive range are skipped
         unsigned m_ignoreLast = 0;
     };
