@@ -7,6 +7,8 @@
 # grows: the highest sample of the run's last quarter may exceed the highest sample of the first
 # round (which has loaded every level once) by at most SOAK_GROWTH_PERCENT (default 10) percent.
 # Needs build/asan (scripts/build.sh asan) and the release build's Data (scripts/build.sh release).
+# SOAK_BIN names another folder of the program to play (e.g. build/release/bin): its game library
+# is gamed.so or game.so, whichever it holds.
 # Every input waits for its effect (scripts/drive-program.sh): one that is lost fails the run with
 # a message. The end prints what was played, the CPU time spent and the memory figures; samples,
 # the log and any report stay in build/soak.
@@ -15,9 +17,11 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-120}
 growth=${SOAK_GROWTH_PERCENT:-10}
-asan=build/asan/bin
+asan=${SOAK_BIN:-build/asan/bin}
 data=build/release/bin
-for f in "$asan/vandrel" "$asan/gamed.so" "$asan/libplatform.so" "$data/Data" "$data/data"; do
+library=gamed.so
+[ -e "$asan/$library" ] || [ ! -e "$asan/game.so" ] || library=game.so
+for f in "$asan/vandrel" "$asan/$library" "$asan/libplatform.so" "$data/Data" "$data/data"; do
   if [ ! -e "$f" ]; then
     echo "soak: $f is missing (scripts/build.sh asan and scripts/build.sh release)" >&2
     exit 2
@@ -31,7 +35,7 @@ out=${SOAK_DIR:-build/soak}
 rm -rf "$out"
 mkdir -p "$out/bin" "$out/session" "$out/elsewhere" "$out/reports"
 out=$(cd "$out" && pwd)
-for f in vandrel gamed.so libplatform.so; do ln -s "$(pwd)/$asan/$f" "$out/bin/$f"; done
+for f in vandrel "$library" libplatform.so; do ln -s "$(pwd)/$asan/$f" "$out/bin/$f"; done
 for f in Data data; do ln -s "$(pwd)/$data/$f" "$out/bin/$f"; done
 # The user's mode differs from the menu's 800 x 600: the window's size tells which is up. It is
 # small, as the software renderer's cost grows with the pixels.
