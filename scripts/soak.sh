@@ -35,7 +35,8 @@ out=${SOAK_DIR:-build/soak}
 rm -rf "$out"
 mkdir -p "$out/bin" "$out/session" "$out/elsewhere" "$out/reports"
 out=$(cd "$out" && pwd)
-for f in vandrel "$library" libplatform.so; do ln -s "$(pwd)/$asan/$f" "$out/bin/$f"; done
+bin=$(cd "$asan" && pwd)
+for f in vandrel "$library" libplatform.so; do ln -s "$bin/$f" "$out/bin/$f"; done
 for f in Data data; do ln -s "$(pwd)/$data/$f" "$out/bin/$f"; done
 # The user's mode differs from the menu's 800 x 600: the window's size tells which is up. It is
 # small, as the software renderer's cost grows with the pixels.
