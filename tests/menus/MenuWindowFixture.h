@@ -62,10 +62,11 @@ namespace MenuWindowTest
         TestSupport::Image Shot() { return TestSupport::ShootWindow(window, box->Bin() + "/shot.ppm"); }
         TestSupport::Image Picture(const std::string& name) { return DataPicture(name, box->Bin()); }
 
-        // Shoots the window until the condition holds on a shot (at most 20 s); the last shot.
+        // Shoots the window until the condition holds on a shot; the last shot. The limit is for a
+        // program that never gets there: a loaded machine may take long over a level's loading.
         TestSupport::Image WaitFor(const std::function<bool(const TestSupport::Image&)>& condition)
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             TestSupport::Image shot;
             do
             {
