@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays the sanitizer build of the program for a while: scripts/soak.sh [seconds]
+# Plays the sanitizer build of the program (or SOAK_BIN's, below) for a while: scripts/soak.sh [seconds]
 # Rounds of level changes, menu toggles, fights (fighters spawned, punches, kicks), console commands
 # and device resets (the graphics reset command) until the time is up, on a
 # virtual display of its own, with the process's memory (VmRSS) sampled from /proc every 2 s.
@@ -17,11 +17,11 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-120}
 growth=${SOAK_GROWTH_PERCENT:-10}
-asan=${SOAK_BIN:-build/asan/bin}
+programs=${SOAK_BIN:-build/asan/bin}
 data=build/release/bin
 library=gamed.so
-[ -e "$asan/$library" ] || [ ! -e "$asan/game.so" ] || library=game.so
-for f in "$asan/vandrel" "$asan/$library" "$asan/libplatform.so" "$data/Data" "$data/data"; do
+[ -e "$programs/$library" ] || [ ! -e "$programs/game.so" ] || library=game.so
+for f in "$programs/vandrel" "$programs/$library" "$programs/libplatform.so" "$data/Data" "$data/data"; do
   if [ ! -e "$f" ]; then
     echo "soak: $f is missing (scripts/build.sh asan and scripts/build.sh release)" >&2
     exit 2
@@ -35,7 +35,7 @@ out=${SOAK_DIR:-build/soak}
 rm -rf "$out"
 mkdir -p "$out/bin" "$out/session" "$out/elsewhere" "$out/reports"
 out=$(cd "$out" && pwd)
-bin=$(cd "$asan" && pwd)
+bin=$(cd "$programs" && pwd)
 for f in vandrel "$library" libplatform.so; do ln -s "$bin/$f" "$out/bin/$f"; done
 for f in Data data; do ln -s "$(pwd)/$data/$f" "$out/bin/$f"; done
 # The user's mode differs from the menu's 800 x 600: the window's size tells which is up. It is
