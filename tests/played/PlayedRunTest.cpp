@@ -43,7 +43,7 @@ namespace
     // comes at her from the front; the room behind her leaves the chase view its distance (the
     // motions' steps carry her slowly back and to the right).
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
-    const char* const kCorner = "setpos 1180 1480 40 0";
+    const char* const kFightPlace = "setpos 1180 1480 40 0";
     // The middle of the arena's north wall, facing south, to die: the fighters reach her from three
     // sides and their blows throw her against the wall or along it, far from the corridor in the
     // south wall (a fighter that steps into it, off its paths, stays there).
@@ -260,7 +260,7 @@ void PlayedRun::Fight()
     EXPECT_EQ(Log().find("Hit: fighter ", mark), std::string::npos) << "the fighters' blows land on nothing";
     Shot("attacked");
     mark = Mark();
-    Type(kCorner);
+    Type(kFightPlace);
     Tap("Return");
     ASSERT_TRUE(WaitForLog("player at 1180 1480 40 yaw 0", mark)) << Log();
     Tap("grave");

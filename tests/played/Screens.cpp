@@ -59,12 +59,7 @@ namespace Played
             return -1;
         int rows = 0;
         for (int y = 0; y < 200; ++y)
-        {
-            int red = 0;
-            for (int x = 10; x < 40; ++x)
-                red += LifeRed(shot.At(x, y));
-            rows += red > 15;
-        }
+            rows += CountPixels(shot, Rect{10, y, 30, 1}, LifeRed) > 15;
         return rows;
     }
 
@@ -72,11 +67,7 @@ namespace Played
     {
         if (shot.width < 100 || shot.height < 200)
             return false;
-        int red = 0;
-        for (int y = 20; y < 170; ++y)
-            for (int x = 10; x < 40; ++x)
-                red += LifeRed(shot.At(x, y));
-        return red > 30 * 150 / 2;
+        return CountPixels(shot, Rect{10, 20, 30, 150}, LifeRed) > 30 * 150 / 2;
     }
 
     int ShortWhiteRuns(const Image& shot, const Rect& area)
