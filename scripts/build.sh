@@ -29,4 +29,5 @@ shift || true
 args+=("$@")
 
 cmake -S . -B "build/$config" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$config" --parallel "$(nproc)"
+# BUILD_JOBS caps the compile jobs (several builds side by side on one machine).
+cmake --build "build/$config" --parallel "${BUILD_JOBS:-$(nproc)}"
