@@ -475,3 +475,92 @@ TEST_F(HitResolutionTest, HitSoundsComeFromTheVictimsVoice)
     EXPECT_TRUE(samples([&] { player->PlayDeathScream(nobody); }).empty()) << "voice 0";
     EXPECT_TRUE(within(samples([&] { player->PlayMissSound(); }), 19, 22));
 }
+
+TEST_F(HitResolutionTest, EachMoveMakesItsVictimReelLowOrHigh)
+{
+    // Every move but the roundhouse carries hit flag bit 0.
+    const struct
+    {
+        AttackId attack;
+        AnimState reaction;
+    } cases[] = {{ATK_Jab, AS_HitLow},        {ATK_ShortUppercut, AS_HitLow}, {ATK_Reverse, AS_HitLow},
+                 {ATK_SnapKick, AS_HitLow},   {ATK_Roundhouse, AS_HitHigh},   {ATK_SideKick, AS_HitLow}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(AttackName(c.attack));
+        handler->DestroyAllEntities();
+        Player* attacker = Add<Player>(D3DXVECTOR3(0, 0, 0));
+        Character* victim = Add<Character>(D3DXVECTOR3(30, 0, 0));
+        HitRecord hit{};
+        hit.m_damage = 1;
+        attacker->ApplyHit(hit, *store->GetCombatData(store->IndexOfAttack(c.attack)), attacker, victim);
+        EXPECT_EQ(victim->GetState(), c.reaction);
+        EXPECT_EQ(victim->GetPlaybackSpeed(), 1.05f);
+        EXPECT_EQ(victim->GetHitPoints(), 149);
+        // The reaction holds its last pose until it has run out, then the victim stands idle.
+        for (int step = 0; step < 200 && victim->GetState() == c.reaction; ++step)
+            victim->Update(0.01f);
+        EXPECT_EQ(victim->GetState(), AS_Idle);
+    }
+}
+
+TEST_F(HitResolutionTest, AHitMidSwingEndsTheVictimsSwing)
+{
+    // Whoever is hit one step into a jab: its jab never lands, its trail and sparks stop.
+    const struct
+    {
+        const char* what;
+        bool playerInterrupted;
+    } cases[] = {{"a fighter hit mid-swing", false}, {"the player hit mid-swing", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        handler->DestroyAllEntities();
+        Character* interrupted = c.playerInterrupted ? static_cast<Character*>(Add<Player>(D3DXVECTOR3(0, 0, 0)))
+                                                     : Add<Character>(D3DXVECTOR3(0, 0, 0));
+        Character* striker = c.playerInterrupted ? Add<Character>(D3DXVECTOR3(30, 0, 0))
+                                                 : static_cast<Character*>(Add<Player>(D3DXVECTOR3(30, 0, 0)));
+        Chest(interrupted);
+        Chest(striker);
+        const int strikerHitPoints = striker->GetHitPoints();
+
+        // One step into the jab, the hand still short of the striker.
+        ArmReaching(interrupted, 15.0f);
+        ASSERT_TRUE(interrupted->StartAttack(ATK_Jab));
+        const int swing = interrupted->GetCombatStats().m_attackSerial;
+        const size_t trails = engine.LiveTrails().size();
+        interrupted->Update(0.01f);
+        ASSERT_EQ(interrupted->GetCombatStats().m_phase, 16);
+        ASSERT_EQ(store->GetTrailSets().back().m_serial, swing);
+        ASSERT_EQ(engine.LiveTrails().size(), trails + 1);
+        FakeTrail* trail = engine.LiveTrails().back();
+        const size_t rows = trail->rows.size();
+
+        // The striker's hand reaches back over the interrupted one's chest: one hit.
+        ModelOf(striker).SetBone("l_hand", D3DXVECTOR3(4, 0, 0), Box(D3DXVECTOR3(4, 0, 0), 2));
+        ModelOf(striker).SetBone("l_forearm", D3DXVECTOR3(10, 0, 0), Box(D3DXVECTOR3(10, 0, 0), 3));
+        ASSERT_TRUE(striker->StartAttack(ATK_Jab));
+        ASSERT_EQ(striker->ResolveAttack(nullptr, nullptr), 1u);
+        ASSERT_EQ(interrupted->GetState(), AS_HitLow);
+        EXPECT_EQ(interrupted->GetCombatStats().m_attackIndex, -1);
+
+        // Reeling with the arm now over the striker's chest, through the whole reaction.
+        ArmReaching(interrupted, 26.0f);
+        const size_t systems = handler->GetParticleSystems().size();
+        std::string printed;
+        int steps = 0;
+        {
+            const TestSupport::StreamCapture out(std::cout);
+            for (; steps < 200 && interrupted->GetState() == AS_HitLow; ++steps)
+                interrupted->Update(0.01f);
+            printed = out.Text();
+        }
+        EXPECT_GT(steps, 50) << "the reaction ran";
+        EXPECT_EQ(interrupted->GetState(), AS_Idle);
+        EXPECT_EQ(striker->GetHitPoints(), strikerHitPoints);
+        EXPECT_NE(striker->GetCombatStats().m_hitBySerial, swing);
+        EXPECT_EQ(printed.find("Hit: "), std::string::npos) << printed;
+        EXPECT_EQ(trail->rows.size(), rows) << "no trail row after the hit";
+        EXPECT_EQ(handler->GetParticleSystems().size(), systems) << "no swing sparks after the hit";
+    }
+}

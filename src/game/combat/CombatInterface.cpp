@@ -224,6 +224,8 @@ void CombatInterface::ApplyHit(const HitRecord& hit, const CombatData& move, Cha
     }
     else
     {
+        // The reaction ends the victim's swing: it no longer hits, trails or sparks.
+        v.m_attackIndex = -1;
         victim->SetPlaybackSpeed(kHitPlayback);
         victim->SetAnimation((move.m_hitFlags & 1) ? AS_HitLow : AS_HitHigh, true, kHitBlend, 0.0, true);
     }
