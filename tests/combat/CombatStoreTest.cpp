@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -418,4 +421,116 @@ TEST_F(CombatStoreTest, TheSwitchesStartAsBuilt)
     store.SetHitEffects(false);
     EXPECT_FALSE(store.GetHitEffects());
     EXPECT_EQ(3u, store.ComboExperience(3));
+}
+
+TEST_F(CombatStoreTest, EveryParticleDefinitionOfTheSixMoves)
+{
+    // Written from the moves' particle table: colour (0-255), radius, point size, emit count, max
+    // particles, lifetime, mode, spread, velocity, acceleration.
+    struct Row
+    {
+        AttackId attack;
+        float r, g, b;
+        float radius, pointSize;
+        unsigned emitCount, maxParticles;
+        float lifetime;
+        int mode;
+        float spread;
+        D3DXVECTOR3 velocity, acceleration;
+    };
+    const D3DXVECTOR3 o(0, 0, 0);
+    const Row rows[] = {
+        {ATK_Jab, 255, 255, 200, 200, 10, 10, 20, 0.2f, 4, 60, o, o},
+        {ATK_Jab, 255, 255, 200, 200, 10, 3, 8, 0.75f, 0, 80, o, o},
+        {ATK_ShortUppercut, 0, 106, 136, 200, 10, 35, 50, 0.25f, 4, 75, o, o},
+        {ATK_ShortUppercut, 171, 213, 215, 100, 10, 2, 5, 2.5f, 0, 50, o, o},
+        {ATK_ShortUppercut, 171, 213, 215, 300, 10, 2, 5, 4.0f, 3, 60, {200, 0, 0}, {0, 0, -98}},
+        {ATK_ShortUppercut, 171, 213, 215, 300, 10, 2, 5, 4.0f, 3, -60, {150, 0, 0}, {0, 0, -98}},
+        {ATK_Reverse, 218, 51, 0, 200, 10, 75, 100, 0.4f, 4, 90, o, o},
+        {ATK_Reverse, 255, 255, 200, 200, 7, 15, 25, 0.5f, 0, 175, o, {0, 0, -10}},
+        {ATK_SnapKick, 165, 37, 37, 200, 10, 35, 50, 0.25f, 4, 75, o, o},
+        {ATK_SnapKick, 165, 37, 37, 200, 10, 5, 10, 1.0f, 3, 75, {100, 0, 0}, {0, 0, -98}},
+        {ATK_Roundhouse, 218, 51, 0, 100, 5, 3, 10, 1.5f, 0, 50, o, o},
+        {ATK_Roundhouse, 165, 37, 37, 200, 10, 10, 15, 1.0f, 3, -50, {-150, 0, 0}, {0, 0, -98}},
+        {ATK_Roundhouse, 165, 37, 37, 200, 10, 10, 15, 1.0f, 3, 50, {150, 0, 0}, {0, 0, -98}},
+        {ATK_SideKick, 218, 51, 0, 200, 10, 75, 100, 0.3f, 4, 90, o, o},
+        {ATK_SideKick, 165, 37, 37, 300, 10, 15, 20, 4.0f, 3, -150, {-300, 0, 0}, {0, 0, -50}},
+        {ATK_SideKick, 165, 37, 37, 300, 10, 5, 10, 4.0f, 3, -90, {200, 0, 0}, {0, 0, -35}},
+    };
+    size_t total = 0;
+    for (int i = 0; i < store.GetCombatDataCount(); ++i)
+        total += store.GetCombatData(static_cast<unsigned>(i))->m_particles.size();
+    EXPECT_EQ(total, std::size(rows));
+
+    AttackId attack = ATK_Idle;
+    size_t index = 0;
+    for (const Row& row : rows)
+    {
+        index = row.attack == attack ? index + 1 : 0;
+        attack = row.attack;
+        SCOPED_TRACE(std::string(AttackName(attack)) + " #" + std::to_string(index + 1));
+        const std::vector<ParticleParams>& particles = Move(attack).m_particles;
+        ASSERT_LT(index, particles.size());
+        const ParticleParams& p = particles[index];
+        ExpectColour(D3DXCOLOR(row.r / 255.0f, row.g / 255.0f, row.b / 255.0f, 1.0f), p.colour);
+        EXPECT_EQ(row.radius, p.spiralFactor);
+        EXPECT_EQ(row.radius, p.bounds.radius);
+        EXPECT_EQ(row.pointSize, p.pointSize);
+        EXPECT_EQ(row.emitCount, p.emitCount);
+        EXPECT_EQ(row.maxParticles, p.maxParticles);
+        EXPECT_FLOAT_EQ(row.lifetime, p.lifetime);
+        EXPECT_EQ(row.mode, p.mode);
+        EXPECT_EQ(row.spread, p.spread);
+        ExpectVector(row.velocity, p.velocity);
+        ExpectVector(row.acceleration, p.acceleration);
+        // What every definition shares.
+        EXPECT_EQ("oparticle", p.texture);
+        EXPECT_FLOAT_EQ(0.01f, p.interval);
+        EXPECT_FALSE(p.loopFlag);
+        EXPECT_TRUE(p.windFlag);
+        ExpectVector(o, p.wind);
+        EXPECT_TRUE(p.fadeFlag);
+        if (row.mode == ParticleParams::MODE_RING)
+            ExpectVector(D3DXVECTOR3(1, 0, 0), p.axis);
+    }
+}
+
+TEST_F(CombatStoreTest, EveryMovesTimelineKeys)
+{
+    // Written from the moves' table: the keys before normalising (the last normalises) and their
+    // phases, each phase running from the key before to its own key.
+    const struct
+    {
+        AttackId attack;
+        std::vector<std::pair<double, int>> keys;
+    } moves[] = {
+        {ATK_Jab, {{0.22, 16}, {0.533, 2}}},
+        {ATK_ShortUppercut, {{0.235, 1}, {0.341, 32}, {0.55, 2}, {0.633, 1}}},
+        {ATK_Reverse, {{0.263, 1}, {0.3, 32}, {0.48, 2}, {0.6, 1}}},
+        {ATK_SnapKick, {{0.169, 1}, {0.23, 16}, {0.39, 2}, {0.566, 1}}},
+        {ATK_Roundhouse, {{0.3, 1}, {0.375, 32}, {0.54, 2}, {0.7, 1}}},
+        {ATK_SideKick, {{0.121, 1}, {0.223, 32}, {0.42, 2}, {0.566, 1}}},
+    };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(AttackName(move.attack));
+        const AttackTimeline& timeline = Move(move.attack).m_timeline;
+        const double last = move.keys.back().first;
+        const std::vector<double>& keys = timeline.GetKeys();
+        const std::vector<AttackTimeline::Segment>& segments = timeline.GetSegments();
+        ASSERT_EQ(keys.size(), move.keys.size() + 1);
+        ASSERT_EQ(segments.size(), move.keys.size());
+        EXPECT_EQ(keys[0], 0.0);
+        for (size_t i = 0; i < move.keys.size(); ++i)
+        {
+            EXPECT_NEAR(keys[i + 1], move.keys[i].first / last, 1e-12) << i;
+            EXPECT_EQ(segments[i].phase, move.keys[i].second) << i;
+            EXPECT_EQ(segments[i].startKey, static_cast<int>(i));
+            EXPECT_EQ(segments[i].endKey, static_cast<int>(i + 1));
+            // Half-way through each segment the move is in that segment's phase.
+            const double middle = (i == 0 ? 0.0 : move.keys[i - 1].first / last) + move.keys[i].first / last;
+            EXPECT_EQ(timeline.GetPhase(middle / 2.0), move.keys[i].second) << i;
+        }
+        EXPECT_EQ(timeline.GetPhase(1.0), -1);
+    }
 }
