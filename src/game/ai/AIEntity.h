@@ -81,6 +81,8 @@ public:
     float GetTriggerCooldown() const { return m_triggerCooldown; }
     BYTE GetFadeAlpha() const { return m_fadeAlpha; }
     int GetChainCount() const { return m_chainCount; }
+    // Seconds until the next combat decision.
+    float GetAttackPause() const { return m_attackPause; }
     const std::list<D3DXVECTOR3>& GetPath() const { return m_path; }
     const std::list<D3DXVECTOR3>& GetGoals() const { return m_goals; }
     void SetGoal(const D3DXVECTOR3& goal);
@@ -111,7 +113,11 @@ private:
     D3DXVECTOR3 SlotPosition(const D3DXVECTOR3& playerPosition) const;
     D3DXVECTOR3 ModelPosition() const;
     D3DXVECTOR3 HalfExtents() const;
-    // A detour point beside the obstacle in the given sense, or none.
+    // The detour round what blocks the way from start to target: the side whose first point lies
+    // nearer (clockwise on a tie); empty when the way is free or no side is.
+    std::list<D3DXVECTOR3> ChooseDetour(const D3DXVECTOR3& start, const D3DXVECTOR3& extents,
+                                        const D3DXVECTOR3& target);
+    // A detour point beside the obstacle in the given sense and the detour on from it, or none.
     std::list<D3DXVECTOR3> ProbeDetour(const D3DXVECTOR3& start, const D3DXVECTOR3& extents,
                                        const D3DXVECTOR3& target, bool counterclockwise);
     bool ProbesBlocked(const D3DXVECTOR3& start, const D3DXVECTOR3& extents);

@@ -233,14 +233,21 @@ bool AIEntity::PlanPath()
 
 void AIEntity::AvoidObstacles(const D3DXVECTOR3& start, const D3DXVECTOR3& extents, const D3DXVECTOR3& target)
 {
+    std::list<D3DXVECTOR3> detour = ChooseDetour(start, extents, target);
+    m_path.splice(m_path.begin(), detour);
+}
+
+std::list<D3DXVECTOR3> AIEntity::ChooseDetour(const D3DXVECTOR3& start, const D3DXVECTOR3& extents,
+                                              const D3DXVECTOR3& target)
+{
     if (s_detours > kMaxDetours)
-        return;
+        return {};
     std::list<D3DXVECTOR3> left = ProbeDetour(start, extents, target, true);
     std::list<D3DXVECTOR3> right = ProbeDetour(start, extents, target, false);
+    // The nearer first point wins; a tie goes clockwise.
     const bool takeLeft =
         !left.empty() && (right.empty() || DistanceSq(left.front(), start) < DistanceSq(right.front(), start));
-    std::list<D3DXVECTOR3>& detour = takeLeft ? left : right;
-    m_path.splice(m_path.begin(), detour);
+    return takeLeft ? left : right;
 }
 
 std::list<D3DXVECTOR3> AIEntity::ProbeDetour(const D3DXVECTOR3& start, const D3DXVECTOR3& extents,
@@ -261,8 +268,10 @@ std::list<D3DXVECTOR3> AIEntity::ProbeDetour(const D3DXVECTOR3& start, const D3D
     RotateAboutAxis(m_probeDir, kUp, step / 2.0f);
     const D3DXVECTOR3 point = start + kDetourStep * m_probeDir;
     ++s_detours;
-    AvoidObstacles(point, extents, target);
-    return {point};
+    // The point, then the way on from it round what blocks that.
+    std::list<D3DXVECTOR3> detour{point};
+    detour.splice(detour.end(), ChooseDetour(point, extents, target));
+    return detour;
 }
 
 bool AIEntity::ProbesBlocked(const D3DXVECTOR3& start, const D3DXVECTOR3& extents)
