@@ -1,4 +1,5 @@
 #include "AIFixture.h"
+#include "FakeModel.h"
 
 #include "core/Camera.h"
 #include "entities/Door.h"
@@ -309,4 +310,55 @@ TEST_F(AIGroupTest, ThePlayerStandingInTheSpawnTriggerSpawnsItsGroupOnce)
     EXPECT_EQ(g_AIHandler->GetActiveGroup(), 'a');
     Step(50);
     EXPECT_EQ(Fighters().size(), 2u);
+}
+
+TEST_F(AIGroupTest, TheFighterTheCameraLooksAtIsSelected)
+{
+    Run("ai_spawn");
+    const std::vector<AIEntity*> fighters = Fighters();
+    ASSERT_EQ(fighters.size(), 3u);
+    Step(5);
+    const float z = fighters[1]->GetModel()->GetPosition()->z;
+    // The near face of the fighter on the right, seen from +x.
+    const float face = static_cast<FakeModel*>(fighters[2]->GetModel())->Maxs().x;
+    // A solid model with an id the trace passes through, and one of a character's ids.
+    Vandrel::IModel* mover = engine.CreateModel("mover", 3000);
+    mover->SetExtents(D3DXVECTOR3(10, 10, 50));
+    mover->SetPosition(D3DXVECTOR3(5000, 5000, 0));
+
+    struct Case
+    {
+        const char* what;
+        D3DXVECTOR3 at, towards;
+        int selected;   // index of the fighter, -1: none
+        D3DXVECTOR3 moverAt = D3DXVECTOR3(5000, 5000, 0);
+    };
+    const Case cases[] = {
+        {"straight at the middle one", {-100, 0, z}, {-1, 0, 0}, 1},
+        {"at the one on the right", {-100, 150, z}, {-1, 0, 0}, 2},
+        {"at the one on the left, sideways", {-300, -300, z}, {0, 1, 0}, 0},
+        {"within 2000", {face + 1995, 150, z}, {-1, 0, 0}, 2},
+        {"beyond 2000", {face + 2005, 150, z}, {-1, 0, 0}, -1},
+        {"the player in the way", {400, 0, z}, {-1, 0, 0}, -1},
+        {"looking away", {-100, 0, z}, {1, 0, 0}, -1},
+        {"a mover between is passed through", {-100, 0, z}, {-1, 0, 0}, 1, {-200, 0, z}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mover->SetPosition(c.moverAt);
+        g_AIHandler->Unselect();
+        g_Camera->LookAt(c.at - c.towards * 50.0f, c.at, D3DXVECTOR3(0, 0, 1));
+        g_AIHandler->SelectAIUnderView();
+        AIFighter* expected = c.selected < 0 ? nullptr : fighters[c.selected];
+        EXPECT_EQ(g_AIHandler->GetSelected(), expected);
+    }
+
+    // What blocks the view keeps the selection as it was.
+    g_AIHandler->Select(fighters[0]);
+    engine.world.AddBox(D3DXVECTOR3(-160, -50, 0), D3DXVECTOR3(-150, 50, 200));
+    g_Camera->LookAt(D3DXVECTOR3(-50, 0, z), D3DXVECTOR3(-100, 0, z), D3DXVECTOR3(0, 0, 1));
+    g_AIHandler->SelectAIUnderView();
+    EXPECT_EQ(g_AIHandler->GetSelected(), fighters[0]);
+    delete mover;
 }

@@ -16,6 +16,7 @@ public:
     bool readyToRemove = false;
     bool destroyed = false;
     std::vector<D3DXVECTOR3> sensors;
+    const Vandrel::IModel* model = nullptr;
 
     void FollowPath(float dt) override { Step("FollowPath", dt); }
     void DieStep(float dt) override { Step("DieStep", dt); }
@@ -42,6 +43,7 @@ public:
     bool IsAlive() const override { return alive; }
     const std::vector<D3DXVECTOR3>& GetSensors() const override { return sensors; }
     void DrawDiagnostics(Vandrel::IFont*) override { calls.push_back("DrawDiagnostics"); }
+    bool HasModel(const Vandrel::IModel* m) const override { return m && m == model; }
 
 private:
     void Step(const char* name, float dt)

@@ -69,6 +69,7 @@ public:
     bool IsAlive() const override { return GetHitPoints() > 0; }
     const std::vector<D3DXVECTOR3>& GetSensors() const override { return m_sensors; }
     void DrawDiagnostics(Vandrel::IFont* font) override;
+    bool HasModel(const Vandrel::IModel* model) const override { return model && model == GetModel(); }
 
     int GetId() const { return m_id; }
     int GetBehaviourBits() const { return m_behaviourBits; }

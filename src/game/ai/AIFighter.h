@@ -8,6 +8,7 @@
 namespace Vandrel
 {
     struct IFont;
+    struct IModel;
 }
 
 class AIFighter
@@ -44,6 +45,8 @@ public:
     virtual const std::vector<D3DXVECTOR3>& GetSensors() const = 0;
     // Draws only while the fighter's own diagnostics are on.
     virtual void DrawDiagnostics(Vandrel::IFont* font) = 0;
+    // The model is this fighter's.
+    virtual bool HasModel(const Vandrel::IModel* model) const = 0;
 
     // The index of the fighter's ring slot (kNoRingSlot: none); the ring keeps it.
     unsigned char GetRingSlot() const { return m_ringSlot; }

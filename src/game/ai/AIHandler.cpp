@@ -4,6 +4,7 @@
 #include "ai/AIFighter.h"
 #include "ai/EnemyTypes.h"
 #include "ai/SpawnNode.h"
+#include "core/Camera.h"
 #include "core/GameGlobals.h"
 #include "core/TrackedNew.h"
 #include "entities/Door.h"
@@ -17,6 +18,8 @@
 
 #include "ConsoleFunc0.h"
 #include "EntParser.h"
+#include "interface/IEngine.h"
+#include "interface/TraceResult.h"
 
 #include <algorithm>
 #include <iostream>
@@ -41,6 +44,8 @@ namespace
     // The group "ai_spawn" spawns.
     const char kDefaultGroup = 'a';
     const D3DCOLOR kSensorColour = 0xFFFF0000;
+    // The selection trace passes through triggers, decorations and movers.
+    const unsigned kSelectIgnoreFirst = 1024, kSelectIgnoreLast = 3839;
 
     // The live handler, which the level's hooks reach.
     AIHandler* s_liveHandler = nullptr;
@@ -226,6 +231,32 @@ void AIHandler::DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR
     for (size_t i = 0; i < points.size(); ++i)
         for (size_t j = i + 1; j < points.size(); ++j)
             g_Engine->AddDebugLine(&points[i], &points[j], colour, lifetime);
+}
+
+void AIHandler::DrawPolyline(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime, bool closed)
+{
+    for (size_t i = 1; i < points.size(); ++i)
+        g_Engine->AddDebugLine(&points[i - 1], &points[i], colour, lifetime);
+    if (closed && points.size() > 2)
+        g_Engine->AddDebugLine(&points.back(), &points.front(), colour, lifetime);
+}
+
+void AIHandler::SelectAIUnderView()
+{
+    if (!g_Camera)
+        return;
+    const D3DXVECTOR3 start = *g_Camera->GetTarget();
+    const D3DXVECTOR3 move = *g_Camera->GetForward() * kSelectReach;
+    const D3DXVECTOR3 noExtents(0.0f, 0.0f, 0.0f);
+    Vandrel::TraceResult result{};
+    g_Engine->Trace(&result, &start, &noExtents, &move, kSelectIgnoreFirst, kSelectIgnoreLast);
+    for (Vandrel::IModel* model : result.hits)
+        for (AIFighter* fighter : m_ais)
+            if (model && fighter->HasModel(model))
+            {
+                m_selected = fighter;
+                return;
+            }
 }
 
 void AIHandler::ForSelected(void (AIFighter::*action)())
