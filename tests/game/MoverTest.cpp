@@ -338,20 +338,71 @@ TEST_F(MoverTest, ALockedMoverTellsOnlyThePlayerAndIgnoresTouches)
     EXPECT_TRUE(door->IsOpen());
 }
 
-TEST_F(MoverTest, PlatformHeightIsMovedTowardZeroByItsOwnHeight)
+TEST_F(MoverTest, PlatformHeightIsMovedTowardZeroByItsOwnHeightButNeverPastIt)
 {
+    // The platform "*2" is 16 high.
     const struct
     {
         const char* height;
         float expected;
-    } cases[] = {{"-272", -256.0f}, {"100", 84.0f}, {"0", 0.0f}, {"-10", 6.0f}};
+        bool warned;
+    } cases[] = {{"-272", -256.0f, false}, {"100", 84.0f, false}, {"0", 0.0f, false}, {"-16", 0.0f, false},
+                 {"-10", 0.0f, true},      {"10", 0.0f, true},    {"-0.5", 0.0f, true}};
     for (const auto& c : cases)
     {
-        Parse(Block("func_plat", {{"model", "*2"}, {"height", c.height}}));
+        const std::string errors = Parse(Block("func_plat", {{"model", "*2"}, {"height", c.height}}));
         EXPECT_FLOAT_EQ(One<Elevator>()->GetHeight(), c.expected) << c.height;
+        if (c.warned)
+            EXPECT_EQ(errors, std::string("WARNING: func_plat *2: height ") + c.height +
+                                  " is less than the platform's own height 16; it stays where it is.\n");
+        else
+            EXPECT_EQ(errors, "") << c.height;
         physics().Clear();
         g_EntityHandler->DestroyAllEntities();
     }
+}
+
+TEST_F(MoverTest, APlatformLowerThanItsOwnHeightStaysHomeWhenRidden)
+{
+    Parse(Block("func_plat", {{"model", "*2"}, {"height", "-10"}, {"speed", "100"}}));
+    Elevator* plat = One<Elevator>();
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, 16 + 32 + FakeBoxWorld::kEpsilon));
+    plat->OnTouch(rider);
+    for (int i = 0; i < 600; ++i)
+    {
+        Step();
+        ASSERT_EQ(plat->m_position, plat->GetHome()) << "step " << i;
+    }
+    EXPECT_EQ(rider->m_position.z, 16 + 32 + FakeBoxWorld::kEpsilon);
+}
+
+TEST_F(MoverTest, TriggerVolumesNeitherHoldNorRideNorStartAPlatform)
+{
+    // "*8": a platform 16 high whose underside is at z 66; "*9": a text volume whose top is 2 under
+    // it; "*10": a text volume whose bottom is 2 over it.
+    AddBrushModel(8, D3DXVECTOR3(0, 0, 66), D3DXVECTOR3(128, 128, 82));
+    AddBrushModel(9, D3DXVECTOR3(32, 32, 0), D3DXVECTOR3(96, 96, 64));
+    AddBrushModel(10, D3DXVECTOR3(32, 32, 84), D3DXVECTOR3(96, 96, 150));
+    Parse(Block("func_plat", {{"model", "*8"}, {"height", "-116"}, {"speed", "100"}}) +
+          Block("text", {{"model", "*9"}}) + Block("text", {{"model", "*10"}}));
+    Elevator* plat = One<Elevator>();
+    const std::vector<TriggerText*> volumes = EntitiesOf<TriggerText>();
+    ASSERT_EQ(volumes.size(), 2u);
+    const D3DXVECTOR3 under = volumes[0]->m_position, over = volumes[1]->m_position;
+
+    plat->OnTouch(nullptr);
+    EXPECT_FALSE(plat->IsMoving()) << "the volume over it is not something standing on it";
+    Step(100);
+    EXPECT_EQ(plat->m_position, plat->GetHome());
+
+    Body* rider = AddBody(D3DXVECTOR3(16, 16, 82 + 32 + FakeBoxWorld::kEpsilon));
+    plat->OnTouch(rider);
+    ASSERT_TRUE(plat->IsMoving());
+    ASSERT_TRUE(StepUntil([&] { return plat->m_speed == 0.0f; }, 300));
+    EXPECT_NEAR(plat->m_position.z - plat->GetHome().z, 100.0f, 1.1f) << "the volume under it does not hold it";
+    EXPECT_NEAR(rider->m_position.z - plat->m_position.z, 8 + 32, 0.6f) << "the character rode it";
+    EXPECT_EQ(volumes[0]->m_position, under);
+    EXPECT_EQ(volumes[1]->m_position, over) << "the volume over it stays where the level put it";
 }
 
 TEST_F(MoverTest, APlatformCarriesItsRiderUpWaitsAndBringsItBackHome)

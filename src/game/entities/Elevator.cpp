@@ -4,6 +4,7 @@
 #include "entities/MoverProbe.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -19,7 +20,14 @@ Elevator::Elevator(String model, int id, float height, float speed, char group)
     m_speed = 0;
     m_home = m_position;
     const float ownHeight = GetModel() ? 2.0f * GetModel()->GetExtents()->z : 0.0f;
-    if (m_height < 0)
+    if (m_height != 0 && std::fabs(m_height) < ownHeight)
+    {
+        // Moved toward zero it would cross it and travel the other way.
+        std::cerr << "WARNING: func_plat " << model << ": height " << height << " is less than the platform's own height "
+                  << ownHeight << "; it stays where it is." << std::endl;
+        m_height = 0;
+    }
+    else if (m_height < 0)
         m_height += ownHeight;
     else if (m_height > 0)
         m_height -= ownHeight;

@@ -9,7 +9,8 @@ class Elevator : public Entity
 public:
     static constexpr float kFarEndWait = 4.0f;
 
-    // height: the key's travel; it is moved toward zero by the platform's own height.
+    // height: the key's travel; it is moved toward zero by the platform's own height, and a height
+    // smaller than that becomes 0 (with a warning) instead of crossing zero.
     Elevator(String model, int id, float height, float speed, char group);
 
     void OnTouch(Entity* other) override;

@@ -5,6 +5,11 @@
 
 #include "interface/TraceResult.h"
 
+bool IsSolid(Vandrel::IModel* model)
+{
+    return model && model->GetCollisionType() == 0;
+}
+
 bool SomethingStandsOn(Entity* mover)
 {
     Vandrel::IModel* model = mover->GetModel();
@@ -18,7 +23,7 @@ bool SomethingStandsOn(Entity* mover)
     Vandrel::TraceResult result{};
     g_Engine->Trace(&result, model->GetPosition(), &extents, &move, id, id);
     for (Vandrel::IModel* hit : result.hits)
-        if (hit)
+        if (IsSolid(hit))
             return true;
     return false;
 }

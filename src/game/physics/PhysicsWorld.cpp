@@ -6,8 +6,9 @@
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/Piston.h"
 #include "entities/LevelHooks.h"
+#include "entities/MoverProbe.h"
+#include "entities/Piston.h"
 
 #include "interface/TraceResult.h"
 
@@ -117,7 +118,7 @@ Entity* PhysicsWorld::EntityOf(Vandrel::IModel* model) const
 void PhysicsWorld::MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta)
 {
     for (Entity* entity : m_entities)
-        if (entity != mover && entity->GetModel() && Reports(Probe(entity, -kRiderProbe), mover->GetModel()))
+        if (entity != mover && IsSolid(entity->GetModel()) && Reports(Probe(entity, -kRiderProbe), mover->GetModel()))
         {
             entity->m_position += delta;
             entity->SyncToModel();
@@ -130,7 +131,7 @@ bool PhysicsWorld::MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float
     bool stopped = false;
     for (Entity* entity : m_entities)
     {
-        if (!entity->GetModel())
+        if (!IsSolid(entity->GetModel()))
             continue;
         if (Reports(Probe(entity, kRiderProbe), moverModel))
             return false;   // right under the mover
