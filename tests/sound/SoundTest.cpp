@@ -362,6 +362,51 @@ TEST_F(SoundSystem, MarkAndPurgeFreeWhatWasNotAskedForAgainAndKeepTheNumbers)
     EXPECT_EQ(Sample(0).state, Sound::IN_USE);
 }
 
+TEST_F(SoundSystem, EachReloadOfALevelLeavesOneLoopOfEachOfItsPointSounds)
+{
+    // The channels that play a looping sound, by bare index (each names its channel whatever it plays).
+    const auto loopsPlaying = [] {
+        int n = 0;
+        for (int i = 0; i < 32; ++i)
+        {
+            FsoundTestChannel c{};
+            if (FsoundTestGetChannel(i, &c) && c.playing && c.looping)
+                ++n;
+        }
+        return n;
+    };
+    // A sound of the game's own, kept and playing once across the level changes.
+    const int kept = m_sound->LoadSample("Music/a.wav", true, true);
+    m_sound->PlaySound(kept, 255, nullptr);
+    const int keptChannel = Sample(kept).channel;
+    // A level's load as the engine runs it: mark, the level's ambient sounds, purge.
+    const auto loadLevel = [&] {
+        m_sound->MarkUnused();
+        const int hum = m_sound->LoadSample("Sounds/loop.wav", false, false);
+        m_sound->PlaySoundAt(hum, 100, 10, 0, 10);
+        const int chime = m_sound->LoadSample("Sounds/chimes.wav", false, false);
+        m_sound->PlaySoundAt(chime, 100, 60, 0, 10);
+        m_sound->PurgeUnused();
+        Frame(0.01f);
+        return std::pair<int, int>(hum, chime);
+    };
+    const auto first = loadLevel();
+    for (int reload = 1; reload <= 2; ++reload)
+    {
+        SCOPED_TRACE(reload);
+        const auto again = loadLevel();
+        EXPECT_EQ(again, first) << "the samples were kept through the level change";
+        EXPECT_EQ(loopsPlaying(), 2);
+        EXPECT_TRUE(FSOUND_IsPlaying(Sample(again.first).channel));
+        EXPECT_TRUE(FSOUND_IsPlaying(Sample(again.second).channel));
+    }
+    EXPECT_TRUE(FSOUND_IsPlaying(keptChannel)) << "only the loops played at points end";
+    // Another level without them: nothing of theirs plays on.
+    m_sound->MarkUnused();
+    m_sound->PurgeUnused();
+    EXPECT_EQ(loopsPlaying(), 0);
+}
+
 TEST_F(SoundSystem, APurgedMusicStreamIsNoLongerCurrentOrPending)
 {
     // Current music purged: no later fade reaches the closed stream.

@@ -168,6 +168,7 @@ namespace Vandrel
         record->model = nullptr;
         record->fixedPoint = D3DXVECTOR3(x, y, z);
         FSOUND_SetPaused(record->channel, FALSE);
+        m_pointLoops.push_back(record->channel);
     }
 
     int Sound::LoadStream(String name, bool isMusic, bool keep)
@@ -266,6 +267,11 @@ namespace Vandrel
 
     void Sound::MarkUnused()
     {
+        // A handle names only the playing it was given for, so a channel taken since is left alone.
+        for (int channel : m_pointLoops)
+            if (FSOUND_IsPlaying(channel))
+                FSOUND_StopSound(channel);
+        m_pointLoops.clear();
         for (StreamRecord& record : s_streams)
             if (record.state != KEPT)
                 record.state = MARKED;

@@ -64,6 +64,8 @@ namespace Vandrel
         // Listener vectors in world axes (z up).
         void Update(float dt, const D3DXVECTOR3* position, const D3DXVECTOR3* velocity, const D3DXVECTOR3* forward,
                     const D3DXVECTOR3* up);
+        // The start of a level change: every record not kept is marked, and every loop played at a
+        // point ends (such loops belong to the level being left; the next one starts its own).
         void MarkUnused();
         void PurgeUnused();
         void DetachModel(IModel* model);
@@ -110,6 +112,8 @@ namespace Vandrel
         float m_musicCurrent;
         int m_otherVolume;
         const BspLevel* m_level = nullptr;
+        // The channels of the loops PlaySoundAt started since the last level change.
+        std::vector<int> m_pointLoops;
     };
 
     // The engine's sound system, made by the engine after the file system and the main window.
