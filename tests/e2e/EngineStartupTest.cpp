@@ -165,6 +165,20 @@ TEST_F(EngineStartup, ASecondCopyEndsAtOnceAndRaisesTheFirst)
     EXPECT_EQ(log.find("game loaded"), log.rfind("game loaded"));
 }
 
+TEST_F(EngineStartup, ASingleInstanceLockThatCannotBeTakenEndsWithItsReasonAndAFailureCode)
+{
+    ProgramSandbox box(Stub("normal"));
+    // The session folder holds a plain file where the lock's folder would be.
+    ScratchDir session;
+    session.Write("vandrel", "not a folder");
+    ProgramRun run(box, {"/quit"}, {{"XDG_RUNTIME_DIR", session.Path()}});
+    EXPECT_EQ(run.WaitExit(), 1);
+    EXPECT_NE(run.Output().find("The single-instance lock could not be taken.\nThe system cannot find the path specified."),
+              std::string::npos)
+        << run.Output();
+    EXPECT_EQ(box.Log().find("game loaded"), std::string::npos) << "nothing was started";
+}
+
 TEST_F(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
 {
     struct Case { std::string library; const char* expression; bool shutdown; };

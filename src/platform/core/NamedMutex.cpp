@@ -35,10 +35,14 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
     }
     const bool mine = flock(fd, LOCK_EX | LOCK_NB) == 0;
     const int error = errno;
+    // Held by another: a handle and "already exists"; any other failure: no handle.
+    if (!mine && error != EWOULDBLOCK)
+    {
+        close(fd);
+        SetLastError(Win32ErrorFromErrno(error));
+        return nullptr;
+    }
     HANDLE mutex = RegisterKernelObject(new NamedMutex(fd));
-    if (mine)
-        SetLastError(ERROR_SUCCESS);
-    else
-        SetLastError(error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(error));
+    SetLastError(mine ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
     return mutex;
 }

@@ -2,6 +2,7 @@
 
 #include "DebugStreamBuf.h"
 #include "Engine.h"
+#include "Exceptions.h"
 #include "MainWindow.h"
 #include "Resources.h"
 
@@ -42,9 +43,17 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 {
     using namespace Vandrel;
 
-    // One running copy: a second one brings the first one's window to the front and ends.
-    CreateMutexA(nullptr, TRUE, "Vandrel");
-    if (GetLastError() != ERROR_SUCCESS)
+    // One running copy: a second one brings the first one's window to the front and ends. A lock
+    // that cannot be taken at all ends the program with the reason.
+    const HANDLE instanceLock = CreateMutexA(nullptr, TRUE, "Vandrel");
+    const DWORD lockError = GetLastError();
+    if (!instanceLock || (lockError != ERROR_SUCCESS && lockError != ERROR_ALREADY_EXISTS))
+    {
+        const String text = "The single-instance lock could not be taken.\n" + Win32ErrorText(lockError);
+        MessageBoxA(nullptr, text, nullptr, MB_OK);
+        return 1;
+    }
+    if (lockError == ERROR_ALREADY_EXISTS)
     {
         HWND running = FindWindowA(MainWindow::kClassName, MainWindow::kClassName);
         if (running)
