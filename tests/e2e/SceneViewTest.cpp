@@ -89,3 +89,22 @@ TEST_F(SceneView, LitRoomWithSkyTintResetAndAnotherLevel)
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("stub: level loaded", first + 1), std::string::npos) << log;
 }
+
+TEST_F(SceneView, TheSkysCornerIsDrawnWholeUnderTheFarPlane)
+{
+    // Straight at the sky cube's upper corner from the start room: it sits in the middle of the
+    // picture, farther along the view than any face's middle.
+    Start({"/map", "technologymap", "/stub_view", "100,100,100,1100,1100,1100"});
+    const auto drawn = [](const TestSupport::Image& i) { return SkyFraction(i, 0, 0, 640, 200) > 0.9; };
+    const TestSupport::Image shot = ShootUntil(drawn);
+    ASSERT_TRUE(drawn(shot)) << box->Log();
+    int dark = 0;
+    for (int y = 220; y < 260; ++y)
+        for (int x = 300; x < 340; ++x)
+        {
+            const unsigned char* p = shot.At(x, y);
+            dark += p[0] + p[1] + p[2] < 60;
+        }
+    EXPECT_EQ(dark, 0) << "pixels of the corner left undrawn";
+    EXPECT_GT(SkyFraction(shot, 300, 220, 340, 260), 0.99);
+}

@@ -217,6 +217,43 @@ TEST_F(LevelGeometry, SkyCubeCornersLieOnTheSizeGiven)
             EXPECT_FLOAT_EQ(v[4 * f + i].position[axis[f]], 3500 * side[f]) << f;
 }
 
+TEST_F(LevelGeometry, TheSkyCubeIsCentredOnTheEyeAndKeptWithinTheFarPlane)
+{
+    SkyVertex v[24];
+    Skybox::BuildVertices(3500, v);
+    const D3DXVECTOR3 eye(100, -200, 50);
+    const struct
+    {
+        bool rightHanded;
+        float farPlane;
+        bool shrunk;
+    } cases[] = {{true, 6000, true}, {false, 6000, true}, {true, 4000, true}, {true, 6200, false}, {false, 10000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.farPlane) + (c.rightHanded ? " right-handed" : " left-handed"));
+        D3DXMATRIX projection;
+        if (c.rightHanded)
+            D3DXMatrixPerspectiveFovRH(&projection, 1.0f, 4.0f / 3.0f, 4.0f, c.farPlane);
+        else
+            D3DXMatrixPerspectiveFovLH(&projection, 1.0f, 4.0f / 3.0f, 4.0f, c.farPlane);
+        const D3DXMATRIX world = Skybox::WorldTransform(3500, eye, projection);
+        for (const SkyVertex& s : v)
+        {
+            D3DXVECTOR3 placed;
+            D3DXVec3TransformCoord(&placed, &s.position, &world);
+            const D3DXVECTOR3 fromEye = placed - eye;
+            const float distance = D3DXVec3Length(&fromEye);
+            // No view direction puts a point farther than its distance from the eye.
+            EXPECT_LT(distance, c.farPlane);
+            if (c.shrunk)
+                EXPECT_GT(distance, 0.98f * c.farPlane);
+            else
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(fromEye[i], s.position[i], 1e-3f);
+        }
+    }
+}
+
 TEST_F(LevelGeometry, LevelWithoutFaceEdgesStillGetsTheSpareVertices)
 {
     FaceLevel level;

@@ -69,7 +69,7 @@ namespace Vandrel
         DrawOpaqueFaces();
         DrawObjects(view);
         if (m_skyVisible)
-            m_skybox.Render(eye);
+            m_skybox.Render(eye, projection);
         DrawTranslucentFaces();
         DrawTint();
     }

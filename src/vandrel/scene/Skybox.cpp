@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Vandrel
@@ -27,9 +28,30 @@ namespace Vandrel
         std::memcpy(out, table, sizeof table);
     }
 
+    D3DXMATRIX Skybox::WorldTransform(float s, const D3DXVECTOR3& eye, const D3DXMATRIX& projection)
+    {
+        D3DXMATRIX world;
+        D3DXMatrixTranslation(&world, eye.x, eye.y, eye.z);
+        // A perspective projection puts a view depth z on the far plane where z _33 + _43 = z _34.
+        const float denominator = projection._34 - projection._33;
+        if (projection._34 == 0.0f || denominator == 0.0f)
+            return world;
+        const float farPlane = std::fabs(projection._43 / denominator);
+        const float corner = s * std::sqrt(3.0f);
+        constexpr float kInside = 0.99f;
+        if (!(farPlane > 0.0f) || corner <= kInside * farPlane)
+            return world;
+        const float scale = kInside * farPlane / corner;
+        D3DXMATRIX shrink;
+        D3DXMatrixScaling(&shrink, scale, scale, scale);
+        D3DXMatrixMultiply(&world, &shrink, &world);
+        return world;
+    }
+
     void Skybox::Load(float size, String name)
     {
         Release();
+        m_size = size;
         m_device = ComRef<IDirect3DDevice9>::Share(g_Graphics->GetDevice());
         for (int i = 0; i < FACES; ++i)
             LoadFace("env/" + name + SUFFIXES[i] + ".tga", i);
@@ -54,12 +76,11 @@ namespace Vandrel
         m_vertexBuffer.Reset();
     }
 
-    void Skybox::Render(const D3DXVECTOR3& eye)
+    void Skybox::Render(const D3DXVECTOR3& eye, const D3DXMATRIX& projection)
     {
         if (!m_vertexBuffer)
             return;
-        D3DXMATRIX world;
-        D3DXMatrixTranslation(&world, eye.x, eye.y, eye.z);
+        const D3DXMATRIX world = WorldTransform(m_size, eye, projection);
         m_device->SetTransform(D3DTS_WORLD, &world);
         m_device->SetStreamSource(0, m_vertexBuffer.Get(), 0, sizeof(SkyVertex));
         m_device->SetVertexShader(nullptr);

@@ -31,10 +31,15 @@ namespace Vandrel
         void Load(float size, String name);
         void LoadFace(const char* file, int index);
         void Release();
-        void Render(const D3DXVECTOR3& eye);
+        // The cube around the eye, drawn whole: see WorldTransform.
+        void Render(const D3DXVECTOR3& eye, const D3DXMATRIX& projection);
 
         // The 24 vertices of a cube of half size s, four per face in the order of SUFFIXES.
         static void BuildVertices(float s, SkyVertex out[4 * FACES]);
+        // The cube of half size s centred on the eye; where its corners would lie past the far
+        // plane of a perspective projection, it is shrunk so that they lie just inside it (a cube
+        // around the eye looks the same at any size).
+        static D3DXMATRIX WorldTransform(float s, const D3DXVECTOR3& eye, const D3DXMATRIX& projection);
 
         IDirect3DTexture9* GetFaceTexture(int index) const { return m_faceTextures[index].Get(); }
         IDirect3DVertexBuffer9* GetVertexBuffer() const { return m_vertexBuffer.Get(); }
@@ -43,5 +48,6 @@ namespace Vandrel
         ComRef<IDirect3DTexture9> m_faceTextures[FACES];
         ComRef<IDirect3DVertexBuffer9> m_vertexBuffer;
         ComRef<IDirect3DDevice9> m_device;
+        float m_size = 0;
     };
 }
