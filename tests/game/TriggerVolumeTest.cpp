@@ -1,4 +1,5 @@
 #include "LevelFixture.h"
+#include "ShownTexts.h"
 
 #include "entities/AISpawnTrig.h"
 #include "entities/Eol.h"
@@ -174,17 +175,40 @@ TEST_F(TriggerVolumeTest, ATextShowsOnceToThePlayerAndUnknownIndicesShowTheDefau
     EXPECT_NE(std::string(TriggerText::TextFor(5)).find("An enemy has been spawned"), std::string::npos);
 }
 
+TEST_F(TriggerVolumeTest, EachTextIndexShowsItsWholeText)
+{
+    const struct
+    {
+        const char* key;   // null: no "text" key
+        const char* shown;
+    } cases[] = {
+        {"1", ShownTexts::kTutorial[0]}, {"2", ShownTexts::kTutorial[1]},   {"3", ShownTexts::kTutorial[2]},
+        {"4", ShownTexts::kTutorial[3]}, {"5", ShownTexts::kTutorial[4]},   {"0", ShownTexts::kUnknownIndex},
+        {"6", ShownTexts::kUnknownIndex}, {"-1", ShownTexts::kUnknownIndex}, {nullptr, ShownTexts::kUnknownIndex},
+    };
+    Entity* player = Player();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key ? c.key : "no key");
+        std::vector<std::pair<std::string, std::string>> keys{{"model", "*1"}};
+        if (c.key)
+            keys.emplace_back("text", c.key);
+        Parse(Block("text", keys));
+        EntitiesOf<TriggerText>().back()->OnTouch(player);
+        EXPECT_EQ(Message(), c.shown);
+    }
+}
+
 TEST_F(TriggerVolumeTest, TheLevelEndShowsItsTextAtEveryTouchOfThePlayer)
 {
     Parse(Block("eol", {{"model", "*1"}}));
     Entity* player = Player();
     Eol* end = First<Eol>();
     end->OnTouch(player);
-    EXPECT_EQ(Message(), Eol::kText);
+    EXPECT_EQ(Message(), ShownTexts::kLevelEnd);
     game().ShowMessage("", 0);
     end->OnTouch(player);
-    EXPECT_EQ(Message(), Eol::kText);
-    EXPECT_EQ(Message().substr(0, 39), "THANKS FOR PLAYING THE KORRATH QOF DEMO");
+    EXPECT_EQ(Message(), ShownTexts::kLevelEnd);
 }
 
 TEST_F(TriggerVolumeTest, AnAISpawnTriggerFiresOnceForAnyone)

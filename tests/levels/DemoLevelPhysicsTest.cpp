@@ -4,6 +4,7 @@
 #include "LevelEngine.h"
 #include "LevelSingletons.h"
 #include "ScratchWorkingDir.h"
+#include "ShownTexts.h"
 #include "StreamCapture.h"
 
 #include "core/Camera.h"
@@ -15,8 +16,10 @@
 #include "entities/DoorTrigger.h"
 #include "entities/Elevator.h"
 #include "entities/EntityHandler.h"
+#include "entities/Eol.h"
 #include "entities/LevelHooks.h"
 #include "entities/TriggerSystem.h"
+#include "entities/TriggerText.h"
 #include "physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +127,12 @@ namespace LevelPhysics
     {
     protected:
         const char* LevelName() const override { return "tutorial"; }
+    };
+
+    class DemoLevelEnd : public DemoLevelPhysics
+    {
+    protected:
+        const char* LevelName() const override { return GetParam(); }
     };
 }
 
@@ -241,6 +250,30 @@ TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTr
     EXPECT_GT(player->m_position.y, 528.0f + 8.0f) << "the shut door holds the player back";
     EXPECT_FALSE(door->IsOpen());
 }
+
+TEST_F(TutorialPhysics, TheStartShowsTheWelcomeAndEachTextVolumeItsOwnTextInTheTutorialsOrder)
+{
+    Walker* player = Player();
+    Step(50);
+    EXPECT_EQ(level->game.GetMessage().ToStd(), ShownTexts::kTutorial[0]) << "the player starts in the first volume";
+    const std::vector<TriggerText*> texts = All<TriggerText>();
+    ASSERT_EQ(texts.size(), 5u);
+    for (size_t i = 1; i < texts.size(); ++i)
+    {
+        texts[i]->OnTouch(player);
+        EXPECT_EQ(level->game.GetMessage().ToStd(), ShownTexts::kTutorial[i]) << i;
+    }
+}
+
+TEST_P(DemoLevelEnd, ThanksThePlayer)
+{
+    const std::vector<Eol*> ends = All<Eol>();
+    ASSERT_EQ(ends.size(), 1u);
+    ends[0]->OnTouch(Player());
+    EXPECT_EQ(level->game.GetMessage().ToStd(), ShownTexts::kLevelEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelEnd, ::testing::Values("tutorial", "technologymap"));
 
 namespace
 {
