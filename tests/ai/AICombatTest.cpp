@@ -42,11 +42,17 @@ namespace
         void SetUp() override
         {
             AIFixture::SetUp();
-            LoadLevel(Volume(1, 'a', '1', D3DXVECTOR3(-1000, -1000, 0), D3DXVECTOR3(1000, 1000, 256)) +
-                      PlayerStart(kFightPlayerStart));
+            LoadRoom();
             // The fight goes on however often the fighters land.
             g_CombatActionStorage->SetPlayerTakesNoDamage(true);
         }
+
+        // One path volume 2000 units square round the player.
+        std::string Room()
+        {
+            return Volume(1, 'a', '1', D3DXVECTOR3(-1000, -1000, 0), D3DXVECTOR3(1000, 1000, 256));
+        }
+        void LoadRoom() { LoadLevel(Room() + PlayerStart(kFightPlayerStart)); }
 
         void Alert(AIEntity* fighter)
         {
@@ -214,8 +220,7 @@ TEST_F(AICombatTest, BackingOffAgainstAWallEndsAfterTwoSeconds)
     for (const Case& c : {Case{"free behind", false}, Case{"a wall behind", true}})
     {
         SCOPED_TRACE(c.what);
-        LoadLevel(Volume(1, 'a', '1', D3DXVECTOR3(-1000, -1000, 0), D3DXVECTOR3(1000, 1000, 256)) +
-                  PlayerStart(kFightPlayerStart));
+        LoadRoom();
         AIEntity* fighter = Engaged(D3DXVECTOR3(100, 0, 40));
         ASSERT_TRUE(StepUntilCombat(fighter, CST_MoveOut));
         if (c.wall)
@@ -352,8 +357,7 @@ TEST_F(AICombatTest, AFighterTooFarFromItsSlotGoesBackToThePath)
     for (const Case& c : {Case{"waiting", false}, Case{"an attacker", true}})
     {
         SCOPED_TRACE(c.what);
-        LoadLevel(Volume(1, 'a', '1', D3DXVECTOR3(-1000, -1000, 0), D3DXVECTOR3(1000, 1000, 256)) +
-                  PlayerStart(kFightPlayerStart));
+        LoadRoom();
         AIEntity* fighter = Engaged(D3DXVECTOR3(100, 0, 40));
         if (c.attacker)
         {
@@ -431,8 +435,7 @@ namespace
             engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
             for (const auto& [mins, maxs] : walls)
                 engine.world.AddBox(mins, maxs);
-            LoadLevel(Volume(1, 'a', '1', D3DXVECTOR3(-1000, -1000, 0), D3DXVECTOR3(1000, 1000, 256)) +
-                      PlayerStart(D3DXVECTOR3(300, 0, 0)));
+            LoadLevel(Room() + PlayerStart(D3DXVECTOR3(300, 0, 0)));
             fighter = Spawn(2192, D3DXVECTOR3(-200, 0, 40));
             Step(5);
             fighter->StopMove();
@@ -495,7 +498,8 @@ TEST_F(AIDetourTest, ADetourGoesRoundOneSideOfTheWallOnly)
             EXPECT_GT(point.y * side, 0.0f) << point.x << ", " << point.y;
             previous = point;
         }
-        // A step off the straight way by at least a quarter turn (a probe along it is blocked).
+        // These walls block the probes straight on and one turn to either side: the detour leaves
+        // the way by more than 45 degrees.
         EXPECT_LE(detour.front().x - from.x, 16.0f * std::cos(D3DX_PI / 4.0f) + 1e-3f);
     }
 }
@@ -513,5 +517,6 @@ TEST_F(AIDetourTest, AFighterGoesRoundAWallToItsSlot)
         ASSERT_FALSE(at.x > -110 && at.x < -80 && std::fabs(at.y) < 150) << at.x << ", " << at.y;
     }
     EXPECT_EQ(BehaviourOf(fighter), ST_Combat) << "it reached its slot";
+    EXPECT_FALSE(fighter->IsUnsticking()) << "it went round by its detours, not by the stuck turn";
     EXPECT_GT(PositionOf(fighter).x, -90.0f);
 }
