@@ -94,6 +94,22 @@ namespace
             SDL_PushEvent(&e);
         }
 
+        // A button event as the mouse delivers it, at an SDL time of the test's choosing (the
+        // event is added as it is, so its timestamp stays).
+        void Button(Uint8 button, bool down, int x, int y, Uint32 time, Uint8 clicks = 1, Uint32 window = 0)
+        {
+            SDL_Event e = {};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.timestamp = time;
+            e.button.windowID = window ? window : m_id;
+            e.button.button = button;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = clicks;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
+        }
+
         HWND m_hwnd = nullptr;
         Uint32 m_id = 0;
     };
@@ -363,7 +379,7 @@ TEST_F(MessagePump, SessionEndClosesTheWindows)
     EXPECT_FALSE(IsWindow(m_hwnd));
 }
 
-TEST_F(MessagePump, MouseCoordinatesAreSigned16BitAndDoubleClicksNeedTheClassStyle)
+TEST_F(MessagePump, MouseCoordinatesAreSigned16Bit)
 {
     SDL_Event e = {};
     e.type = SDL_MOUSEMOTION;
@@ -371,23 +387,108 @@ TEST_F(MessagePump, MouseCoordinatesAreSigned16BitAndDoubleClicksNeedTheClassSty
     e.motion.x = -5;
     e.motion.y = 40;
     SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = m_id;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.clicks = 2;
-    e.button.x = 10;
-    e.button.y = 20;
-    SDL_PushEvent(&e);
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
+    Button(SDL_BUTTON_LEFT, true, 10, -20, 1000);
+    Button(SDL_BUTTON_LEFT, false, 10, -20, 1050);
     const auto msgs = Drain();
     ASSERT_EQ(msgs.size(), 3u);
     EXPECT_EQ(msgs[0].message, WM_MOUSEMOVE);
     EXPECT_EQ(GET_X_LPARAM(msgs[0].lParam), -5);
     EXPECT_EQ(GET_Y_LPARAM(msgs[0].lParam), 40);
-    EXPECT_EQ(msgs[1].message, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(msgs[1].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(GET_X_LPARAM(msgs[1].lParam), 10);
+    EXPECT_EQ(GET_Y_LPARAM(msgs[1].lParam), -20);
     EXPECT_EQ(msgs[2].message, WM_LBUTTONUP);
+}
+
+TEST_F(MessagePump, DoubleClickTimeAndRectangle)
+{
+    EXPECT_EQ(GetDoubleClickTime(), 500u);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4);
+    EXPECT_EQ(GetSystemMetrics(SM_CYDOUBLECLK), 4);
+}
+
+// A second press is a double click only with the same button, within the double-click time and
+// within the rectangle around the first press; SDL's own click count plays no part.
+TEST_F(MessagePump, DoubleClicksComeFromThePressesThemselves)
+{
+    struct Press { Uint8 button; int x, y; Uint32 after; };   // after: milliseconds after the first press
+    struct Case
+    {
+        const char* name;
+        std::vector<Press> presses;
+        std::vector<UINT> downs;   // the message of each press
+    };
+    const Case cases[] = {
+        {"same place fast", {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 100, 100, 200}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"2 pixels away fast", {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 98, 102, 200}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"3 pixels away fast", {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 103, 100, 200}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"28 pixels away fast", {{SDL_BUTTON_LEFT, 124, 259, 0}, {SDL_BUTTON_LEFT, 110, 231, 250}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"same place at the double-click time", {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 100, 100, 500}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"same place slow", {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 100, 100, 501}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"three fast presses",
+         {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 100, 100, 150}, {SDL_BUTTON_LEFT, 100, 100, 300}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
+        {"four fast presses",
+         {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_LEFT, 100, 100, 150}, {SDL_BUTTON_LEFT, 100, 100, 300},
+          {SDL_BUTTON_LEFT, 100, 100, 450}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"other button between",
+         {{SDL_BUTTON_LEFT, 100, 100, 0}, {SDL_BUTTON_RIGHT, 100, 100, 100}, {SDL_BUTTON_LEFT, 100, 100, 200}},
+         {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"right button fast", {{SDL_BUTTON_RIGHT, 50, 60, 0}, {SDL_BUTTON_RIGHT, 51, 59, 300}},
+         {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}},
+        {"middle button fast", {{SDL_BUTTON_MIDDLE, 50, 60, 0}, {SDL_BUTTON_MIDDLE, 50, 60, 300}},
+         {WM_MBUTTONDOWN, WM_MBUTTONDBLCLK}},
+    };
+    const UINT ups[] = {0, WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};   // by SDL button
+    Uint32 start = 100000;
+    for (const Case& c : cases)
+    {
+        // SDL says every press is a double click: the layer must not listen.
+        for (const Press& p : c.presses)
+        {
+            Button(p.button, true, p.x, p.y, start + p.after, 2);
+            Button(p.button, false, p.x, p.y, start + p.after + 60, 2);
+        }
+        const auto msgs = Drain();
+        ASSERT_EQ(msgs.size(), 2 * c.presses.size()) << c.name;
+        for (size_t i = 0; i < c.presses.size(); ++i)
+        {
+            EXPECT_EQ(msgs[2 * i].message, c.downs[i]) << c.name << ", press " << i;
+            EXPECT_EQ(GET_X_LPARAM(msgs[2 * i].lParam), c.presses[i].x) << c.name << ", press " << i;
+            EXPECT_EQ(GET_Y_LPARAM(msgs[2 * i].lParam), c.presses[i].y) << c.name << ", press " << i;
+            EXPECT_EQ(msgs[2 * i + 1].message, ups[c.presses[i].button]) << c.name << ", release " << i;
+        }
+        start += 10000;
+    }
+}
+
+TEST_F(MessagePump, WindowsWithoutTheClassStyleGetNoDoubleClicks)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TestProc;
+    wc.lpszClassName = "PumpTestSingle";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND single = CreateWindowExA(0, "PumpTestSingle", "Single", WS_CAPTION, 0, 0, 320, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(single, nullptr);
+    Drain();
+    const Uint32 id = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(single));
+    Button(SDL_BUTTON_LEFT, true, 10, 10, 1000, 1, id);
+    Button(SDL_BUTTON_LEFT, true, 10, 10, 1100, 2, id);
+    const auto msgs = Drain();
+    DestroyWindow(single);
+    UnregisterClassA("PumpTestSingle", nullptr);
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(msgs[1].message, WM_LBUTTONDOWN);
 }
 
 TEST_F(MessagePump, StylesRectanglesAndUserData)

@@ -90,7 +90,7 @@ TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
     };
     EXPECT_FALSE(waiting(shot));
     EXPECT_EQ(BrightPixels(shot, 610, 332, 90, 28), 0);
-    RunCommand("xdotool mousemove --window " + window + " 650 345 click --repeat 2 --delay 80 1");
+    DoubleClick(650, 345);
     shot = WaitFor(waiting);
     ASSERT_TRUE(waiting(shot)) << box->Log();
     Key("j");
@@ -99,7 +99,7 @@ TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
     EXPECT_GT(BrightPixels(shot, 610, 332, 90, 28), 0);   // the key's name
 
     // Escape while waiting refuses the key and stays on the page; the next Escape goes back.
-    RunCommand("xdotool mousemove --window " + window + " 650 345 click --repeat 2 --delay 80 1");
+    DoubleClick(650, 345);
     ASSERT_TRUE(waiting(WaitFor(waiting)));
     Key("Escape");
     shot = WaitFor([&](const TestSupport::Image& s) { return !waiting(s); });
@@ -123,7 +123,7 @@ TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
     ASSERT_TRUE(asking(WaitFor(asking)));
     const TestSupport::Image before = Shot();
     Key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-    RunCommand("xdotool type --delay 30 'Ann 7!'");
+    Type("Ann 7!");
     shot = WaitFor([&](const TestSupport::Image& s) {
         return Difference(s, px + 170, py + 80, before, px + 170, py + 80, 200, 30) > 1.0;
     });

@@ -94,12 +94,41 @@ namespace MenuWindowTest
             const TestSupport::Image button = Picture(picture);
             return Difference(shot, x + 8, y + 8, button, 8, 8, button.width - 16, button.height - 16);
         }
-        void Click(int x, int y)
+        // Input as a person gives it: every press held a little before its release.
+        static constexpr const char* kHold = " sleep 0.1 ";
+        // The xdotool commands of a click at (x, y).
+        std::string ClickCommands(int x, int y) const
         {
-            RunCommand("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                       " click 1");
+            return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " mousedown 1" + kHold + "mouseup 1";
         }
-        void Key(const std::string& key) { RunCommand("xdotool key " + key); }
+        void Click(int x, int y) { RunCommand("xdotool " + ClickCommands(x, y)); }
+        // Two clicks at (x, y), the presses 0.2 s apart: well inside the double-click time.
+        void DoubleClick(int x, int y)
+        {
+            RunCommand("xdotool " + ClickCommands(x, y) + kHold + "mousedown 1" + kHold + "mouseup 1");
+        }
+        // Text typed key by key, each key held as long as a click.
+        void Type(const std::string& text) { RunCommand("xdotool type --delay 200 '" + text + "'"); }
+        // Keys by their X names, separated by blanks, one after the other.
+        void Key(const std::string& keys)
+        {
+            std::string commands;
+            size_t start = 0;
+            while (start < keys.size())
+            {
+                size_t end = keys.find(' ', start);
+                if (end == std::string::npos)
+                    end = keys.size();
+                if (end > start)
+                {
+                    const std::string key = keys.substr(start, end - start);
+                    commands += (commands.empty() ? "" : kHold) + std::string("keydown ") + key + kHold + "keyup " + key;
+                }
+                start = end + 1;
+            }
+            RunCommand("xdotool " + commands);
+        }
 
         std::unique_ptr<TestSupport::OwnDisplay> display;
         std::unique_ptr<ProgramSandbox> box;

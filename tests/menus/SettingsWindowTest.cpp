@@ -49,10 +49,11 @@ namespace
         {
             const int y = top + 25;
             const TestSupport::Image before = Shot();
-            RunCommand("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                       " mousedown 1 mousemove --window " + window + " " + std::to_string(x + 8) + " " +
-                       std::to_string(y) + " mousemove --window " + window + " " + std::to_string(x) + " " +
-                       std::to_string(y) + " mouseup 1");
+            const auto moveTo = [&](int at) {
+                return "mousemove --window " + window + " " + std::to_string(at) + " " + std::to_string(y);
+            };
+            RunCommand("xdotool " + moveTo(x) + " mousedown 1" + kHold + moveTo(x + 8) + kHold + moveTo(x) + kHold +
+                       "mouseup 1");
             const auto moved = [&](const TestSupport::Image& shot) {
                 return ChangedPixels(before, shot, kBarX, top, kBarWidth + 130, 53) > 20;
             };
@@ -113,6 +114,22 @@ TEST_F(SettingsWindow, VolumeAndGammaSetOnTheirPagesAreKeptAtExit)
     EXPECT_NE(ini.find("Gamma=1.25\n"), std::string::npos) << ini;
 }
 
+// Two neighbouring buttons clicked quickly, one after the other: the second is a click of its
+// own, not the second half of a double click.
+TEST_F(SettingsWindow, NewClickedRightAfterPlayGameOpensTheNameEntry)
+{
+    Start();
+    ASSERT_EQ(WaitForPage("menu_title_mainmenu").width, 800) << box->Log();
+    // Play Game, then New on the page it opens, the presses 0.2 s and 28 pixels apart.
+    RunCommand("xdotool " + ClickCommands(130, 264) + kHold + ClickCommands(130, 236));
+    const TestSupport::Image entry = Picture("menu_enter_name.png");
+    const int px = (800 - entry.width) / 2, py = (600 - entry.height) / 2;
+    const auto entryShown = [&](const TestSupport::Image& s) {
+        return Difference(s, px + 8, py + 8, entry, 8, 8, entry.width - 16, 60) < 2.0;
+    };
+    EXPECT_TRUE(entryShown(WaitFor(entryShown))) << box->Log();
+}
+
 TEST_F(SettingsWindow, ATypedAccountStartsTheTutorialThroughStageSelect)
 {
     Start();
@@ -133,7 +150,7 @@ TEST_F(SettingsWindow, ATypedAccountStartsTheTutorialThroughStageSelect)
     };
     EXPECT_TRUE(entryShown(WaitFor(entryShown)));
     Key("Delete");
-    RunCommand("xdotool type --delay 80 'Mira 7'");
+    Type("Mira 7");
     Key("Return");
     shot = WaitFor([&](const TestSupport::Image& s) { return !entryShown(s); });
     ASSERT_FALSE(entryShown(shot));

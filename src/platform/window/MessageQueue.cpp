@@ -2,6 +2,8 @@
 // messages, and the keyboard state.
 #include "WindowInternal.h"
 
+#include "DoubleClicks.h"
+
 #include "../input/KeyTable.h"
 #include "platform/sdl_events.h"
 #include "platform/win32_error.h"
@@ -29,6 +31,8 @@ namespace
         bool graveWaiting = false;   // the key left of 1 went down and no text has come yet
     };
     CharSource s_chars;
+
+    DoubleClicks s_doubleClicks;
 
     DWORD Now()
     {
@@ -230,12 +234,14 @@ namespace
                 case SDL_BUTTON_MIDDLE: base = WM_MBUTTONDOWN; break;
                 default: return;
                 }
+                const HWND hwnd = ToHwnd(record->sdl);
                 UINT message = base;
                 if (e.type == SDL_MOUSEBUTTONUP)
                     message = base + 1;
-                else if ((record->windowClass->style & CS_DBLCLKS) && e.button.clicks >= 2 && e.button.clicks % 2 == 0)
+                else if (s_doubleClicks.Press(hwnd, e.button.button, e.button.x, e.button.y, e.button.timestamp) &&
+                         (record->windowClass->style & CS_DBLCLKS))
                     message = base + 2;
-                Post(ToHwnd(record->sdl), message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                Post(hwnd, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
                      PointLParam(e.button.x, e.button.y));
             }
             break;

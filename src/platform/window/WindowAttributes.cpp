@@ -183,6 +183,13 @@ int GetSystemMetrics(int index)
     case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
     default: return 0;
     }
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500;
 }

@@ -11,7 +11,9 @@
 //   characters  WM_CHAR from SDL text input, with the lParam of the key that made it; Return,
 //               Backspace, Tab and Escape give 13, 8, 9 and 27; the key left of 1 (scan code 0x29)
 //               always gives a character ('`' when the layout produced none)
-//   mouse       WM_MOUSEMOVE, WM_xBUTTONDOWN/UP/DBLCLK (double clicks only for a CS_DBLCLKS class),
+//   mouse       WM_MOUSEMOVE, WM_xBUTTONDOWN/UP/DBLCLK (double clicks only for a CS_DBLCLKS class:
+//               a second press of the same button within GetDoubleClickTime of the first and within
+//               the SM_CXDOUBLECLK x SM_CYDOUBLECLK rectangle around it; a third press starts anew),
 //               WM_MOUSEWHEEL; client coordinates as signed 16-bit values, wParam the MK_ flags
 //   activation  WM_ACTIVATE when focus or minimisation changes; a shown window is active at once
 //               (so it is active where no window manager runs)
@@ -371,6 +373,11 @@ int GetSystemMetrics(int index);
 #define SM_CYICON 12
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+
+// Milliseconds within which a second press of a button makes a double click.
+UINT GetDoubleClickTime();
 
 // The message queue (one per process: everything runs on the thread that owns the windows)
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
