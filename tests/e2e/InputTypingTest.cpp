@@ -112,21 +112,52 @@ namespace
                 events.push_back(event);
         }
 
-        // Frames until the messages of the kinds asked for have come, or three seconds passed.
-        std::vector<InputMessage> Wait(size_t count, UINT first, UINT last)
+        // The messages so far of the kinds first to last.
+        std::vector<InputMessage> Taken(UINT first, UINT last) const
         {
             std::vector<InputMessage> wanted;
-            for (int i = 0; i < 150; ++i)
-            {
-                Frame();
-                wanted.clear();
-                for (const InputMessage& m : messages)
-                    if (m.message >= first && m.message <= last)
-                        wanted.push_back(m);
-                if (wanted.size() >= count)
-                    break;
-            }
+            for (const InputMessage& m : messages)
+                if (m.message >= first && m.message <= last)
+                    wanted.push_back(m);
             return wanted;
+        }
+
+        // Frames until count messages of the kinds first to last and at least events events have
+        // come, or a time a loaded machine never needs has passed; those messages.
+        std::vector<InputMessage> Wait(size_t count, UINT first, UINT last, size_t eventCount = 0)
+        {
+            const Uint32 end = SDL_GetTicks() + 30000;
+            do
+                Frame();
+            while ((Taken(first, last).size() < count || events.size() < eventCount) && SDL_GetTicks() < end);
+            return Taken(first, last);
+        }
+
+        // Pumps the window's messages, with no frame between, until one of the kind has come.
+        bool PumpUntil(UINT message)
+        {
+            const Uint32 end = SDL_GetTicks() + 30000;
+            while (SDL_GetTicks() < end)
+            {
+                PumpFor(10);
+                InputMessage taken;
+                while (input->PollMessage(&taken))
+                    messages.push_back(taken);
+                if (!Taken(message, message).empty())
+                    return true;
+            }
+            return false;
+        }
+
+        // The events of one frame's device reads.
+        std::vector<InputEvent> FrameEvents()
+        {
+            input->Update();
+            std::vector<InputEvent> taken;
+            InputEvent event;
+            while (input->PollEvent(&event))
+                taken.push_back(event);
+            return taken;
         }
 
         std::unique_ptr<TestSupport::OwnDisplay> display;
@@ -142,8 +173,11 @@ TEST_F(InputTyping, KeysArriveAsMessagesAndActions)
 {
     messages.clear();
     events.clear();
-    ASSERT_EQ(Xdotool("key --delay 40 w grave Return"), 0);
-    const auto keys = Wait(9, WM_KEYDOWN, WM_CHAR);
+    // Each key held as a person holds it.
+    ASSERT_EQ(Xdotool("keydown w sleep 0.1 keyup w sleep 0.1 keydown grave sleep 0.1 keyup grave sleep 0.1 "
+                      "keydown Return sleep 0.1 keyup Return"),
+              0);
+    const auto keys = Wait(9, WM_KEYDOWN, WM_CHAR, 2);
     struct Expected
     {
         UINT message;
@@ -175,8 +209,9 @@ TEST_F(InputTyping, ClicksArriveWithTheDoubleClickAndAsActions)
     Wait(1, WM_MOUSEMOVE, WM_MOUSEMOVE);
     messages.clear();
     events.clear();
-    ASSERT_EQ(Xdotool("click --repeat 2 --delay 80 1"), 0);
-    const auto clicks = Wait(4, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK);
+    // Two clicks, each press held a little, the presses 0.2 s apart.
+    ASSERT_EQ(Xdotool("mousedown 1 sleep 0.1 mouseup 1 sleep 0.1 mousedown 1 sleep 0.1 mouseup 1"), 0);
+    const auto clicks = Wait(4, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, 4);
     const UINT expected[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
     ASSERT_EQ(clicks.size(), std::size(expected));
     for (size_t i = 0; i < clicks.size(); ++i)
@@ -191,5 +226,36 @@ TEST_F(InputTyping, ClicksArriveWithTheDoubleClickAndAsActions)
     {
         EXPECT_EQ(events[i].action, 7u);
         EXPECT_EQ(events[i].value, values[i]) << i;
+    }
+}
+
+// A click and a key tap quicker than a frame: both the press and the release have come before the
+// next frame reads the devices, and the game still sees the button and the key down for a frame.
+TEST_F(InputTyping, ATapBetweenTwoFramesIsSeenDownForOneFrame)
+{
+    ASSERT_EQ(Xdotool("search --name " + title + " mousemove --window %1 40 30"), 0);
+    Wait(1, WM_MOUSEMOVE, WM_MOUSEMOVE);
+    struct Case
+    {
+        const char* name;
+        const char* tap;
+        UINT release;
+        unsigned action;
+    };
+    const Case cases[] = {{"click", "click 1", WM_LBUTTONUP, 7u}, {"key", "key w", WM_KEYUP, 0u}};
+    for (const Case& c : cases)
+    {
+        FrameEvents();
+        messages.clear();
+        ASSERT_EQ(Xdotool(c.tap), 0);
+        ASSERT_TRUE(PumpUntil(c.release)) << c.name;
+        const auto pressed = FrameEvents();
+        ASSERT_EQ(pressed.size(), 1u) << c.name;
+        EXPECT_EQ(pressed[0].action, c.action) << c.name;
+        EXPECT_EQ(pressed[0].value, 0x80) << c.name;
+        const auto released = FrameEvents();
+        ASSERT_EQ(released.size(), 1u) << c.name;
+        EXPECT_EQ(released[0].action, c.action) << c.name;
+        EXPECT_EQ(released[0].value, 0) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 #include "InputTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace inputtest;
@@ -148,7 +149,9 @@ TEST_F(DirectInputTest, KeysReportTheirScanCodesAndNames)
         SCOPED_TRACE(c.name);
         Key(c.sdl, true, 10);
         Key(c.sdl, false, 20);
-        const auto data = ReadData(keyboard);
+        auto data = ReadData(keyboard);
+        const auto release = ReadData(keyboard);   // a release comes in the read after its press
+        data.insert(data.end(), release.begin(), release.end());
         ASSERT_EQ(data.size(), 2u);
         EXPECT_EQ(data[0].dwOfs, c.dik);
         EXPECT_EQ(data[0].dwData, 0x80u);
@@ -181,6 +184,121 @@ TEST_F(DirectInputTest, KeyboardStateAndRepeatsAndUnknownKeys)
     EXPECT_EQ(keyboard->GetDeviceState(100, keys), DIERR_INVALIDPARAM);
 }
 
+// Events between two reads, and what each of three reads shows of one button or key: a press
+// that was released again before a read is still seen down once.
+TEST_F(DirectInputTest, PressesBetweenTwoReadsAreNeverLost)
+{
+    IDirectInputDevice8* keyboard = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+    IDirectInputDevice8* mouse = Open(GUID_SysMouse, c_dfDIMouse2);
+    ASSERT_TRUE(keyboard && mouse);
+    enum Step { Down, Up, Read };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<BYTE> reads;   // the state at each read
+    };
+    const Case cases[] = {
+        {"tap between two reads", {Down, Up, Read, Read}, {0x80, 0}},
+        {"two taps between two reads", {Down, Up, Down, Up, Read, Read}, {0x80, 0}},
+        {"held over reads", {Down, Read, Read, Up, Read}, {0x80, 0x80, 0}},
+        {"released after a read", {Down, Read, Up, Read, Read}, {0x80, 0, 0}},
+        {"tap and press again", {Down, Up, Down, Read, Read}, {0x80, 0x80}},
+        {"tap after a read of it held", {Down, Read, Up, Down, Up, Read, Read}, {0x80, 0x80, 0}},
+        {"nothing", {Read, Read}, {0, 0}},
+    };
+    const auto run = [&](IDirectInputDevice8* device, const std::function<void(bool)>& press,
+                         const std::function<BYTE()>& read, const char* kind) {
+        for (const Case& c : cases)
+        {
+            std::vector<BYTE> reads;
+            for (Step step : c.steps)
+                if (step == Read)
+                    reads.push_back(read());
+                else
+                    press(step == Down);
+            EXPECT_EQ(reads, c.reads) << kind << ": " << c.name;
+            while (!ReadData(device).empty())
+            {
+            }
+        }
+    };
+    run(keyboard, [](bool down) { Key(SDL_SCANCODE_SPACE, down); },
+        [&] {
+            BYTE keys[256];
+            EXPECT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+            EXPECT_EQ(keys[DIK_A], 0);
+            return keys[DIK_SPACE];
+        },
+        "key");
+    run(mouse, [](bool down) { MouseButton(SDL_BUTTON_LEFT, down); },
+        [&] {
+            DIMOUSESTATE2 state{};
+            EXPECT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+            EXPECT_EQ(state.rgbButtons[1], 0);
+            return state.rgbButtons[0];
+        },
+        "mouse button");
+}
+
+// The buffered data of a tap come in two reads: the press in the first, so a reader that turns
+// each read into a frame sees the button down for a frame, and the release in the next; the data
+// of other buttons are not held up.
+TEST_F(DirectInputTest, AReadKeepsTheDataOfAButtonAfterItsPressForTheNext)
+{
+    IDirectInputDevice8* keyboard = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+    ASSERT_NE(keyboard, nullptr);
+    struct Datum { DWORD dik; DWORD data; };
+    using Read = std::vector<Datum>;
+    struct Case
+    {
+        const char* name;
+        std::vector<Datum> events;   // in order: the key and 0x80 for down, 0 for up
+        std::vector<Read> reads;
+    };
+    const Case cases[] = {
+        {"tap", {{DIK_Q, 0x80}, {DIK_Q, 0}}, {{{DIK_Q, 0x80}}, {{DIK_Q, 0}}, {}}},
+        {"tap among other keys",
+         {{DIK_W, 0x80}, {DIK_Q, 0x80}, {DIK_E, 0x80}, {DIK_Q, 0}, {DIK_R, 0x80}},
+         {{{DIK_W, 0x80}, {DIK_Q, 0x80}, {DIK_E, 0x80}, {DIK_R, 0x80}}, {{DIK_Q, 0}}, {}}},
+        {"releases of keys pressed in an earlier read", {{DIK_W, 0}, {DIK_E, 0}, {DIK_R, 0}},
+         {{{DIK_W, 0}, {DIK_E, 0}, {DIK_R, 0}}, {}}},
+        {"two taps",
+         {{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_Q, 0x80}, {DIK_Q, 0}},
+         {{{DIK_Q, 0x80}}, {{DIK_Q, 0}, {DIK_Q, 0x80}}, {{DIK_Q, 0}}, {}}},
+        {"typed keys",
+         {{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_W, 0x80}, {DIK_W, 0}, {DIK_E, 0x80}, {DIK_E, 0}},
+         {{{DIK_Q, 0x80}, {DIK_W, 0x80}, {DIK_E, 0x80}}, {{DIK_Q, 0}, {DIK_W, 0}, {DIK_E, 0}}, {}}},
+    };
+    const auto scancode = [](DWORD dik) {
+        return dik == DIK_Q ? SDL_SCANCODE_Q : dik == DIK_W ? SDL_SCANCODE_W : dik == DIK_E ? SDL_SCANCODE_E
+                                                                                              : SDL_SCANCODE_R;
+    };
+    for (const Case& c : cases)
+    {
+        for (const Datum& e : c.events)
+            Key(scancode(e.dik), e.data != 0);
+        // A peek hands out what the read after it takes.
+        DIDEVICEOBJECTDATA peeked[16];
+        DWORD count = 16;
+        ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), peeked, &count, DIGDD_PEEK), DI_OK);
+        for (size_t r = 0; r < c.reads.size(); ++r)
+        {
+            const auto data = ReadData(keyboard);
+            if (r == 0)
+            {
+                EXPECT_EQ(count, data.size()) << c.name;
+            }
+            ASSERT_EQ(data.size(), c.reads[r].size()) << c.name << ", read " << r;
+            for (size_t i = 0; i < data.size(); ++i)
+            {
+                EXPECT_EQ(data[i].dwOfs, c.reads[r][i].dik) << c.name << ", read " << r << ", datum " << i;
+                EXPECT_EQ(data[i].dwData, c.reads[r][i].data) << c.name << ", read " << r << ", datum " << i;
+            }
+        }
+    }
+}
+
 TEST_F(DirectInputTest, MouseAxesWheelAndButtonsAtTheirOffsets)
 {
     IDirectInputDevice8* mouse = Open(GUID_SysMouse, c_dfDIMouse2);
@@ -192,7 +310,10 @@ TEST_F(DirectInputTest, MouseAxesWheelAndButtonsAtTheirOffsets)
     MouseButton(SDL_BUTTON_MIDDLE, true);
     MouseButton(SDL_BUTTON_LEFT, false);
 
-    const auto data = ReadData(mouse);
+    // The left button's release comes with the read after the one that hands out its press.
+    auto data = ReadData(mouse);
+    const auto last = ReadData(mouse);
+    data.insert(data.end(), last.begin(), last.end());
     ASSERT_EQ(data.size(), 7u);
     const DWORD offsets[] = {0, 4, 8, 12, 13, 14, 12};
     const LONG values[] = {3, -2, 120, 0x80, 0x80, 0x80, 0};
@@ -201,17 +322,20 @@ TEST_F(DirectInputTest, MouseAxesWheelAndButtonsAtTheirOffsets)
         EXPECT_EQ(data[i].dwOfs, offsets[i]) << i;
         EXPECT_EQ(static_cast<LONG>(data[i].dwData), values[i]) << i;
     }
+    EXPECT_EQ(last.size(), 1u);
 
     DIMOUSESTATE2 state{};
     ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
     EXPECT_EQ(state.lX, 3);
     EXPECT_EQ(state.lY, -2);
     EXPECT_EQ(state.lZ, 120);
-    EXPECT_EQ(state.rgbButtons[0], 0);
+    EXPECT_EQ(state.rgbButtons[0], 0x80);   // pressed and released since the last read
     EXPECT_EQ(state.rgbButtons[1], 0x80);
     // Relative readings are the movement since the last reading.
     ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
     EXPECT_EQ(state.lX, 0);
+    EXPECT_EQ(state.rgbButtons[0], 0);
+    EXPECT_EQ(state.rgbButtons[1], 0x80);
 
     EXPECT_EQ(ObjectName(mouse, 0), "X-axis");
     EXPECT_EQ(ObjectName(mouse, 4), "Y-axis");
@@ -252,8 +376,8 @@ TEST_F(DirectInputTest, OneSequenceCounterAcrossDevicesThroughTheWrap)
     DirectInputSetNextSequence(0xFFFFFFFEu);
     Key(SDL_SCANCODE_A, true);
     MouseButton(SDL_BUTTON_LEFT, true);
-    Key(SDL_SCANCODE_A, false);
-    MouseButton(SDL_BUTTON_LEFT, false);
+    Key(SDL_SCANCODE_B, true);
+    MouseButton(SDL_BUTTON_RIGHT, true);
 
     const auto keys = ReadData(keyboard);
     const auto buttons = ReadData(mouse);
@@ -269,11 +393,8 @@ TEST_F(DirectInputTest, BufferOverflowIsReportedOnceAndKeepsTheFirstData)
 {
     IDirectInputDevice8* keyboard = Open(GUID_SysKeyboard, c_dfDIKeyboard, 4);
     ASSERT_NE(keyboard, nullptr);
-    for (int i = 0; i < 3; ++i)
-    {
-        Key(SDL_SCANCODE_Q, true);
-        Key(SDL_SCANCODE_Q, false);
-    }
+    for (SDL_Scancode key : {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T})
+        Key(key, true);
     DIDEVICEOBJECTDATA data[8];
     DWORD count = 2;
     EXPECT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), data, &count, DIGDD_PEEK), DI_BUFFEROVERFLOW);

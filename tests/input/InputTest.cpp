@@ -47,6 +47,7 @@ namespace
         LOOK = 5,
         JUMP = 6,
         PUNCH = 7,
+        KICK = 8,
         PAD_X = 13,
     };
 
@@ -80,6 +81,7 @@ namespace
             input->RegisterAction(LOOK, 1);
             input->RegisterAction(JUMP, 4);
             input->RegisterAction(PUNCH, 4);
+            input->RegisterAction(KICK, 4);
             input->RegisterAction(PAD_X, 2);
             input->Update();   // the first frame acquires the devices
         }
@@ -344,13 +346,18 @@ TEST_F(InputTest, ButtonsGiveTheirDataUnboundObjectsNothing)
     MouseButton(SDL_BUTTON_LEFT, true);
     Key(SDL_SCANCODE_SPACE, false);
     MouseButton(SDL_BUTTON_LEFT, false);
-    const auto events = Events();
-    ASSERT_EQ(events.size(), 4u);
-    const std::pair<unsigned, int> expected[] = {{JUMP, 0x80}, {PUNCH, 0x80}, {JUMP, 0}, {PUNCH, 0}};
-    for (size_t i = 0; i < 4; ++i)
+    // Pressed and released between two frames: the presses in the first, the releases in the next,
+    // so the game sees both buttons down for a frame.
+    const std::pair<unsigned, int> expected[2][2] = {{{JUMP, 0x80}, {PUNCH, 0x80}}, {{JUMP, 0}, {PUNCH, 0}}};
+    for (int frame = 0; frame < 2; ++frame)
     {
-        EXPECT_EQ(events[i].action, expected[i].first) << i;
-        EXPECT_EQ(events[i].value, expected[i].second) << i;
+        const auto events = Events();
+        ASSERT_EQ(events.size(), 2u) << frame;
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(events[i].action, expected[frame][i].first) << frame << ", " << i;
+            EXPECT_EQ(events[i].value, expected[frame][i].second) << frame << ", " << i;
+        }
     }
     EXPECT_TRUE(Events().empty());
 }
@@ -370,7 +377,9 @@ TEST_F(InputTest, EventsFollowTheSequenceAcrossDevicesAndItsWrap)
             break;
     }
     Bind(UP, 0, GUID_SysKeyboard, DIK_W);
+    Bind(DOWN, 0, GUID_SysKeyboard, DIK_S);
     Bind(PUNCH, 0, GUID_SysMouse, 12);
+    Bind(KICK, 0, GUID_SysMouse, 13);
     Bind(JUMP, 0, pad.instance, 48);
     Bind(PAD_X, 0, pad.instance, 0);
 
@@ -379,14 +388,14 @@ TEST_F(InputTest, EventsFollowTheSequenceAcrossDevicesAndItsWrap)
     MouseButton(SDL_BUTTON_LEFT, true);                      // 0xFFFFFFFF
     SDL_JoystickSetVirtualButton(stick.stick, 0, SDL_PRESSED);
     PumpSdl();                                               // 0
-    Key(SDL_SCANCODE_W, false);                              // 1
+    Key(SDL_SCANCODE_S, true);                               // 1
     SDL_JoystickSetVirtualAxis(stick.stick, 0, 32767);
     PumpSdl();                                               // 2
-    MouseButton(SDL_BUTTON_LEFT, false);                     // 3
+    MouseButton(SDL_BUTTON_RIGHT, true);                     // 3
 
     const auto events = Events();
-    const std::pair<unsigned, int> expected[] = {{UP, 0x80}, {PUNCH, 0x80}, {JUMP, 0x80},
-                                                 {UP, 0},    {PAD_X, 100},  {PUNCH, 0}};
+    const std::pair<unsigned, int> expected[] = {{UP, 0x80},   {PUNCH, 0x80}, {JUMP, 0x80},
+                                                 {DOWN, 0x80}, {PAD_X, 100},  {KICK, 0x80}};
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
     {

@@ -269,8 +269,11 @@ namespace dinput
         m_buffer.clear();
         m_overflow = false;
         for (Object& object : m_objects)
+        {
+            object.unreadPress = false;
             if (m_axisMode == DIPROPAXISMODE_REL && (KindOf(object.desc.type) & DIDFT_AXIS))
                 object.value = 0;
+        }
         return DI_OK;
     }
 
@@ -295,7 +298,11 @@ namespace dinput
             if (object.offset < 0)
                 continue;
             if (KindOf(object.desc.type) & DIDFT_BUTTON)
-                bytes[object.offset] = static_cast<BYTE>(object.value);
+            {
+                // A press released again since the last read still shows, this once.
+                bytes[object.offset] = static_cast<BYTE>(object.unreadPress ? 0x80 : object.value);
+                object.unreadPress = false;
+            }
             else
                 std::memcpy(bytes + object.offset, &object.value, 4);
             // Relative readings are the movement since the last reading.
@@ -313,17 +320,56 @@ namespace dinput
             return DIERR_NOTBUFFERED;
         if (!m_acquired)
             return DIERR_NOTACQUIRED;
-        const size_t count = std::min(static_cast<size_t>(*inOut), m_buffer.size());
+        const std::vector<size_t> taken = DataForOneRead(static_cast<size_t>(*inOut));
         if (data)
-            std::copy(m_buffer.begin(), m_buffer.begin() + static_cast<long>(count), data);
+            for (size_t i = 0; i < taken.size(); ++i)
+                data[i] = m_buffer[taken[i]];
         const HRESULT result = m_overflow ? DI_BUFFEROVERFLOW : DI_OK;
         if (!(flags & DIGDD_PEEK))
         {
-            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(count));
+            std::deque<DIDEVICEOBJECTDATA> kept;
+            for (size_t i = 0, next = 0; i < m_buffer.size(); ++i)
+                if (next < taken.size() && taken[next] == i)
+                    ++next;
+                else
+                    kept.push_back(m_buffer[i]);
+            m_buffer.swap(kept);
             m_overflow = false;
         }
-        *inOut = static_cast<DWORD>(count);
+        *inOut = static_cast<DWORD>(taken.size());
         return result;
+    }
+
+    bool Device::IsButtonAt(DWORD offset) const
+    {
+        for (const Object& object : m_objects)
+            if (object.offset == static_cast<long>(offset))
+                return (KindOf(object.desc.type) & DIDFT_BUTTON) != 0;
+        return false;
+    }
+
+    std::vector<size_t> Device::DataForOneRead(size_t room) const
+    {
+        std::vector<size_t> taken;
+        std::vector<DWORD> pressed, waiting;   // buttons pressed in this read; buttons whose data wait
+        const auto holds = [](const std::vector<DWORD>& offsets, DWORD offset) {
+            return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+        };
+        for (size_t i = 0; i < m_buffer.size() && taken.size() < room; ++i)
+        {
+            const DIDEVICEOBJECTDATA& datum = m_buffer[i];
+            if (holds(waiting, datum.dwOfs))
+                continue;
+            if (holds(pressed, datum.dwOfs))
+            {
+                waiting.push_back(datum.dwOfs);
+                continue;
+            }
+            if ((datum.dwData & 0x80) && IsButtonAt(datum.dwOfs))
+                pressed.push_back(datum.dwOfs);
+            taken.push_back(i);
+        }
+        return taken;
     }
 
     HRESULT Device::SetDataFormat(LPCDIDATAFORMAT format)
@@ -440,6 +486,8 @@ namespace dinput
         if (object.value == value)
             return;
         object.value = value;
+        if (pressed)
+            object.unreadPress = true;
         Record(object, static_cast<DWORD>(value), time);
     }
 

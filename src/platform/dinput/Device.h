@@ -64,6 +64,7 @@ namespace dinput
             ObjectDesc desc;
             long offset = -1;   // in the data format; -1 when the format has no place for it
             LONG value = 0;     // the state as the format reports it
+            bool unreadPress = false;   // buttons: pressed since the last state read
             int raw = 0;        // absolute axes: the device's own reading
             LONG min = 0;
             LONG max = 65535;
@@ -74,6 +75,11 @@ namespace dinput
         void Observe(const SDL_Event& event);
         void Record(Object& object, DWORD data, DWORD time);
         LONG Scale(const Object& object) const;
+        // The positions in the buffer of the data one read hands out, at most room of them, in
+        // order: the data of a button after its press in the same read wait for the next read, so
+        // every press is seen down for a read.
+        std::vector<size_t> DataForOneRead(size_t room) const;
+        bool IsButtonAt(DWORD offset) const;
         Object* FindObject(DWORD object, DWORD how);
         // DIERR_UNSUPPORTED for a property the devices lack, DIERR_INVALIDPARAM for a header that
         // does not fit it.

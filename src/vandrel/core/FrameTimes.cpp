@@ -1,6 +1,8 @@
 #include "FrameTimes.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace Vandrel
 {
@@ -16,6 +18,8 @@ namespace Vandrel
     {
         if (const char* path = std::getenv("VANDREL_FRAME_TIMES"); path && *path)
             m_file = std::fopen(path, "w");
+        if (const char* ms = std::getenv("VANDREL_MIN_FRAME_MS"); ms && *ms)
+            m_minFrame = std::chrono::milliseconds(std::clamp(std::atoi(ms), 0, 1000));
     }
 
     FrameTimes::~FrameTimes()
@@ -26,7 +30,7 @@ namespace Vandrel
 
     void FrameTimes::BeginFrame()
     {
-        if (m_file)
+        if (m_file || m_minFrame.count())
             m_frame = Clock::now(), m_stepCount = 0, m_stepMicros = 0;
     }
 
@@ -44,6 +48,8 @@ namespace Vandrel
 
     void FrameTimes::EndFrame()
     {
+        if (m_minFrame.count())
+            std::this_thread::sleep_until(m_frame + m_minFrame);
         if (!m_file)
             return;
         const Clock::time_point now = Clock::now();

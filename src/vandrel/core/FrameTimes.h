@@ -2,6 +2,7 @@
 // variable VANDREL_FRAME_TIMES names a file: a first line "first_frame <wall clock in µs since
 // 1970>" once the first frame is drawn, then a line per frame: "<µs since the first frame> <frame
 // µs> <fixed steps> <their µs>".
+// For tests of slow machines, VANDREL_MIN_FRAME_MS makes every frame last at least that long.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,7 @@ namespace Vandrel
     private:
         using Clock = std::chrono::steady_clock;
         std::FILE* m_file = nullptr;
+        Clock::duration m_minFrame{};
         Clock::time_point m_first, m_frame, m_steps;
         unsigned m_stepCount = 0;
         long long m_stepMicros = 0;

@@ -4,6 +4,10 @@
 // Keyboard objects are the PC scan codes (extended keys + 0x80); the mouse has X, Y, the wheel and
 // eight buttons; game controllers have six axes, two sliders, four hats and 32 buttons. Buffered
 // data of every device share one sequence counter.
+//
+// No press is lost between two reads: a button or key pressed and released again since the last
+// state read shows down in the next state read and up in the one after; a data read hands out a
+// button's press and keeps that button's later data for the next read.
 #pragma once
 
 #include "platform/win32_types.h"
