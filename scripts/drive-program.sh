@@ -125,6 +125,8 @@ focus() {
 # The program reads the devices once a frame: a press must last at least one frame to be seen.
 # hold KEY SECONDS (one xdotool for the press, the hold and the release).
 hold() { xdo keydown "$1" sleep "$2" keyup "$1"; }
+# tap KEY: a key pressed and released as a person does.
+tap() { hold "$1" 0.1; }
 
 # hold_until KEY WHAT COMMAND...: holds the key until the condition holds (less than the repeat delay).
 hold_until() {
@@ -137,21 +139,21 @@ hold_until() {
 }
 
 # console LINE...: opens the console, runs each line, closes it. The last line, the mode list,
-# prints "<n> modes."; it shows that every line before it reached the console. The console takes
-# window messages, which wait in the queue: its keys need no hold.
+# prints "<n> modes."; it shows that every line before it reached the console. Its keys are
+# pressed as a person presses them, each held a moment.
 console_ack='^[0-9]* modes\.$'
 console() {
   local before line
   count "$console_ack"
   before=$counted
   focus
-  xdo key grave
+  tap grave
   for line in "$@" g_modelist; do
-    xdo type --delay 20 -- "$line"
-    xdo key Return
+    xdo type --delay 100 -- "$line"
+    tap Return
   done
   wait_for 180 "answer to the console lines '$*' (typed input lost?)" more_than "$console_ack" "$before"
-  xdo key grave
+  tap grave
 }
 
 # attack BUTTON: holds the mouse button until the player's move is entered.
@@ -177,9 +179,9 @@ wait_for_window() {
 # quit_program: the console's quit; waits for the program to end (its exit code: wait "$game_pid").
 quit_program() {
   focus
-  xdo key grave
-  xdo type --delay 20 -- quit
-  xdo key Return
+  tap grave
+  xdo type --delay 100 -- quit
+  tap Return
   wait_for 300 "end of the program after quit" ended
 }
 

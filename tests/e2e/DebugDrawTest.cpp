@@ -65,10 +65,10 @@ TEST(DebugDraw, GameAddsPrimitivesThatShowWhereItPutThem)
     TestSupport::Image image;
     bool shown = false;
     // Shots until the first frames are drawn (a loaded machine draws them slowly).
-    for (int attempt = 0; attempt < 30 && !shown; ++attempt)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown && std::chrono::steady_clock::now() < end)
     {
         RunCommand("xdotool windowfocus " + window);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
         image = TestSupport::ShootWindow(window, shot);
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 480);

@@ -43,21 +43,23 @@ namespace
         ASSERT_TRUE(run.Start({}));
 
         std::string window;
-        for (int i = 0; i < 200 && window.empty(); ++i)
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (window.empty() && std::chrono::steady_clock::now() < shown)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             window = Output("xdotool search --onlyvisible --pid " + std::to_string(run.Pid()) + " 2>/dev/null | head -n 1");
             while (!window.empty() && (window.back() == '\n' || window.back() == '\r'))
                 window.pop_back();
+            if (window.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(window.empty()) << run.Read("vandrel.log");
         // Shots until the text shows (a loaded machine draws its first frames slowly).
         const std::string shot = run.Path("shot.ppm");
         Image image;
         int corner = 0, elsewhere = 0;
-        for (int attempt = 0; attempt < 30 && corner <= 20; ++attempt)
+        const auto drawn = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (corner <= 20 && std::chrono::steady_clock::now() < drawn)
         {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
             image = TestSupport::ShootWindow(window, shot);
             ASSERT_EQ(image.width, 640);
             ASSERT_EQ(image.height, 480);

@@ -77,12 +77,14 @@ namespace EngineE2e
             }
         }
 
-        // Shots until done says the picture is there (a loaded machine draws slowly); the last. An
-        // empty picture once the program has ended (a shot of a window that is gone never returns).
+        // Shots until done says the picture is there (a loaded machine draws slowly, so the limit is
+        // a minute); the last. An empty picture once the program has ended (a shot of a window that
+        // is gone never returns).
         TestSupport::Image ShootUntil(const std::function<bool(const TestSupport::Image&)>& done)
         {
             TestSupport::Image image;
-            for (int attempt = 0; attempt < 40; ++attempt)
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < end)
             {
                 if (run->Exited())
                 {
@@ -90,6 +92,7 @@ namespace EngineE2e
                     return TestSupport::Image();
                 }
                 RunCommand("xdotool windowfocus " + window);
+                // Shots half a second apart, so two in a row that agree mean nothing moves.
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 image = TestSupport::ShootWindow(window, box->Session() + "/shot.ppm");
                 if (image.width == 640 && image.height == 480 && done(image))
@@ -102,13 +105,14 @@ namespace EngineE2e
         void Console(const std::vector<std::string>& lines)
         {
             RunCommand("xdotool windowfocus --sync " + window);
-            RunCommand("xdotool key --delay 40 grave");
+            // Each key held a moment, as a person presses it.
+            RunCommand("xdotool keydown grave sleep 0.1 keyup grave");
             for (const std::string& line : lines)
             {
-                RunCommand("xdotool type --delay 40 '" + line + "'");
-                RunCommand("xdotool key --delay 40 Return");
+                RunCommand("xdotool type --delay 100 '" + line + "'");
+                RunCommand("xdotool keydown Return sleep 0.1 keyup Return");
             }
-            RunCommand("xdotool key --delay 40 grave");
+            RunCommand("xdotool keydown grave sleep 0.1 keyup grave");
         }
 
         std::unique_ptr<TestSupport::OwnDisplay> display;

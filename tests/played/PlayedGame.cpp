@@ -169,7 +169,7 @@ namespace Played
         return shot;
     }
 
-    void PlayedGame::Type(const std::string& text) { Xdotool("type --delay 40 -- " + Quoted(text)); }
+    void PlayedGame::Type(const std::string& text) { Xdotool("type --delay 100 -- " + Quoted(text)); }
 
     void PlayedGame::MoveMouse(int x, int y)
     {

@@ -126,7 +126,7 @@ public:
     std::string Output() const { return ReadFileBytes(m_output); }
 
     // True once the log holds text; false after the timeout or when the program ended without it.
-    bool WaitForLog(const std::string& text, double seconds = 20.0)
+    bool WaitForLog(const std::string& text, double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end)
@@ -143,7 +143,7 @@ public:
     void Signal(int sig) { kill(m_pid, sig); }
 
     // The exit code; 128 + the signal when one ended it; -1 after the timeout (then killed).
-    int WaitExit(double seconds = 20.0)
+    int WaitExit(double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!Exited())
@@ -198,7 +198,7 @@ inline std::string RunCommand(const std::string& command)
 
 // The X window id (decimal, as xdotool prints it) of the process's visible window named name;
 // empty after the timeout.
-inline std::string FindWindowOf(pid_t pid, const std::string& name, double seconds = 20.0)
+inline std::string FindWindowOf(pid_t pid, const std::string& name, double seconds = 60.0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end)
