@@ -144,6 +144,31 @@ static void BM_LoadCharacter(benchmark::State& state)
 }
 BENCHMARK(BM_LoadCharacter)->Unit(benchmark::kMillisecond);
 
+// A file of one frame whose children are a long chain of empty sibling frames: reading it,
+// building the chain and destroying it. Appending a sibling takes constant time, so the time grows
+// with the file's size.
+static void BM_LoadLongSiblingChain(benchmark::State& state)
+{
+    std::string file = "xof 0303txt 0032\nFrame Root {\n";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        file += "Frame F" + std::to_string(i) + " {}\n";
+    file += "}\n";
+    Allocator allocator;
+    for (auto _ : state)
+    {
+        D3DXFRAME* root = nullptr;
+        if (FAILED(D3DXLoadMeshHierarchyFromXInMemory(file.data(), DWORD(file.size()), D3DXMESH_MANAGED, nullptr,
+                                                      &allocator, nullptr, &root, nullptr)))
+        {
+            state.SkipWithError("the chain does not load");
+            break;
+        }
+        D3DXFrameDestroy(root, &allocator);
+    }
+    state.counters["bytes"] = double(file.size());
+}
+BENCHMARK(BM_LoadLongSiblingChain)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 static void BM_AdvanceTimeAndFramesFourTracks(benchmark::State& state)
 {
     const std::string file = ReadCharacter();

@@ -147,8 +147,7 @@ TEST(FrameTest, UnlinkingAModelHungUnderABoneKeepsTheBonesOtherChildren)
 
     t.root->Unlink(weapon);
     EXPECT_EQ(t.a->GetFirstChild(), t.c);
-    EXPECT_EQ(weapon->GetSibling(), t.c) << "the unlinked tree is left as it was";
-    weapon->pFrameSibling = nullptr;
+    EXPECT_EQ(weapon->GetSibling(), nullptr) << "the unlinked tree keeps no link into the other";
 
     // Hung last, as a sibling of C.
     t.c->pFrameSibling = weapon;

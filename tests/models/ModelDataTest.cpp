@@ -159,10 +159,10 @@ TEST_F(ModelDataTest, TwoMaterialsOnOneTextureShareItAndItsNormalMapIsMadeOnce)
     EXPECT_EQ(heights->GetConverted(), 1u);
     EXPECT_EQ(mesh->GetColourMap(0), mesh->GetColourMap(1));
     EXPECT_EQ(mesh->GetNormalMap(0), mesh->GetNormalMap(1));
-    EXPECT_EQ(mesh->GetNormalMap(0), heights->GetTexture());
+    EXPECT_EQ(mesh->GetNormalMap(0), heights->GetNormalMap());
     EXPECT_EQ(mesh->GetColourMap(0), Cached<Texture>::Get("models/skin.bmp", false)->GetTexture());
     // A flat height map gives the normal straight out of the surface: (0.5, 0.5, 1) in colour.
-    const uint32_t normal = SceneTest::SceneFixture::Texel(heights->GetTexture(), 3, 3);
+    const uint32_t normal = SceneTest::SceneFixture::Texel(heights->GetNormalMap(), 3, 3);
     EXPECT_NEAR(int((normal >> 16) & 0xFF), 128, 2);
     EXPECT_NEAR(int((normal >> 8) & 0xFF), 128, 2);
     EXPECT_EQ(int(normal & 0xFF), 255);
@@ -214,5 +214,75 @@ TEST_F(ModelDataTest, SkinnedMeshesGetAPaletteOfAtMostTwentySixBones)
                 ++indices;
             }
         EXPECT_EQ(indices, 1);
+    }
+}
+
+TEST_F(ModelDataTest, APictureDrawnAsItIsKeepsItWhenAnotherModelMakesItsNormalMap)
+{
+    m_dir.Write("models/rock.bmp", SceneTest::Picture(8, 8, 0x3050A0));
+    m_dir.Write("models/rock_local.bmp", SceneTest::Picture(8, 8, 0x404040));
+    // The first model draws the height map itself as its colour; the second names the picture
+    // whose height map it is.
+    const auto painted = [](const char* texture) {
+        return "Frame Root {\n" + QuadMesh("Body", 0, 0, 1, 1, "MeshMaterialList { 1; 2; 0,0;; " + Material(texture) + " }") +
+               "}\n";
+    };
+    WriteModel("models/heights.x", painted("rock_local.bmp"));
+    WriteModel("models/rock.x", painted("rock.bmp"));
+    MeshContainer* first = Data("heights")->GetRoot()->GetMeshContainer();
+    MeshContainer* second = Data("rock")->GetRoot()->GetMeshContainer();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    Texture* heights = Cached<Texture>::Get("models/rock_local.bmp", false);
+    EXPECT_EQ(first->GetColourMap(0), heights->GetTexture()) << "the picture as it is";
+    EXPECT_EQ(second->GetNormalMap(0), heights->GetNormalMap());
+    EXPECT_NE(first->GetColourMap(0), second->GetNormalMap(0));
+    EXPECT_EQ(SceneTest::SceneFixture::Texel(first->GetColourMap(0), 3, 3) & 0xFFFFFF, 0x404040u);
+    const uint32_t normal = SceneTest::SceneFixture::Texel(second->GetNormalMap(0), 3, 3);
+    EXPECT_NEAR(int((normal >> 16) & 0xFF), 128, 2);
+    EXPECT_EQ(int(normal & 0xFF), 255);
+
+    // The meshes hold their maps: with the cache emptied they still read.
+    Cached<Texture>::Clear();
+    EXPECT_EQ(SceneTest::SceneFixture::Texel(first->GetColourMap(0), 3, 3) & 0xFFFFFF, 0x404040u);
+    EXPECT_EQ(SceneTest::SceneFixture::Texel(second->GetColourMap(0), 3, 3) & 0xFFFFFF, 0x3050A0u);
+    EXPECT_EQ(int(SceneTest::SceneFixture::Texel(second->GetNormalMap(0), 3, 3) & 0xFF), 255);
+}
+
+TEST_F(ModelDataTest, LongChainsOfSiblingFramesLoadAndMakeInstances)
+{
+    constexpr int kFrames = 200000;
+    // As children of one frame and as top-level frames.
+    for (const bool topLevel : {false, true})
+    {
+        std::string text = topLevel ? "" : "Frame Root {\n";
+        for (int i = 0; i < kFrames; ++i)
+            text += "Frame F" + std::to_string(i) + " {}\n";
+        text += topLevel ? "" : "}\n";
+        const std::string name = topLevel ? "models/wide.x" : "models/long.x";
+        WriteModel(name, text);
+
+        ModelData* data = Data(name.c_str());
+        ASSERT_NE(data->GetRoot(), nullptr);
+        int count = 0;
+        Frame* last = nullptr;
+        for (Frame* f = topLevel ? data->GetRoot() : data->GetRoot()->GetFirstChild(); f; f = f->GetSibling())
+            ++count, last = f;
+        EXPECT_EQ(count, kFrames) << name;
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetName(), "F" + std::to_string(kFrames - 1)) << "in file order";
+
+        {
+            Model model(name.c_str(), 0);
+            model.SetPosition(D3DXVECTOR3(5, 0, 32));
+            model.SetTime(0.0);
+            const String lastName = ("F" + std::to_string(kFrames - 1)).c_str();
+            EXPECT_EQ(*model.GetBonePosition(lastName), *model.GetBonePosition("F0")) << name;
+            EXPECT_EQ(model.FindBoneTouching(OrientedBox{}), "") << "no frame has a box";
+            model.FitExtentsToMesh();
+            model.Render();
+        }
+        Cached<ModelData>::Clear();
     }
 }

@@ -8,6 +8,7 @@
 #include "models/MeshContainer.h"
 #include "models/ModelBasis.h"
 
+#include <filesystem>
 #include <memory>
 
 using namespace Vandrel;
@@ -331,5 +332,156 @@ TEST_F(ModelInstanceTest, AModelKeptAcrossALevelLoadAsksAgainForItsDataAndTextur
     EXPECT_EQ(kept.GetRoot()->GetMeshContainer()->GetColourMap(0),
               Cached<Texture>::Get("models/skin.bmp", false)->GetTexture());
     EXPECT_EQ(kept.GetRoot()->GetMeshContainer()->GetNormalMap(0),
-              Cached<Texture>::Get("models/skin_local.bmp", false)->GetTexture());
+              Cached<Texture>::Get("models/skin_local.bmp", false)->GetNormalMap());
+}
+
+TEST_F(ModelInstanceTest, ModelsDetachedFromOneBoneKeepNoLinkToEachOther)
+{
+    Model walker("walker", 0);
+    auto first = std::make_unique<Model>("statue", 1);
+    auto second = std::make_unique<Model>("statue", 2);
+    walker.AttachModel("Bip01_Head", first.get());
+    walker.AttachModel("Bip01_Head", second.get());
+    walker.DetachModel(first.get());
+    EXPECT_EQ(first->GetRoot()->GetSibling(), nullptr) << "a detached model has no sibling";
+    walker.DetachModel(second.get());
+    EXPECT_EQ(walker.GetRoot()->Find("Bip01_Head")->GetFirstChild(), nullptr);
+    second.reset();
+
+    // The first one's tree is its own: updating it reaches nothing of the deleted one.
+    first->SetPosition(D3DXVECTOR3(0, 0, 32));
+    first->SetTime(0.0);
+    ExpectNear(*first->GetBonePosition("Head"), D3DXVECTOR3(0, 0, 42), "the detached model stands alone");
+}
+
+TEST_F(ModelInstanceTest, AModelWhoseTexturesCannotBeFetchedIsRefusedAndLeavesItsDataWhole)
+{
+    m_dir.Write("models/skin.bmp", SceneTest::Picture(8, 8, 0x808080));
+    m_dir.Write("models/skin_local.bmp", SceneTest::Picture(8, 8, 0x404040));
+    const std::string painted = QuadMesh("Body", 0, 0, 1, 1, "MeshMaterialList { 1; 2; 0,0;; " +
+                                                                  ModelTest::Material("skin.bmp") + " }");
+    // The mesh hangs below two siblings, so the clone fails with part of the tree made.
+    WriteModel("models/painted.x", "Frame Root {\n Frame Left {}\n Frame Right {\n" + painted + " }\n}\n");
+    ModelData* data = Data("painted");
+
+    // The pictures and the default texture go: making an instance fetches them again and fails.
+    for (const char* file : {"models/skin.bmp", "models/skin_local.bmp", "textures/default.bmp"})
+        std::filesystem::remove(m_dir / file);
+    Mount();
+    Cached<Texture>::Clear();
+    EXPECT_THROW({ Model refused("painted", 0); }, Exception);
+    EXPECT_EQ(Data("painted"), data);
+    EXPECT_EQ(data->GetRoot()->GetName(), "Root");
+    EXPECT_EQ(data->GetRoot()->GetFirstChild()->GetName(), "Left");
+    EXPECT_EQ(data->GetRoot()->GetFirstChild()->GetSibling()->GetName(), "Right");
+
+    // With the pictures back an instance is made from the same data.
+    m_dir.Write("textures/default.bmp", SceneTest::Picture(8, 8, 0x808080));
+    m_dir.Write("models/skin.bmp", SceneTest::Picture(8, 8, 0x808080));
+    Mount();
+    Model model("painted", 1);
+    EXPECT_EQ(Data("painted"), data);
+    EXPECT_EQ(model.GetRoot()->GetName(), "Root");
+    const Frame* right = model.GetRoot()->Find("Right");
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(right->GetMeshContainer(), nullptr);
+    EXPECT_EQ(right->GetMeshContainer()->GetColourMap(0), Cached<Texture>::Get("models/skin.bmp", false)->GetTexture());
+}
+
+TEST_F(ModelInstanceTest, DrawingBlendsByTheModelsAlphaThroughTheBlendFactor)
+{
+    for (const BYTE alpha : {BYTE(255), BYTE(128), BYTE(0)})
+    {
+        Model model("statue", 0);
+        model.SetAlpha(alpha);
+        model.SetTime(0.0);
+        D3D9TestClearCalls(Device());
+        model.Render();
+        const struct
+        {
+            D3DRENDERSTATETYPE state;
+            DWORD value;
+        } expected[] = {
+            {D3DRS_ALPHABLENDENABLE, TRUE},
+            {D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR},
+            {D3DRS_DESTBLEND, D3DBLEND_INVBLENDFACTOR},
+            {D3DRS_BLENDFACTOR, D3DCOLOR_ARGB(alpha, alpha, alpha, alpha)},
+        };
+        for (const auto& e : expected)
+        {
+            DWORD value = 0;
+            ASSERT_EQ(Device()->GetRenderState(e.state, &value), D3D_OK);
+            EXPECT_EQ(value, e.value) << "state " << e.state << " alpha " << int(alpha);
+        }
+        int draws = 0;
+        for (const std::string& call : D3D9TestCalls(Device()))
+            draws += call.rfind("DrawIndexedPrimitive", 0) == 0;
+        EXPECT_EQ(draws, 1) << "the quad, alpha " << int(alpha);
+    }
+}
+
+TEST_F(ModelInstanceTest, ASkinnedDrawHandsEachGroupItsBonesPaletteAndInfluenceCount)
+{
+    const struct
+    {
+        int bones;
+        int groups;   // at least
+    } cases[] = {{10, 1}, {40, 2}};
+    for (const auto& c : cases)
+    {
+        const std::string name = "models/strip" + std::to_string(c.bones) + ".x";
+        WriteModel(name, XFixtures::SkinnedStrip(c.bones));
+        Model model(name.c_str(), 0);
+        model.SetPosition(D3DXVECTOR3(40, -20, 32));
+        model.SetTime(0.0);
+        // Bone b sits b along x under the root and its offset takes it back: at rest every palette
+        // entry is the root's matrix. The last bone is lifted 5 along y, so its entry is too.
+        const int lifted = c.bones - 1;
+        Frame* bone = model.GetRoot()->Find(("Bone" + std::to_string(lifted)).c_str());
+        ASSERT_NE(bone, nullptr);
+        D3DXMatrixTranslation(&bone->TransformationMatrix, float(lifted), 5, 0);
+        model.SetTime(0.0);
+        D3DXMATRIX liftedMatrix, up;
+        D3DXMatrixTranslation(&up, 0, 5, 0);
+        D3DXMatrixMultiply(&liftedMatrix, &up, model.GetRoot()->GetCombined());
+
+        MeshContainer* mesh = nullptr;
+        for (Frame* f = model.GetRoot(); f && !mesh; f = f->GetSibling() ? f->GetSibling() : f->GetFirstChild())
+            mesh = f->GetMeshContainer();
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_TRUE(mesh->IsSkinned());
+        ID3DXEffect* effect = mesh->GetEffect();
+        D3D9TestClearCalls(Device());
+        model.Render();
+
+        int draws = 0;
+        for (const std::string& call : D3D9TestCalls(Device()))
+            draws += call.rfind("DrawIndexedPrimitive", 0) == 0;
+        EXPECT_EQ(DWORD(draws), mesh->GetNumGroups()) << c.bones;
+        EXPECT_GE(draws, c.groups) << c.bones;
+        INT numBones = -1;
+        ASSERT_EQ(effect->GetInt(effect->GetParameterBySemantic(nullptr, "NUMBONES"), &numBones), D3D_OK);
+        EXPECT_EQ(numBones, INT(mesh->GetMaxInfluences()) - 1) << "the stored weights: one less than the influences";
+        EXPECT_EQ(numBones, 1);
+
+        // The last group's palette: each slot its bone's offset times the bone's combined matrix.
+        std::vector<D3DXMATRIX> palette(mesh->GetPaletteSize());
+        ASSERT_EQ(effect->GetValue(effect->GetParameterBySemantic(nullptr, "WORLDMATRIXARRAY"), palette.data(),
+                                   UINT(palette.size() * sizeof(D3DXMATRIX))),
+                  D3D_OK);
+        int atRest = 0, raised = 0;
+        const auto same = [](const D3DXMATRIX& a, const D3DXMATRIX& b) {
+            for (int i = 0; i < 16; ++i)
+                if (std::fabs(a.m[i / 4][i % 4] - b.m[i / 4][i % 4]) > 1e-3f)
+                    return false;
+            return true;
+        };
+        for (const D3DXMATRIX& entry : palette)
+        {
+            atRest += same(entry, *model.GetRoot()->GetCombined());
+            raised += same(entry, liftedMatrix);
+        }
+        EXPECT_EQ(raised, 1) << "the lifted bone is in the last group, " << c.bones;
+        EXPECT_EQ(atRest + raised, int(palette.size())) << "every other slot holds a bone at rest, " << c.bones;
+    }
 }

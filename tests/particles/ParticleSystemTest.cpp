@@ -114,6 +114,20 @@ TEST(ParticleMathTest, PerpendicularBasisIsOrthonormalForEveryAxisKind)
     }
 }
 
+TEST(ParticleMathTest, AnAxisWithoutADirectionTakesWorldUp)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const D3DXVECTOR3 axes[] = {{0, 0, 0}, {1e-30f, 0, 0}, {0, -1e-30f, 1e-30f}, {nan, 0, 1}, {0, nan, 0}, {inf, 0, 0}, {0, 1, inf}};
+    for (const D3DXVECTOR3& axis : axes)
+    {
+        D3DXVECTOR3 u, v;
+        PerpendicularBasis(axis, u, v);
+        EXPECT_EQ(u, D3DXVECTOR3(1, 0, 0)) << axis.x << " " << axis.y << " " << axis.z;
+        EXPECT_EQ(v, D3DXVECTOR3(0, 1, 0)) << axis.x << " " << axis.y << " " << axis.z;
+    }
+}
+
 TEST_F(ParticleSystemTest, NewSystemHasTheDefaultBlockAndTheDeviceMaximumPointSize)
 {
     ParticleSystem system;
@@ -377,6 +391,34 @@ TEST_F(ParticleSystemTest, NoParticleIsEverNaNOrOutsideItsSphere)
             }
         }
         EXPECT_GT(system.CountAlive(), 100u) << c.mode;
+    }
+}
+
+TEST_F(ParticleSystemTest, RingsAndSpiralsAboutAZeroAxisTurnAboutWorldUp)
+{
+    for (int mode : {int(ParticleParams::MODE_RING), int(ParticleParams::MODE_SPIRAL)})
+    {
+        ParticleSystem system;
+        ParticleParams p = Block(mode, 20, 20, 0.0f, 1.0f, true);
+        p.axis = D3DXVECTOR3(0, 0, 0);
+        p.spread = 3.0f;
+        p.radius1 = 4.0f;
+        p.radius2 = 8.0f;
+        p.spiralFactor = 2.0f;
+        p.velocity = D3DXVECTOR3(0, 0, 0);
+        system.SetParams(p);
+        system.Update(0.01f);
+        ASSERT_EQ(system.CountAlive(), 20u) << mode;
+        for (const Particle* particle : Alive(system))
+        {
+            const D3DXVECTOR3& v = particle->velocity;
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << mode;
+            EXPECT_NEAR(D3DXVec3Length(&v), 3.0f, 1e-4f) << mode;
+            EXPECT_EQ(v.z, 0.0f) << "in the plane across world up, mode " << mode;
+            const D3DXVECTOR3 offset = particle->position - p.position;
+            ASSERT_TRUE(std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z)) << mode;
+            EXPECT_EQ(offset.z, 0.0f) << mode;
+        }
     }
 }
 

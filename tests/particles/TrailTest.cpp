@@ -122,6 +122,40 @@ TEST(TrailTest, FinishesOnceTheNewestVertexOutlivesHoldAndFade)
     }
 }
 
+TEST(TrailTest, ARowOfAnotherCountStartsTheRibbonAfresh)
+{
+    struct Case
+    {
+        std::vector<unsigned> counts;
+        unsigned rows, triangles;
+        float firstX;   // where the drawn ribbon starts
+    };
+    const Case cases[] = {
+        {{2, 2, 4}, 1, 0, 2.0f},
+        {{2, 2, 4, 4}, 2, 6, 2.0f},
+        {{4, 4, 2, 2, 2}, 3, 4, 2.0f},
+        {{3, 1, 3}, 1, 0, 2.0f},
+        {{3, 3, 3}, 3, 8, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Trail trail;
+        for (size_t r = 0; r < c.counts.size(); ++r)
+        {
+            const std::vector<D3DXVECTOR3> row = Row(c.counts[r], float(r));
+            trail.Update(0.01f, row.data(), c.counts[r]);
+        }
+        EXPECT_EQ(trail.GetRows(), c.rows) << c.counts.size();
+        ASSERT_EQ(trail.GetVertices().size(), c.triangles * 3) << c.counts.size();
+        float lowest = 1e9f;
+        for (const TrailVertex& v : trail.GetVertices())
+            lowest = std::min(lowest, v.position.x);
+        if (c.triangles > 0)
+            EXPECT_EQ(lowest, c.firstX) << "nothing of the rows before the change is drawn";
+        EXPECT_FALSE(trail.IsFinished());
+    }
+}
+
 TEST_F(TrailDrawTest, DrawsBatchesOfThirtyTwoTrianglesFromMemoryAndRestoresTheStates)
 {
     struct Case

@@ -155,7 +155,7 @@ TEST_F(LevelGeometry, HeightMapBecomesANormalMapOnceHoweverManyUseIt)
     Load(level);
     Texture* normals = Cached<Texture>::Get("base/wall_local", false);
     EXPECT_EQ(normals->GetConverted(), 1u);
-    IDirect3DTexture9* converted = normals->GetTexture();
+    IDirect3DTexture9* converted = normals->GetNormalMap();
     // A flat height map gives normals straight out of the picture: (0, 0, 1) as (128, 128, 255).
     const uint32_t texel = Texel(converted, 10, 10);
     EXPECT_NEAR(int((texel >> 16) & 255), 128, 1);
@@ -164,7 +164,7 @@ TEST_F(LevelGeometry, HeightMapBecomesANormalMapOnceHoweverManyUseIt)
 
     // A second load of a level with the same texture keeps the converted map.
     Load(level, "again");
-    EXPECT_EQ(Cached<Texture>::Get("base/wall_local", false)->GetTexture(), converted);
+    EXPECT_EQ(Cached<Texture>::Get("base/wall_local", false)->GetNormalMap(), converted);
 }
 
 TEST_F(LevelGeometry, SkyNameComesFromTheWorldBlock)

@@ -73,14 +73,20 @@ namespace Vandrel
 
     void Texture::ConvertToNormalMap()
     {
-        if (m_converted)
+        if (m_normalMap)
             return;
         ComRef<IDirect3DTexture9> normals;
         VCHECK_DX(D3DXCreateTexture(g_Graphics->GetDevice(), m_width, m_height, m_texture->GetLevelCount(), 0,
                                     D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.Out()));
         VCHECK_DX(D3DXComputeNormalMap(normals.Get(), m_texture.Get(), nullptr, 0, D3DX_CHANNEL_RED, 10.0f));
-        m_texture = std::move(normals);
+        m_normalMap = std::move(normals);
         m_converted = 1;
+    }
+
+    IDirect3DTexture9* Texture::GetNormalMap()
+    {
+        ConvertToNormalMap();
+        return m_normalMap.Get();
     }
 
     void Texture::SetTexture(IDirect3DTexture9* texture) { m_texture = ShareRef(texture); }

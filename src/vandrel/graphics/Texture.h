@@ -23,15 +23,19 @@ namespace Vandrel
         void SetTexture(IDirect3DTexture9* texture);
         unsigned GetWidth() const { return m_width; }
         unsigned GetHeight() const { return m_height; }
-        // Set by the loaders that replaced a height map by its normal map.
+        // Set once the normal map of this height map is made.
         unsigned GetConverted() const { return m_converted; }
         void SetConverted(unsigned converted) { m_converted = converted; }
-        // Replaces the height map in the red channel by its normal map, once: a texture that
-        // carries the converted mark is left as it is.
+        // Makes the normal map of the height map in the red channel, once, and sets the converted
+        // mark. The normal map is a texture of its own: whoever draws this picture as it is keeps
+        // it.
         void ConvertToNormalMap();
+        // The normal map made from this picture, made on first use.
+        IDirect3DTexture9* GetNormalMap();
 
     private:
         ComRef<IDirect3DTexture9> m_texture;
+        ComRef<IDirect3DTexture9> m_normalMap;
         unsigned m_width = 0;
         unsigned m_height = 0;
         unsigned m_converted = 0;

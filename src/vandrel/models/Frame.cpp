@@ -7,6 +7,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Vandrel
 {
@@ -28,7 +30,7 @@ namespace Vandrel
         pFrameFirstChild = nullptr;
     }
 
-    Frame::Frame(const Frame& source, bool isRoot)
+    Frame::Frame(const Frame& source, bool isRoot, ShallowCopy)
         : m_name(source.m_name), m_combined(source.m_combined), m_boxCentre(source.m_boxCentre),
           m_boxExtents(source.m_boxExtents), m_box(source.m_box), m_orig(false), m_isRoot(isRoot)
     {
@@ -38,119 +40,160 @@ namespace Vandrel
         pMeshContainer = nullptr;
         pFrameSibling = nullptr;
         pFrameFirstChild = nullptr;
-        // Members are set one by one so that a throw part way leaves a tree the destructor frees.
-        try
+        if (source.GetMeshContainer())
+            pMeshContainer = new MeshContainer(*source.GetMeshContainer());
+    }
+
+    Frame::Frame(const Frame& source, bool isRoot) : Frame(source, isRoot, ShallowCopy{})
+    {
+        // This frame is whole once the shallow copy is made: a throw below runs the destructor,
+        // which frees the part of the tree linked so far.
+        std::vector<std::pair<const Frame*, Frame*>> pending{{&source, this}};
+        while (!pending.empty())
         {
-            if (source.GetMeshContainer())
-                pMeshContainer = new MeshContainer(*source.GetMeshContainer());
-            if (source.GetSibling())
-                pFrameSibling = new Frame(*source.GetSibling(), false);
-            if (source.GetFirstChild())
-                pFrameFirstChild = new Frame(*source.GetFirstChild(), false);
-        }
-        catch (...)
-        {
-            this->~Frame();
-            throw;
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            if (from->GetSibling())
+            {
+                to->pFrameSibling = new Frame(*from->GetSibling(), false, ShallowCopy{});
+                pending.emplace_back(from->GetSibling(), to->GetSibling());
+            }
+            if (from->GetFirstChild())
+            {
+                to->pFrameFirstChild = new Frame(*from->GetFirstChild(), false, ShallowCopy{});
+                pending.emplace_back(from->GetFirstChild(), to->GetFirstChild());
+            }
         }
     }
 
-    Frame::~Frame()
+    Frame::~Frame() { FreeLinks(); }
+
+    void Frame::FreeLinks()
     {
-        delete GetMeshContainer();
-        pMeshContainer = nullptr;
-        if (GetSibling() && !GetSibling()->IsRoot())
-            delete GetSibling();
-        pFrameSibling = nullptr;
-        if (GetFirstChild() && !GetFirstChild()->IsRoot())
-            delete GetFirstChild();
-        pFrameFirstChild = nullptr;
+        // Owned frames are taken off their links before they are deleted, so each destructor
+        // finds nothing more to free and the stack stays flat.
+        std::vector<Frame*> owned;
+        Frame* frame = this;
+        for (;;)
+        {
+            delete frame->GetMeshContainer();
+            frame->pMeshContainer = nullptr;
+            if (frame->GetSibling() && !frame->GetSibling()->IsRoot())
+                owned.push_back(frame->GetSibling());
+            frame->pFrameSibling = nullptr;
+            if (frame->GetFirstChild() && !frame->GetFirstChild()->IsRoot())
+                owned.push_back(frame->GetFirstChild());
+            frame->pFrameFirstChild = nullptr;
+            if (frame != this)
+                delete frame;
+            if (owned.empty())
+                return;
+            frame = owned.back();
+            owned.pop_back();
+        }
     }
 
     MeshContainer* Frame::GetMeshContainer() const { return static_cast<MeshContainer*>(pMeshContainer); }
 
+    template <typename Visit>
+    void Frame::Walk(const D3DXMATRIX* parent, Visit visit)
+    {
+        // Last in, first out: the sibling is pushed last so that its subtree comes before the
+        // child's.
+        std::vector<std::pair<Frame*, const D3DXMATRIX*>> pending{{this, parent}};
+        while (!pending.empty())
+        {
+            const auto [frame, above] = pending.back();
+            pending.pop_back();
+            const Next next = visit(*frame, above);
+            if (next == Next::Stop)
+                return;
+            if (next == Next::Skip)
+                continue;
+            if (frame->GetFirstChild())
+                pending.emplace_back(frame->GetFirstChild(), &frame->m_combined);
+            if (frame->GetSibling())
+                pending.emplace_back(frame->GetSibling(), above);
+        }
+    }
+
     void Frame::Unlink(Frame* f)
     {
-        if (pFrameSibling == f)
-        {
-            assert(GetSibling()->IsRoot() && "m_sibling->IsRoot()");
-            pFrameSibling = f->pFrameSibling;
-            return;
-        }
-        if (pFrameFirstChild == f)
-        {
-            assert(GetFirstChild()->IsRoot() && "m_firstChild->IsRoot()");
-            pFrameFirstChild = f->pFrameSibling;
-            return;
-        }
-        if (GetSibling())
-            GetSibling()->Unlink(f);
-        if (GetFirstChild())
-            GetFirstChild()->Unlink(f);
+        Walk(nullptr, [f](Frame& frame, const D3DXMATRIX*) {
+            if (frame.pFrameSibling == f)
+            {
+                assert(frame.GetSibling()->IsRoot() && "m_sibling->IsRoot()");
+                frame.pFrameSibling = f->pFrameSibling;
+            }
+            else if (frame.pFrameFirstChild == f)
+            {
+                assert(frame.GetFirstChild()->IsRoot() && "m_firstChild->IsRoot()");
+                frame.pFrameFirstChild = f->pFrameSibling;
+            }
+            else
+                return Next::Descend;
+            // The detached tree keeps nothing of the one it hung in.
+            f->pFrameSibling = nullptr;
+            return Next::Skip;
+        });
     }
 
     void Frame::UpdateMatrices(const D3DXMATRIX* parent)
     {
-        D3DXMatrixMultiply(&m_combined, &TransformationMatrix, parent);
-        D3DXVec3TransformCoord(&m_box.centre, &m_boxCentre, &m_combined);
-        const D3DXVECTOR3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (int i = 0; i < 3; ++i)
-            D3DXVec3TransformNormal(&m_box.axes[i], &axes[i], &m_combined);
-        m_box.extents = m_boxExtents;
-        if (GetSibling())
-            GetSibling()->UpdateMatrices(parent);
-        if (GetFirstChild())
-            GetFirstChild()->UpdateMatrices(&m_combined);
+        Walk(parent, [](Frame& frame, const D3DXMATRIX* above) {
+            D3DXMatrixMultiply(&frame.m_combined, &frame.TransformationMatrix, above);
+            D3DXVec3TransformCoord(&frame.m_box.centre, &frame.m_boxCentre, &frame.m_combined);
+            const D3DXVECTOR3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            for (int i = 0; i < 3; ++i)
+                D3DXVec3TransformNormal(&frame.m_box.axes[i], &axes[i], &frame.m_combined);
+            frame.m_box.extents = frame.m_boxExtents;
+            return Next::Descend;
+        });
     }
 
     void Frame::Render()
     {
-        for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())
-            c->Render(&m_combined);
-        if (GetSibling())
-            GetSibling()->Render();
-        if (GetFirstChild())
-            GetFirstChild()->Render();
+        Walk(nullptr, [](Frame& frame, const D3DXMATRIX*) {
+            for (MeshContainer* c = frame.GetMeshContainer(); c; c = c->GetNext())
+                c->Render(&frame.m_combined);
+            return Next::Descend;
+        });
     }
 
     void Frame::DrawBoxes()
     {
-        if (HasBox())
-            PrimitiveTool::DrawBox(&m_box.centre, m_box.axes, &m_box.extents);
-        if (GetSibling())
-            GetSibling()->DrawBoxes();
-        if (GetFirstChild())
-            GetFirstChild()->DrawBoxes();
+        Walk(nullptr, [](Frame& frame, const D3DXMATRIX*) {
+            if (frame.HasBox())
+                PrimitiveTool::DrawBox(&frame.m_box.centre, frame.m_box.axes, &frame.m_box.extents);
+            return Next::Descend;
+        });
     }
 
     void Frame::LinkBones(Frame* root)
     {
-        for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())
-            c->LinkBones(root);
-        if (GetSibling())
-            GetSibling()->LinkBones(root);
-        if (GetFirstChild())
-            GetFirstChild()->LinkBones(root);
+        Walk(nullptr, [root](Frame& frame, const D3DXMATRIX*) {
+            for (MeshContainer* c = frame.GetMeshContainer(); c; c = c->GetNext())
+                c->LinkBones(root);
+            return Next::Descend;
+        });
     }
 
     void Frame::RequestTextures()
     {
-        for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())
-            c->LoadMaterials(c->pMaterials, c->NumMaterials);
-        if (GetSibling())
-            GetSibling()->RequestTextures();
-        if (GetFirstChild())
-            GetFirstChild()->RequestTextures();
+        Walk(nullptr, [](Frame& frame, const D3DXMATRIX*) {
+            for (MeshContainer* c = frame.GetMeshContainer(); c; c = c->GetNext())
+                c->LoadMaterials(c->pMaterials, c->NumMaterials);
+            return Next::Descend;
+        });
     }
 
     void Frame::GrowBounds(D3DXVECTOR3* mins, D3DXVECTOR3* maxs)
     {
-        for (MeshContainer* c = GetMeshContainer(); c; c = c->GetNext())
-            c->GrowBounds(&m_combined, mins, maxs);
-        if (GetSibling())
-            GetSibling()->GrowBounds(mins, maxs);
-        if (GetFirstChild())
-            GetFirstChild()->GrowBounds(mins, maxs);
+        Walk(nullptr, [mins, maxs](Frame& frame, const D3DXMATRIX*) {
+            for (MeshContainer* c = frame.GetMeshContainer(); c; c = c->GetNext())
+                c->GrowBounds(&frame.m_combined, mins, maxs);
+            return Next::Descend;
+        });
     }
 
     bool Frame::NameEndsWith(const String& name) const
@@ -160,34 +203,35 @@ namespace Vandrel
 
     Frame* Frame::Find(const String& name)
     {
-        if (NameEndsWith(name))
-            return this;
-        Frame* found = GetSibling() ? GetSibling()->Find(name) : nullptr;
-        if (!found && GetFirstChild())
-            found = GetFirstChild()->Find(name);
+        Frame* found = nullptr;
+        Walk(nullptr, [&](Frame& frame, const D3DXMATRIX*) {
+            if (!frame.NameEndsWith(name))
+                return Next::Descend;
+            found = &frame;
+            return Next::Stop;
+        });
         return found;
     }
 
     bool Frame::SetBoneBox(const BoneBoxData& record)
     {
-        if (NameEndsWith(record.name))
-        {
-            m_boxCentre = (record.min + record.max) / 2.0f;
-            m_boxExtents = (record.max - record.min) / 2.0f;
-            return true;
-        }
-        if (GetSibling() && GetSibling()->SetBoneBox(record))
-            return true;
-        return GetFirstChild() && GetFirstChild()->SetBoneBox(record);
+        Frame* frame = Find(record.name);
+        if (!frame)
+            return false;
+        frame->m_boxCentre = (record.min + record.max) / 2.0f;
+        frame->m_boxExtents = (record.max - record.min) / 2.0f;
+        return true;
     }
 
     String Frame::FindTouching(const OrientedBox& box)
     {
-        if (HasBox() && BoxesTouch(m_box, box))
-            return m_name;
-        String found = GetSibling() ? GetSibling()->FindTouching(box) : String();
-        if (found.IsEmpty() && GetFirstChild())
-            found = GetFirstChild()->FindTouching(box);
+        String found;
+        Walk(nullptr, [&](Frame& frame, const D3DXMATRIX*) {
+            if (!frame.HasBox() || !BoxesTouch(frame.m_box, box))
+                return Next::Descend;
+            found = frame.m_name;
+            return Next::Stop;
+        });
         return found;
     }
 

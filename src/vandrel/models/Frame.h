@@ -48,6 +48,26 @@ namespace Vandrel
         bool SetBoneBox(const BoneBoxData& record);
 
     private:
+        struct ShallowCopy
+        {
+        };
+        // What a walk does after visiting a frame.
+        enum class Next
+        {
+            Descend,   // on to its sibling's and child's subtrees
+            Skip,      // not below this frame
+            Stop,      // the walk ends
+        };
+
+        // Copies the frame and its mesh chain, without sibling or child.
+        Frame(const Frame& source, bool isRoot, ShallowCopy);
+        // Visits this frame, then its sibling's subtree, then its first child's subtree, with the
+        // matrix each frame's parent combined. Iterative, so long chains and deep trees cost heap,
+        // never stack.
+        template <typename Visit>
+        void Walk(const D3DXMATRIX* parent, Visit visit);
+        // Deletes the mesh chain and the subtrees this frame owns; the links are cleared.
+        void FreeLinks();
         bool NameEndsWith(const String& name) const;
 
         String m_name;

@@ -72,8 +72,8 @@ namespace Vandrel
 
         NumMaterials = std::max<DWORD>(materialCount, 1);
         pMaterials = new D3DXMATERIAL[NumMaterials]();
-        m_colourMaps = new IDirect3DTexture9*[NumMaterials]();
-        m_normalMaps = new IDirect3DTexture9*[NumMaterials]();
+        m_colourMaps.resize(NumMaterials);
+        m_normalMaps.resize(NumMaterials);
         if (materials && materialCount > 0)
         {
             for (DWORD i = 0; i < materialCount; ++i)
@@ -159,8 +159,6 @@ namespace Vandrel
         m_skinInfo = source.m_skinInfo;
         m_restMesh = source.m_restMesh;
         m_boneCombinations = source.m_boneCombinations;
-        m_colourMaps = source.m_colourMaps;
-        m_normalMaps = source.m_normalMaps;
         m_boneOffsets = source.m_boneOffsets;
         m_numGroups = source.m_numGroups;
         m_maxInfluences = source.m_maxInfluences;
@@ -171,6 +169,8 @@ namespace Vandrel
         m_hNormalMap = source.m_hNormalMap;
         m_hNumBones = source.m_hNumBones;
         m_groupAttributes = source.m_groupAttributes;
+        m_colourMaps.resize(NumMaterials);
+        m_normalMaps.resize(NumMaterials);
         m_owner = false;
         try
         {
@@ -204,12 +204,9 @@ namespace Vandrel
                 delete[] pMaterials[i].pTextureFilename;
         delete[] pMaterials;
         delete[] pAdjacency;
-        delete[] m_colourMaps;
-        delete[] m_normalMaps;
         delete[] m_boneOffsets;
         pMaterials = nullptr;
         pAdjacency = nullptr;
-        m_colourMaps = m_normalMaps = nullptr;
         m_boneOffsets = nullptr;
     }
 
@@ -219,6 +216,8 @@ namespace Vandrel
         m_skinInfo.Reset();
         m_restMesh.Reset();
         m_boneCombinations.Reset();
+        m_colourMaps.clear();
+        m_normalMaps.clear();
         MeshData.pMesh = nullptr;
         pSkinInfo = nullptr;
     }
@@ -230,17 +229,16 @@ namespace Vandrel
             const char* file = materials[i].pTextureFilename;
             if (!file)
             {
-                m_colourMaps[i] = m_normalMaps[i] = nullptr;
+                m_colourMaps[i].Reset();
+                m_normalMaps[i].Reset();
                 continue;
             }
             const String name = String("models/") + file;
-            m_colourMaps[i] = Cached<Texture>::Get(name, false)->GetTexture();
+            m_colourMaps[i] = ShareRef(Cached<Texture>::Get(name, false)->GetTexture());
             const int dot = name.ReverseFind('.');
             const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
             const String heights = dot > slash ? name.Left(dot) + "_local" + name.Mid(dot) : name + "_local";
-            Texture* normals = Cached<Texture>::Get(heights, false);
-            normals->ConvertToNormalMap();
-            m_normalMaps[i] = normals->GetTexture();
+            m_normalMaps[i] = ShareRef(Cached<Texture>::Get(heights, false)->GetNormalMap());
         }
     }
 
@@ -261,8 +259,8 @@ namespace Vandrel
     void MeshContainer::DrawGroup(DWORD subset, DWORD attribute)
     {
         const DWORD map = attribute < NumMaterials ? attribute : 0;
-        m_effect->SetTexture(m_hColourMap, m_colourMaps[map]);
-        m_effect->SetTexture(m_hNormalMap, m_normalMaps[map]);
+        m_effect->SetTexture(m_hColourMap, GetColourMap(map));
+        m_effect->SetTexture(m_hNormalMap, GetNormalMap(map));
         UINT passes = 0;
         m_effect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
         for (UINT pass = 0; pass < passes; ++pass)

@@ -1,7 +1,8 @@
 // One mesh of a model: the D3DX mesh-container record followed by the mesh in the engine's
 // vertex layout with tangents, its colour and normal maps, and for a skinned mesh the indexed
 // blended mesh with its bone palettes. Loader containers own the shared arrays; clones made for
-// each Model share them and point their bones at that model's frames.
+// each Model share them, hold their own references to the maps and point their bones at that
+// model's frames.
 #pragma once
 
 #include "graphics/ComRef.h"
@@ -51,8 +52,8 @@ namespace Vandrel
         ID3DXMesh* GetRestMesh() const { return m_restMesh.Get(); }
         ID3DXMesh* GetDrawnMesh() const { return MeshData.pMesh; }
         ID3DXEffect* GetEffect() const { return m_effect; }
-        IDirect3DTexture9* GetColourMap(DWORD i) const { return m_colourMaps[i]; }
-        IDirect3DTexture9* GetNormalMap(DWORD i) const { return m_normalMaps[i]; }
+        IDirect3DTexture9* GetColourMap(DWORD i) const { return m_colourMaps[i].Get(); }
+        IDirect3DTexture9* GetNormalMap(DWORD i) const { return m_normalMaps[i].Get(); }
         const D3DXMATRIX* GetBoneMatrix(DWORD bone) const { return m_boneMatrices[bone]; }
 
     private:
@@ -65,8 +66,9 @@ namespace Vandrel
         void DrawGroup(DWORD subset, DWORD attribute);
 
         String m_name;
-        IDirect3DTexture9** m_colourMaps = nullptr;
-        IDirect3DTexture9** m_normalMaps = nullptr;
+        // Each container holds the maps it draws with, one of each per material.
+        std::vector<ComRef<IDirect3DTexture9>> m_colourMaps;
+        std::vector<ComRef<IDirect3DTexture9>> m_normalMaps;
         D3DXMATRIX* m_boneOffsets = nullptr;
         ComRef<ID3DXBuffer> m_boneCombinations;
         DWORD m_numGroups = 0;

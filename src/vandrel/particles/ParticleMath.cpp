@@ -19,18 +19,19 @@ namespace Vandrel
         return D3DXVECTOR3(std::cos(t) * r, std::sin(t) * r, z);
     }
 
-    void PerpendicularBasis(const D3DXVECTOR3& axis, D3DXVECTOR3& u, D3DXVECTOR3& v)
+    void PerpendicularBasis(const D3DXVECTOR3& given, D3DXVECTOR3& u, D3DXVECTOR3& v)
     {
-        if (std::fabs(axis.y) <= std::fabs(axis.x))
-        {
-            const float inv = 1.0f / std::sqrt(axis.x * axis.x + axis.z * axis.z);
-            u = D3DXVECTOR3(axis.z * inv, 0.0f, -axis.x * inv);
-        }
-        else
-        {
-            const float inv = 1.0f / std::sqrt(axis.y * axis.y + axis.z * axis.z);
-            u = D3DXVECTOR3(0.0f, axis.z * inv, -axis.y * inv);
-        }
-        D3DXVec3Cross(&v, &axis, &u);
+        const auto build = [&u, &v](const D3DXVECTOR3& axis) {
+            const bool flat = std::fabs(axis.y) <= std::fabs(axis.x);
+            const float inv = 1.0f / std::sqrt(flat ? axis.x * axis.x + axis.z * axis.z : axis.y * axis.y + axis.z * axis.z);
+            u = flat ? D3DXVECTOR3(axis.z * inv, 0.0f, -axis.x * inv) : D3DXVECTOR3(0.0f, axis.z * inv, -axis.y * inv);
+            D3DXVec3Cross(&v, &axis, &u);
+            return std::isfinite(u.x) && std::isfinite(u.y) && std::isfinite(u.z) && std::isfinite(v.x) &&
+                   std::isfinite(v.y) && std::isfinite(v.z) && inv > 0.0f;
+        };
+        // An axis without a direction (zero, too short, not finite) has no perpendicular: world up
+        // stands in for it.
+        if (!build(given))
+            build(D3DXVECTOR3(0, 0, 1));
     }
 }

@@ -10,6 +10,7 @@ namespace Vandrel
     float RandomRange(float lo, float hi);
     // A direction spread evenly over the sphere; always of unit length.
     D3DXVECTOR3 RandomUnitVector();
-    // Two unit vectors u and v = axis x u, perpendicular to the (unit) axis and to each other.
+    // Two unit vectors u and v = axis x u, perpendicular to the (unit) axis and to each other. An
+    // axis with no direction (zero, not finite) is taken as world up (0, 0, 1).
     void PerpendicularBasis(const D3DXVECTOR3& axis, D3DXVECTOR3& u, D3DXVECTOR3& v);
 }

@@ -26,6 +26,13 @@ namespace Vandrel
 
         if (count > 0 && points)
         {
+            // Rows are found by their count: a row of another count starts the ribbon afresh.
+            if (m_points.size() != size_t(m_rows) * count)
+            {
+                m_points.clear();
+                m_vertices.clear();
+                m_rows = 0;
+            }
             for (unsigned i = 0; i < count; ++i)
                 m_points.push_back(TrailVertex{points[i], fresh, m_time});
             ++m_rows;

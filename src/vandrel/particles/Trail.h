@@ -1,5 +1,6 @@
 // A ribbon through rows of world-space points: consecutive rows are joined by two triangles per
 // segment; every vertex keeps its start alpha for the hold time, then fades over the fade time.
+// Every row has the count of points of the first; a row of another count starts a new ribbon.
 #pragma once
 
 #include "graphics/AutoList.h"

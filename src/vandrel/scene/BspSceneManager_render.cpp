@@ -184,7 +184,7 @@ namespace Vandrel
                     last = face->texInfo;
                     m_effect->SetTexture(m_colourMap, ColourMap(ti));
                     m_effect->SetTexture(m_normalMap,
-                                         Cached<Texture>::Get(String(ti.texture) + kNormalMapSuffix, false)->GetTexture());
+                                         Cached<Texture>::Get(String(ti.texture) + kNormalMapSuffix, false)->GetNormalMap());
                 }
                 IDirect3DTexture9* lightmap = (ti.flags & SURF_WARP) ? nullptr : m_lightmaps[size_t(face - faces)].Get();
                 m_effect->SetTexture(m_lightmap, lightmap);

@@ -2,6 +2,7 @@
 #include "platform/d3dx9anim.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -40,11 +41,21 @@ D3DXFRAME* D3DXFrameFind(const D3DXFRAME* root, const char* name)
 {
     if (!root || !name)
         return nullptr;
-    if (root->Name && std::strcmp(root->Name, name) == 0)
-        return const_cast<D3DXFRAME*>(root);
-    if (D3DXFRAME* found = D3DXFrameFind(root->pFrameSibling, name))
-        return found;
-    return D3DXFrameFind(root->pFrameFirstChild, name);
+    // The frame, then its sibling's subtree, then its child's; without recursion, so a long
+    // chain of siblings needs no stack.
+    std::vector<const D3DXFRAME*> pending{root};
+    while (!pending.empty())
+    {
+        const D3DXFRAME* frame = pending.back();
+        pending.pop_back();
+        if (frame->Name && std::strcmp(frame->Name, name) == 0)
+            return const_cast<D3DXFRAME*>(frame);
+        if (frame->pFrameFirstChild)
+            pending.push_back(frame->pFrameFirstChild);
+        if (frame->pFrameSibling)
+            pending.push_back(frame->pFrameSibling);
+    }
+    return nullptr;
 }
 
 HRESULT D3DXFrameAppendChild(D3DXFRAME* frame, const D3DXFRAME* child)

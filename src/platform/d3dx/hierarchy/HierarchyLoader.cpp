@@ -51,8 +51,8 @@ namespace platform::hierarchy
             ID3DXAnimationController* TakeController() { return m_controller.Detach(); }
 
         private:
-            D3DXFRAME* NewFrame(const Object* object, D3DXFRAME** slot);
-            void BuildFrame(const Object& object, D3DXFRAME** slot);
+            D3DXFRAME* NewFrame(const Object* object, D3DXFRAME**& tail);
+            void BuildFrame(const Object& object, D3DXFRAME**& tail);
             void BuildMesh(const Object& object, D3DXFRAME* frame);
             void Check(HRESULT hr, const char* callback, int line);
             ComRef<ID3DXAnimationController> BuildController(double ticksPerSecond,
@@ -64,6 +64,8 @@ namespace platform::hierarchy
             ID3DXAllocateHierarchy* m_allocate;
             ID3DXLoadUserData* m_userData;
             D3DXFRAME* m_root = nullptr;
+            // The empty link at the end of the top-level chain.
+            D3DXFRAME** m_rootTail = &m_root;
             ComRef<ID3DXAnimationController> m_controller;
         };
 
@@ -78,24 +80,25 @@ namespace platform::hierarchy
             }
         }
 
-        // Appends a new frame at *slot's chain end.
-        D3DXFRAME* Loader::NewFrame(const Object* object, D3DXFRAME** slot)
+        // Puts a new frame in the empty link *tail at a chain's end; tail moves on to the new
+        // frame's sibling link, so appending takes the same time however long the chain.
+        D3DXFRAME* Loader::NewFrame(const Object* object, D3DXFRAME**& tail)
         {
             D3DXFRAME* frame = nullptr;
             const char* name = object && !object->name.empty() ? object->name.c_str() : nullptr;
             Check(m_allocate->CreateFrame(name, &frame), "CreateFrame", object ? object->line : 0);
             if (!frame)
                 Check(E_FAIL, "CreateFrame", object ? object->line : 0);
-            while (*slot)
-                slot = &(*slot)->pFrameSibling;
-            *slot = frame;
+            *tail = frame;
+            tail = &frame->pFrameSibling;
             D3DXMatrixIdentity(&frame->TransformationMatrix);
             return frame;
         }
 
-        void Loader::BuildFrame(const Object& object, D3DXFRAME** slot)
+        void Loader::BuildFrame(const Object& object, D3DXFRAME**& tail)
         {
-            D3DXFRAME* frame = NewFrame(&object, slot);
+            D3DXFRAME* frame = NewFrame(&object, tail);
+            D3DXFRAME** childTail = &frame->pFrameFirstChild;
             for (const Child& child : object.children)
             {
                 if (!child.object)
@@ -110,7 +113,7 @@ namespace platform::hierarchy
                         frame->TransformationMatrix.m[i / 4][i % 4] = r.ReadFloat("the frame matrix");
                 }
                 else if (IsTemplate(c, "Frame"))
-                    BuildFrame(c, &frame->pFrameFirstChild);
+                    BuildFrame(c, childTail);
                 else if (IsTemplate(c, "Mesh"))
                     BuildMesh(c, frame);
                 else if (m_userData)
@@ -229,9 +232,9 @@ namespace platform::hierarchy
                 else if (IsTemplate(*object, "AnimationSet"))
                     sets.push_back(object);
                 else if (IsTemplate(*object, "Frame"))
-                    BuildFrame(*object, &m_root);
+                    BuildFrame(*object, m_rootTail);
                 else if (IsTemplate(*object, "Mesh"))
-                    BuildMesh(*object, NewFrame(nullptr, &m_root));
+                    BuildMesh(*object, NewFrame(nullptr, m_rootTail));
                 else if (IsTemplate(*object, "Material"))
                     continue;   // referenced by the material lists
                 else if (m_userData)
@@ -256,6 +259,7 @@ namespace platform::hierarchy
             if (m_root)
                 D3DXFrameDestroy(m_root, m_allocate);
             m_root = nullptr;
+            m_rootTail = &m_root;
         }
     }
 }
