@@ -288,6 +288,23 @@ TEST(RecordingAdapter, EnumeratesModesPerFormatAndChecksFormats)
     D3D9TestUseRecording(false);
 }
 
+TEST(GLAdapter, RenderersOnTheCpuAreKnownByTheirNames)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Intel(R) HD Graphics 620 (KBL GT2)", false},
+        {"Software Rasterizer", true},
+        {"swrast", true},
+        {"AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(D3D9TestSoftwareRasteriser(c.first), c.second) << (c.first ? c.first : "(null)");
+}
+
 TEST(ErrorText, EveryResultOfTheLayerHasANameAndDescription)
 {
     const HRESULT results[] = {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, D3DERR_INVALIDCALL, D3DERR_NOTAVAILABLE,

@@ -6,7 +6,9 @@
 
 #include "BackBufferReadback.h"
 #include "RecordingDevice.h"
+#include "ScratchDir.h"
 #include "WindowDevice.h"
+#include "WindowShot.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -72,6 +74,30 @@ namespace
 
     };
 
+    // A device whose window is alone on a display of its own (made before SetUp opens the
+    // window on it), so that what the screen shows is what the window shows.
+    class ShownWindowDevice : public WindowDevice
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(display.Ready());
+            WindowDevice::SetUp();
+        }
+
+        // The window's pixel (at the screen's top left), as 0xFFRRGGBB; 0 when there is no shot.
+        DWORD Shown(const TestSupport::Image& shot, int x, int y) const
+        {
+            if (x >= shot.width || y >= shot.height)
+                return 0;
+            const unsigned char* p = shot.At(x, y);
+            return 0xFF000000u | DWORD(p[0]) << 16 | DWORD(p[1]) << 8 | p[2];
+        }
+
+        TestSupport::OwnDisplay display;
+        ScratchDir scratch;
+    };
+
     DWORD At(const std::vector<DWORD>& pixels, UINT width, UINT x, UINT y) { return pixels[size_t(y) * width + x]; }
 }
 
@@ -88,6 +114,39 @@ TEST_F(WindowDevice, AdapterListsTheStandardModes)
     EXPECT_GE(caps.MaxTextureWidth, 512u);
     EXPECT_GE(caps.MaxActiveLights, 2u);
     EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
+}
+
+// A renderer on the CPU offers no multisampling, so a device asking for the lowest level draws
+// single-sampled there; hardware offers what GL allows.
+TEST_F(WindowDevice, MultisampleLevelsFollowTheRenderer)
+{
+    using GetString = const unsigned char* (*)(unsigned);
+    using GetIntegerv = void (*)(unsigned, int*);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    ASSERT_TRUE(getString && getIntegerv);
+    const unsigned kRenderer = 0x1F01, kMaxSamples = 0x8D57;
+    const char* renderer = reinterpret_cast<const char*>(getString(kRenderer));
+    ASSERT_NE(renderer, nullptr);
+    int maxSamples = 0;
+    getIntegerv(kMaxSamples, &maxSamples);
+    const bool software = D3D9TestSoftwareRasteriser(renderer);
+    DWORD levels = 99;
+    const HRESULT result = d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
+                                                           D3DMULTISAMPLE_NONMASKABLE, &levels);
+    if (software || maxSamples < 2)
+    {
+        EXPECT_EQ(result, D3DERR_NOTAVAILABLE) << renderer;
+        EXPECT_EQ(levels, 0u) << renderer;
+        EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_TYPE(2),
+                                                  nullptr),
+                  D3DERR_NOTAVAILABLE);
+    }
+    else
+    {
+        EXPECT_EQ(result, D3D_OK) << renderer;
+        EXPECT_GE(levels, 1u) << renderer;
+    }
 }
 
 TEST_F(WindowDevice, ClearAndPresent)
@@ -357,6 +416,144 @@ TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
         EXPECT_EQ(At(pixels, 800, 400, 300), c.after);
         EXPECT_EQ(At(pixels, 800, 15, 15), c.effect == D3DSWAPEFFECT_COPY ? 0xFFFFFFFFu : 0xFF000000u);
     }
+}
+
+// The window shows the frame as drawn, or through the gamma ramp when the window system leaves
+// the ramp to the device (a windowed one), whether the back buffer is the window's own buffer
+// (discarded at Present) or one of its own (kept); the back buffer holds what was drawn either way.
+TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
+{
+    D3DGAMMARAMP identity, inverse;
+    for (int i = 0; i < 256; ++i)
+    {
+        identity.red[i] = identity.green[i] = identity.blue[i] = WORD(i * 257);
+        inverse.red[i] = inverse.green[i] = inverse.blue[i] = WORD((255 - i) * 257);
+    }
+    struct Case
+    {
+        const char* name;
+        D3DSWAPEFFECT effect;
+        const D3DGAMMARAMP* ramp;
+        DWORD background, quad;   // as shown
+    } cases[] = {
+        {"discard, identity", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
+        {"discard, inverse", D3DSWAPEFFECT_DISCARD, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
+        {"discard, identity again", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
+        {"copy, identity", D3DSWAPEFFECT_COPY, &identity, 0xFF204060u, 0xFFC86432u},
+        {"copy, inverse", D3DSWAPEFFECT_COPY, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
+        pp.SwapEffect = c.effect;
+        ASSERT_EQ(device->Reset(&pp), D3D_OK);
+        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD);
+        device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, c.ramp);
+        EXPECT_EQ(D3D9TestGammaInBackend(device), c.ramp == &inverse);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0x20, 0x40, 0x60), 1.0f, 0);
+        device->BeginScene();
+        DrawScreenQuad(10, 10, 20, 20, 0.5f, D3DCOLOR_XRGB(200, 100, 50));
+        device->EndScene();
+        const std::vector<DWORD> drawn = ReadBack(800, 600);
+        EXPECT_EQ(At(drawn, 800, 400, 300), 0xFF204060u);
+        EXPECT_EQ(At(drawn, 800, 15, 15), 0xFFC86432u);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const TestSupport::Image shown = TestSupport::ShootWindow("root", scratch / "shown.ppm");
+        ASSERT_GE(shown.width, 800);
+        const auto pixel = [&](int x, int y) { return Shown(shown, x, y); };
+        EXPECT_EQ(pixel(400, 300), c.background) << std::hex << pixel(400, 300);
+        EXPECT_EQ(pixel(15, 15), c.quad) << std::hex << pixel(15, 15);
+        EXPECT_EQ(pixel(9, 15), c.background);
+        EXPECT_EQ(pixel(799, 599), c.background);
+        // Discarded, the next frame starts from black; kept, from this one.
+        EXPECT_EQ(At(ReadBack(800, 600), 800, 400, 300),
+                  c.effect == D3DSWAPEFFECT_DISCARD ? 0xFF000000u : 0xFF204060u);
+    }
+}
+
+// The draws set only the bindings that differ from the last draw's: a texture, a vertex array
+// that goes, a stage left without texture, after draws that changed nothing and after a Present.
+TEST_F(WindowDevice, ABindingThatChangesAfterUnchangedDrawsIsApplied)
+{
+    struct ColourTexturedVertex
+    {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+        float u, v;
+    };
+    const auto texture = [&](D3DCOLOR colour) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked;
+        if (t && t->LockRect(0, &locked, nullptr, 0) == D3D_OK)
+        {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = colour;
+            t->UnlockRect(0);
+        }
+        return t;
+    };
+    IDirect3DTexture9* white = texture(D3DCOLOR_XRGB(255, 255, 255));
+    IDirect3DTexture9* green = texture(D3DCOLOR_XRGB(0, 255, 0));
+    ASSERT_TRUE(white && green);
+    const auto coloured = [&](float x, D3DCOLOR colour) {
+        const ColourTexturedVertex quad[4] = {{x, 10, 0.5f, 1, colour, 0, 0}, {x + 10, 10, 0.5f, 1, colour, 1, 0},
+                                              {x, 20, 0.5f, 1, colour, 0, 1}, {x + 10, 20, 0.5f, 1, colour, 1, 1}};
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourTexturedVertex)), D3D_OK);
+    };
+    const auto plain = [&](float x) {
+        const TexturedVertex quad[4] = {{x, 10, 0.5f, 1, 0, 0}, {x + 10, 10, 0.5f, 1, 1, 0}, {x, 20, 0.5f, 1, 0, 1},
+                                        {x + 10, 20, 0.5f, 1, 1, 1}};
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), D3D_OK);
+    };
+    struct Case
+    {
+        const char* name;
+        bool presentFirst;
+    } cases[] = {{"within a frame", false}, {"after a present", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->BeginScene();
+        device->SetTexture(0, white);
+        coloured(10, D3DCOLOR_XRGB(0, 0, 255));
+        coloured(30, D3DCOLOR_XRGB(0, 0, 255));
+        if (c.presentFirst)
+        {
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            device->BeginScene();
+            coloured(10, D3DCOLOR_XRGB(0, 0, 255));
+            coloured(30, D3DCOLOR_XRGB(0, 0, 255));
+        }
+        // Green texture, and no colour array: white stands in for the vertices' colour.
+        device->SetTexture(0, green);
+        plain(50);
+        plain(70);
+        // No texture on the stage: the vertices' colour alone.
+        device->SetTexture(0, nullptr);
+        coloured(90, D3DCOLOR_XRGB(255, 0, 0));
+        // The first texture again.
+        device->SetTexture(0, white);
+        plain(110);
+        device->EndScene();
+        const std::vector<DWORD> pixels = ReadBack(800, 600);
+        const std::pair<UINT, DWORD> expected[] = {{15, 0xFF0000FFu},  {35, 0xFF0000FFu},  {55, 0xFF00FF00u},
+                                                   {75, 0xFF00FF00u},  {95, 0xFFFF0000u},  {115, 0xFFFFFFFFu},
+                                                   {125, 0xFF000000u}};
+        for (const auto& e : expected)
+            EXPECT_EQ(At(pixels, 800, e.first, 15), e.second) << "x " << e.first << std::hex << " "
+                                                              << At(pixels, 800, e.first, 15);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    device->SetTexture(0, nullptr);
+    white->Release();
+    green->Release();
 }
 
 TEST_F(WindowDevice, ResetToAnotherModeKeepsDrawing)

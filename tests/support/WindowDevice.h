@@ -27,6 +27,9 @@ namespace TestSupport
             if (!std::getenv("DISPLAY"))
                 GTEST_SKIP() << "no display";
             ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            // The buffers the program's main window is made with.
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
             window = SDL_CreateWindow("device test", 0, 0, int(m_width), int(m_height), SDL_WINDOW_OPENGL);
             ASSERT_NE(window, nullptr) << SDL_GetError();
             d3d = Direct3DCreate9(31);

@@ -312,6 +312,14 @@ void D3D9TestFailResets(IDirect3DDevice9* device, int count) { AsDevice(device)-
 void D3D9TestFailCreations(int count) { d3d9::g_failCreations = count; }
 int D3D9TestDefaultPoolResources(IDirect3DDevice9* device) { return AsDevice(device)->defaultPoolResources; }
 
+bool D3D9TestSoftwareRasteriser(const char* rendererName) { return d3d9::SoftwareRasteriser(rendererName); }
+
+bool D3D9TestBackBufferInWindow(IDirect3DDevice9* device)
+{
+    d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
+    return renderer && renderer->BackBufferInWindow();
+}
+
 bool D3D9TestGammaInBackend(IDirect3DDevice9* device)
 {
     d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();

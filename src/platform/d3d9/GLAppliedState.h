@@ -64,6 +64,29 @@ namespace d3d9
         int m_count = 0;
     };
 
+    // The vertex inputs and texture bindings GL has now, as far as the draws set them: a draw
+    // changes only what differs. Unknown (after anything else touched GL) means set everything.
+    struct GLBindings
+    {
+        static const int kUnits = 16;
+        bool known = false;
+        bool arraysKnown = false;       // whether the three masks below say what GL has
+        uint32_t clientArrays = 0;      // GLClientArray bits
+        uint32_t texCoordUnits = 0;     // units whose coordinate array is on
+        uint32_t attributes = 0;        // generic attribute arrays on
+        int clientActiveUnit = 0;
+        int activeUnit = 0;
+        uint32_t textures[kUnits] = {};
+    };
+
+    enum GLClientArray : uint32_t
+    {
+        kVertexArray = 1,
+        kNormalArray = 2,
+        kColourArray = 4,
+        kSecondaryColourArray = 8,
+    };
+
     class GLAppliedState
     {
     public:
@@ -91,7 +114,9 @@ namespace d3d9
         {
             for (Entry& e : m_entries)
                 e.applied = false;
+            m_bindings.known = false;
         }
+        GLBindings& Bindings() { return m_bindings; }
 
         // Off: every group is applied at every draw (what the tests compare against).
         void SetTracking(bool on) { m_tracking = on; }
@@ -107,6 +132,7 @@ namespace d3d9
             uint32_t words[GLGroupInputs::kMaxWords];
         };
         Entry m_entries[int(GLGroup::Count)];
+        GLBindings m_bindings;
         bool m_tracking = true;
         uint64_t m_applied = 0, m_skipped = 0;
     };

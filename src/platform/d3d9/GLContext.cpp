@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace d3d9
 {
@@ -11,12 +12,20 @@ namespace d3d9
     {
         const GLenum kMaxAnisotropyLimit = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY
 
-        void SetContextAttributes()
+        // With depthStencil, the buffers of a window that can hold the back buffer itself (the
+        // window must have been made with them); without, the window's buffers as SDL makes them.
+        void SetContextAttributes(bool depthStencil = true)
         {
+            SDL_GL_ResetAttributes();
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            if (depthStencil)
+            {
+                SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+                SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+            }
         }
 
         bool HasAnisotropy()
@@ -24,6 +33,18 @@ namespace d3d9
             return epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
         }
+    }
+
+    bool SoftwareRasteriser(const char* rendererName)
+    {
+        if (!rendererName)
+            return false;
+        std::string name(rendererName);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+            if (name.find(word) != std::string::npos)
+                return true;
+        return false;
     }
 
     bool GLRenderer::Probe(Adapter& adapter)
@@ -46,7 +67,9 @@ namespace d3d9
                 glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
                 adapter.caps.MaxTextureWidth = adapter.caps.MaxTextureHeight = DWORD(value);
                 glGetIntegerv(GL_MAX_SAMPLES, &value);
-                adapter.maxSamples = value;
+                // A rasteriser on the CPU pays for every sample: it offers none.
+                const GLubyte* renderer = glGetString(GL_RENDERER);
+                adapter.maxSamples = SoftwareRasteriser(reinterpret_cast<const char*>(renderer)) ? 0 : value;
                 glGetIntegerv(GL_MAX_LIGHTS, &value);
                 adapter.caps.MaxActiveLights = DWORD(value);
                 glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
@@ -114,6 +137,13 @@ namespace d3d9
         SetContextAttributes();
         m_windowId = SDL_GetWindowID(m_window);
         m_context = SDL_GL_CreateContext(m_window);
+        // A window made without a depth-stencil buffer takes a context without one.
+        if (!m_context)
+        {
+            SetContextAttributes(false);
+            m_context = SDL_GL_CreateContext(m_window);
+            SetContextAttributes();
+        }
         if (!m_context || !MakeCurrent())
             return false;
         if (epoxy_gl_version() < 33)
@@ -121,6 +151,12 @@ namespace d3d9
         if (HasClipControl())
             glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        GLint depthBits = 0, stencilBits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        m_windowHasDepthStencil = depthBits >= 24 && stencilBits >= 8;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &m_maxAttributes);
+        m_maxAttributes = std::min(m_maxAttributes, 32);
         glGenSamplers(D3D9_SAMPLER_COUNT, m_samplers);
         const uint32_t white = 0xffffffffu;
         glGenTextures(1, &m_white);
@@ -173,25 +209,46 @@ namespace d3d9
         }
         SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
-        DestroyTargets();
-        const GLsizei w = GLsizei(params.BackBufferWidth), h = GLsizei(params.BackBufferHeight);
         m_samples = 0;
         if (params.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
             m_samples = SamplesForQuality(params.MultiSampleQuality);
         else if (params.MultiSampleType >= 2)
             m_samples = int(params.MultiSampleType);
         m_samples = std::min(m_samples, m_adapter.maxSamples);
-        glGenRenderbuffers(1, &m_colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, w, h);
-        glGenRenderbuffers(1, &m_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, w, h);
-        glGenFramebuffers(1, &m_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        m_params = params;
+        return CreateTargets(WindowCanHoldBackBuffer(dw, dh));
+    }
+
+    bool GLRenderer::WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight) const
+    {
+        // The window's buffer is single-sampled and without alpha; what is shown of a discarded
+        // frame is never read again.
+        return m_windowHasDepthStencil && m_samples == 0 && m_params.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+               m_params.BackBufferFormat != D3DFMT_A8R8G8B8 && drawableWidth == int(m_params.BackBufferWidth) &&
+               drawableHeight == int(m_params.BackBufferHeight);
+    }
+
+    bool GLRenderer::CreateTargets(bool inWindow)
+    {
+        DestroyTargets();
+        const GLsizei w = GLsizei(m_params.BackBufferWidth), h = GLsizei(m_params.BackBufferHeight);
+        bool complete = true;
+        if (!inWindow)
+        {
+            glGenRenderbuffers(1, &m_colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, w, h);
+            glGenRenderbuffers(1, &m_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, w, h);
+            glGenFramebuffers(1, &m_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+            complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
 
         glGenTextures(1, &m_resolveTexture);
         glBindTexture(GL_TEXTURE_2D, m_resolveTexture);
@@ -206,7 +263,12 @@ namespace d3d9
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_resolveTexture, 0);
         const bool resolveComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        m_params = params;
+        // A fresh back buffer starts black, as the window's does.
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glViewport(0, 0, w, h);
+        glClear(GL_COLOR_BUFFER_BIT);
         return complete && resolveComplete;
     }
 

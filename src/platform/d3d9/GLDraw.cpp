@@ -72,6 +72,8 @@ namespace d3d9
     {
         GLuint bound = 0;   // nothing is bound between draws
         bool anyBound = false;
+        GLBindings& b = m_appliedState.Bindings();
+        uint32_t arrays = 0, texCoordUnits = 0, attributes = 0;
         for (const D3DVERTEXELEMENT9& e : *call.elements)
         {
             const uint8_t* memory = call.streams[e.Stream] + e.Offset;
@@ -91,11 +93,10 @@ namespace d3d9
                     known = program->attributes.emplace(key, glGetAttribLocation(program->glName, name.c_str())).first;
                 }
                 const GLint location = known->second;
-                if (location < 0)
+                if (location < 0 || location >= m_maxAttributes)
                     continue;
-                glEnableVertexAttribArray(GLuint(location));
                 glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalised, stride, base);
-                m_enabledAttributes = std::max(m_enabledAttributes, location + 1);
+                attributes |= 1u << location;
                 continue;
             }
             switch (e.Usage)
@@ -112,33 +113,33 @@ namespace d3d9
                     out[0] = p[0] * w, out[1] = p[1] * w, out[2] = p[2] * w, out[3] = w;
                 }
                 Source(GL_ARRAY_BUFFER, nullptr, nullptr, bound);
-                glEnableClientState(GL_VERTEX_ARRAY);
+                arrays |= kVertexArray;
                 glVertexPointer(4, GL_FLOAT, 0, scratch.data());
                 break;
             }
             case D3DDECLUSAGE_POSITION:
                 if (e.UsageIndex == 0 && !pretransformed)
                 {
-                    glEnableClientState(GL_VERTEX_ARRAY);
+                    arrays |= kVertexArray;
                     glVertexPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
                 }
                 break;
             case D3DDECLUSAGE_NORMAL:
                 if (e.UsageIndex == 0 && e.Type == D3DDECLTYPE_FLOAT3)
                 {
-                    glEnableClientState(GL_NORMAL_ARRAY);
+                    arrays |= kNormalArray;
                     glNormalPointer(GL_FLOAT, stride, base);
                 }
                 break;
             case D3DDECLUSAGE_COLOR:
                 if (e.UsageIndex == 0)
                 {
-                    glEnableClientState(GL_COLOR_ARRAY);
+                    arrays |= kColourArray;
                     glColorPointer(f.size, f.type, stride, base);
                 }
                 else if (e.UsageIndex == 1)
                 {
-                    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+                    arrays |= kSecondaryColourArray;
                     glSecondaryColorPointer(f.size == GL_BGRA ? GL_BGRA : 3, f.type, stride, base);
                 }
                 break;
@@ -146,17 +147,85 @@ namespace d3d9
                 for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
                     if ((state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xffff) == e.UsageIndex)
                     {
-                        glClientActiveTexture(GL_TEXTURE0 + unit);
-                        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                        ClientActiveUnit(b, int(unit));
                         glTexCoordPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
+                        texCoordUnits |= 1u << unit;
                     }
-                glClientActiveTexture(GL_TEXTURE0);
                 break;
             default:
                 break;
             }
         }
+        // Only the arrays that change between on and off are switched.
+        const std::pair<uint32_t, GLenum> kArrays[] = {{kVertexArray, GL_VERTEX_ARRAY},
+                                                       {kNormalArray, GL_NORMAL_ARRAY},
+                                                       {kColourArray, GL_COLOR_ARRAY},
+                                                       {kSecondaryColourArray, GL_SECONDARY_COLOR_ARRAY}};
+        const uint32_t units = (1u << std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures)) - 1;
+        const uint32_t locations = m_maxAttributes >= 32 ? ~0u : (1u << m_maxAttributes) - 1;
+        const bool known = b.arraysKnown;
+        for (const auto& a : kArrays)
+            if (!known || ((arrays ^ b.clientArrays) & a.first))
+                (arrays & a.first) ? glEnableClientState(a.second) : glDisableClientState(a.second);
+        for (uint32_t changed = known ? texCoordUnits ^ b.texCoordUnits : units; changed; changed &= changed - 1)
+        {
+            const int unit = __builtin_ctz(changed);
+            ClientActiveUnit(b, unit);
+            (texCoordUnits & (1u << unit)) ? glEnableClientState(GL_TEXTURE_COORD_ARRAY)
+                                           : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        for (uint32_t changed = known ? attributes ^ b.attributes : locations; changed; changed &= changed - 1)
+        {
+            const GLuint location = GLuint(__builtin_ctz(changed));
+            (attributes & (1u << location)) ? glEnableVertexAttribArray(location) : glDisableVertexAttribArray(location);
+        }
+        b.arraysKnown = true;
+        b.clientArrays = arrays;
+        b.texCoordUnits = texCoordUnits;
+        b.attributes = attributes;
         return anyBound;
+    }
+
+    void GLRenderer::ClientActiveUnit(GLBindings& b, int unit)
+    {
+        if (b.clientActiveUnit != unit)
+            glClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        b.clientActiveUnit = unit;
+    }
+
+    void GLRenderer::ActiveUnit(int unit)
+    {
+        GLBindings& b = m_appliedState.Bindings();
+        if (b.activeUnit != unit)
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        b.activeUnit = unit;
+    }
+
+    void GLRenderer::ForgetBindings()
+    {
+        // Nothing is taken as set, so the next draw sets all it uses and turns off the rest.
+        GLBindings& b = m_appliedState.Bindings();
+        b.known = true;
+        b.arraysKnown = false;
+        b.clientActiveUnit = b.activeUnit = -1;
+        std::fill(std::begin(b.textures), std::end(b.textures), ~0u);
+    }
+
+    void GLRenderer::DisableVertexInputs()
+    {
+        ForgetBindings();
+        GLBindings& b = m_appliedState.Bindings();
+        for (GLenum a : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY})
+            glDisableClientState(a);
+        for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
+        {
+            ClientActiveUnit(b, int(unit));
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        for (int i = 0; i < m_maxAttributes; ++i)
+            glDisableVertexAttribArray(GLuint(i));
+        // What else GL has bound stays unknown.
+        b.known = false;
     }
 
     const uint8_t* GLRenderer::Source(GLenum target, BufferBytes* source, const uint8_t* p, GLuint& bound)
@@ -195,24 +264,6 @@ namespace d3d9
         glDeleteBuffers(1, &n);
     }
 
-    void GLRenderer::UnbindArrays(bool buffersBound)
-    {
-        if (buffersBound)
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
-        {
-            glClientActiveTexture(GL_TEXTURE0 + unit);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glClientActiveTexture(GL_TEXTURE0);
-        for (int i = 0; i < m_enabledAttributes; ++i)
-            glDisableVertexAttribArray(GLuint(i));
-        m_enabledAttributes = 0;
-    }
 
     void GLRenderer::Draw(const State& state, const DrawCall& call, const Program* program)
     {
@@ -221,6 +272,9 @@ namespace d3d9
         bool pretransformed = false;
         for (const D3DVERTEXELEMENT9& e : *call.elements)
             pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
+        // Off, tracking forgets what the last draw bound: this one sets every binding.
+        if (!m_appliedState.Bindings().known || !m_appliedState.Tracking())
+            ForgetBindings();
         const GLuint name = program ? program->glName : 0;
         GLGroupInputs in;
         in.Add(uint32_t(name));
@@ -250,18 +304,27 @@ namespace d3d9
         const bool buffersBound = BindArrays(local, pretransformed, state, name ? program : nullptr, scratch);
         const GLenum mode = PrimitiveMode(call.type);
         // Indices of a buffer that is not dynamic come from its GL buffer object, like its vertices.
+        const DWORD units = std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures);
         if (call.indices)
         {
             GLuint boundIndices = 0;
-            glDrawElements(mode, GLsizei(call.count),
-                           call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                           Source(GL_ELEMENT_ARRAY_BUFFER, call.indexSource,
-                                  static_cast<const uint8_t*>(call.indices), boundIndices));
+            const GLenum type = call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            const void* indices =
+                Source(GL_ELEMENT_ARRAY_BUFFER, call.indexSource, static_cast<const uint8_t*>(call.indices), boundIndices);
+            if (m_capture && m_capture->Capturing())
+                m_capture->Draw(mode, GLsizei(call.count), indices, type, GLsizei(local.vertexCount), int(units));
+            glDrawElements(mode, GLsizei(call.count), type, indices);
             if (boundIndices)
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         }
         else
+        {
+            if (m_capture && m_capture->Capturing())
+                m_capture->Draw(mode, GLsizei(call.count), nullptr, 0, GLsizei(local.vertexCount), int(units));
             glDrawArrays(mode, 0, GLsizei(call.count));
-        UnbindArrays(buffersBound);
+        }
+        // The arrays stay as they are for the next draw, which points them again or turns them off.
+        if (buffersBound)
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 }

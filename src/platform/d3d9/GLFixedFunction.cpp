@@ -111,7 +111,7 @@ namespace d3d9
             const DWORD* t = state.stageStates[i];
             if (i >= units)
                 break;
-            glActiveTexture(GL_TEXTURE0 + i);
+            ActiveUnit(int(i));
             if (!active || t[D3DTSS_COLOROP] == D3DTOP_DISABLE)
             {
                 active = false;
@@ -126,7 +126,6 @@ namespace d3d9
             Combine(true, t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], t[D3DTSS_ALPHAARG0]);
             glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
         }
-        glActiveTexture(GL_TEXTURE0);
     }
 
     void GLRenderer::ApplyLights(const State& state)

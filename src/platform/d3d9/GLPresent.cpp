@@ -119,24 +119,21 @@ void main()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
 
-    void GLRenderer::Present(bool discard)
+    void GLRenderer::DrawThroughRamp(GLint w, GLint h, GLint dw, GLint dh)
     {
-        // What this sets in GL is set again by the next draw.
-        m_appliedState.MarkAll();
-        if (!MakeCurrent())
-            return;
-        const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        int dw = w, dh = h;
-        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         PlainPass();
-        glClearColor(0, 0, 0, 1);
-        glViewport(0, 0, dw, dh);
-        glClear(GL_COLOR_BUFFER_BIT);
+        DisableVertexInputs();
         const PresentArea area = FitBackBuffer(w, h, dw, dh);
+        if (area.x != 0 || area.y != 0 || area.width != dw || area.height != dh)
+        {
+            glClearColor(0, 0, 0, 1);
+            glViewport(0, 0, dw, dh);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         glViewport(area.x, area.y, area.width, area.height);
         glUseProgram(m_presentProgram);
         glActiveTexture(GL_TEXTURE1);
@@ -148,10 +145,40 @@ void main()
         glUniform4f(glGetUniformLocation(m_presentProgram, "src"), 0, 0, 1, 1);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glUseProgram(0);
+    }
+
+    void GLRenderer::Present(bool discard)
+    {
+        // What this sets in GL is set again by the next draw.
+        m_appliedState.MarkAll();
+        if (!MakeCurrent())
+            return;
+        if (m_capture)
+            m_capture->Present();
+        const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+        int dw = w, dh = h;
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        const bool fits = dw == w && dh == h;
+        if (m_gammaInBackend || !fits)
+            DrawThroughRamp(w, h, dw, dh);
+        else if (m_fbo)
+        {
+            // One resolve straight into the window.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         SDL_GL_SwapWindow(m_window);
+        // A window grown or shrunk from the back buffer's size can no longer hold it, and one
+        // back to that size can again.
+        if ((m_fbo == 0) != WindowCanHoldBackBuffer(dw, dh))
+            CreateTargets(!m_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         if (discard)
         {
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
             glViewport(0, 0, w, h);
             glClear(GL_COLOR_BUFFER_BIT);
         }
@@ -165,10 +192,15 @@ void main()
         pixels.assign(size_t(w) * h, 0);
         if (!MakeCurrent())
             return;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo);
+        GLuint source = m_fbo;
+        if (m_samples > 0)
+        {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            source = m_resolveFbo;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         std::vector<uint32_t> rows(size_t(w) * h);
         glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
         pixels.resize(rows.size());
@@ -194,6 +226,7 @@ void main()
         const float W = float(m_params.BackBufferWidth), H = float(m_params.BackBufferHeight);
         glViewport(0, 0, GLsizei(W), GLsizei(H));
         PlainPass();
+        DisableVertexInputs();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_blitTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_BGRA,

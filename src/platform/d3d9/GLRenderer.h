@@ -1,11 +1,14 @@
 // Inside the Direct3D 9 layer: the OpenGL backend of a device (the files GL*.cpp, one per concern).
-// The back buffer is a frame buffer object (multisampled when asked); Present resolves it into the
-// window through the gamma ramp, whole, centred and of its own proportions.
+// The back buffer is the window's own buffer when that can hold it (single-sampled, the window of
+// its size, discarded at Present); otherwise a frame buffer object (multisampled when asked) that
+// Present resolves into the window, whole, centred and of its own proportions. A gamma ramp the
+// window system refused is applied by a pass of its own.
 #pragma once
 
 #include "Device.h"
 #include "FullScreenWindow.h"
 #include "GLAppliedState.h"
+#include "GLFrameCapture.h"
 
 #include "platform/d3d9gl.h"
 
@@ -54,6 +57,10 @@ namespace d3d9
 
     inline bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
+    // Whether a GL renderer string names a rasteriser that runs on the CPU (Mesa's llvmpipe,
+    // softpipe, swrast).
+    bool SoftwareRasteriser(const char* rendererName);
+
     // Compiles one stage; on failure its log, headed by the stage, is added to log.
     GLuint CompileStage(GLenum type, const char* source, const char* stage, std::string& log);
 
@@ -93,12 +100,18 @@ namespace d3d9
         bool Minimised() const;
         // Whether the window system refused the ramp, so the present pass applies it.
         bool GammaInBackend() const { return m_gammaInBackend; }
+        bool BackBufferInWindow() const { return m_context && m_fbo == 0; }
         void SetGammaRamp(const D3DGAMMARAMP& ramp);
         // The groups of GL state applied at draws, and the switch that applies all of them.
         GLAppliedState& AppliedState() { return m_appliedState; }
 
     private:
         void DestroyTargets();
+        // Makes the back buffer: the window's buffer when inWindow, a frame buffer object otherwise.
+        bool CreateTargets(bool inWindow);
+        bool WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight) const;
+        // Copies the back buffer into the window's buffer through the gamma ramp.
+        void DrawThroughRamp(GLint width, GLint height, GLint drawableWidth, GLint drawableHeight);
         void ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction);
         void ApplyRaster(const DWORD* rs);
         void ApplyWritesAndBias(const DWORD* rs);
@@ -119,8 +132,12 @@ namespace d3d9
         // Points the vertex inputs at the streams; true when any of them is read from a GL buffer.
         bool BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
                         std::vector<float>& scratch);
-        // Unbinds the streams; buffersBound when a GL buffer was bound for them.
-        void UnbindArrays(bool buffersBound);
+        void ClientActiveUnit(GLBindings& bindings, int unit);
+        void ActiveUnit(int unit);
+        // Takes no array and no unit as set: the next draw sets all it uses and turns off the rest.
+        void ForgetBindings();
+        // Turns every vertex array off (before a draw of our own reads no stream).
+        void DisableVertexInputs();
         // Binds to target the GL buffer holding source's bytes, uploaded if they changed, and
         // returns where p lies in it; p itself, with no buffer bound, for bytes drawn from memory.
         // bound is what target has bound now; binding changes only when it differs.
@@ -133,7 +150,8 @@ namespace d3d9
         void* m_context = nullptr;
         uint32_t m_windowId = 0;
         D3DPRESENT_PARAMETERS m_params{};
-        GLuint m_fbo = 0, m_colour = 0, m_depth = 0;           // what is drawn into
+        GLuint m_fbo = 0, m_colour = 0, m_depth = 0;           // what is drawn into (0: the window)
+        bool m_windowHasDepthStencil = false;
         GLuint m_resolveFbo = 0, m_resolveTexture = 0;         // the single-sample copy
         int m_samples = 0;
         GLuint m_samplers[D3D9_SAMPLER_COUNT] = {};
@@ -141,9 +159,10 @@ namespace d3d9
         GLuint m_gammaTexture = 0, m_presentProgram = 0, m_blitTexture = 0;
         bool m_gammaInBackend = false;
         FullScreenWay m_fullscreen = FullScreenWay::None;
-        int m_enabledAttributes = 0;
+        int m_maxAttributes = 16;
         std::unique_ptr<GLAppliedState> m_appliedStatePtr = std::make_unique<GLAppliedState>();
         GLAppliedState& m_appliedState = *m_appliedStatePtr;
+        std::unique_ptr<GLFrameCapture> m_capture{GLFrameCapture::FromEnvironment()};
         uint32_t m_uploadsWanted = 1;   // a fresh word for each dirty texture seen, so its group applies
     };
 }

@@ -118,6 +118,8 @@ namespace d3d9
                 continue;
             glScissor(x1, H - y2, x2 - x1, y2 - y1);
             glClear(mask);
+            if (m_capture && m_capture->Capturing())
+                m_capture->Clear(mask);
         }
         glDisable(GL_SCISSOR_TEST);
     }
@@ -164,12 +166,9 @@ namespace d3d9
             in = TextureInputs(state, units);
             if (m_appliedState.Needs(GLGroup::ProgramTextures, in))
             {
+                // A program ignores the units' fixed-function switches; the stages set them again.
                 for (DWORD i = 0; i < units; ++i)
-                {
                     BindTexture(state.textures[i].Get(), GL_TEXTURE0 + i);
-                    glDisable(GL_TEXTURE_2D);
-                }
-                glActiveTexture(GL_TEXTURE0);
                 m_appliedState.Mark(GLGroup::Stages);
             }
             return;

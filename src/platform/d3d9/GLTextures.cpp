@@ -59,16 +59,26 @@ namespace d3d9
 
     void GLRenderer::BindTexture(IDirect3DBaseTexture9* texture, GLenum unit)
     {
-        glActiveTexture(unit);
+        const int i = int(unit - GL_TEXTURE0);
+        GLBindings& b = m_appliedState.Bindings();
         Texture* t = static_cast<Texture*>(texture);
-        if (!t)
+        GLuint name = m_white;
+        if (t)
         {
-            glBindTexture(GL_TEXTURE_2D, m_white);
-            return;
+            if (!t->glName || t->dirty)
+            {
+                // Uploading binds it to the unit.
+                ActiveUnit(i);
+                Upload(*t);
+                b.textures[i] = t->glName;
+            }
+            name = t->glName;
         }
-        if (!t->glName || t->dirty)
-            Upload(*t);
-        glBindTexture(GL_TEXTURE_2D, t->glName);
+        if (b.textures[i] == name)
+            return;
+        ActiveUnit(i);
+        glBindTexture(GL_TEXTURE_2D, name);
+        b.textures[i] = name;
     }
 
     void GLRenderer::Upload(Texture& texture)

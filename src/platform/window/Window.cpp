@@ -162,6 +162,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     const int py = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
     const int w = width == CW_USEDEFAULT || width <= 0 ? 640 : width;
     const int h = width == CW_USEDEFAULT || height <= 0 ? 480 : height;
+    // With the depth-stencil buffer the graphics device draws with, so that it can draw straight
+    // into the window.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", px, py, w, h,
                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -54,6 +54,11 @@ int D3D9TestDefaultPoolResources(IDirect3DDevice9* device);
 // set and the groups left as they were, over the device's life.
 void D3D9TestTrackStateChanges(IDirect3DDevice9* device, bool on);
 void D3D9TestStateGroupCounts(IDirect3DDevice9* device, uint64_t* applied, uint64_t* skipped);
+// Whether the GL backend takes a renderer of this GL_RENDERER name for one on the CPU, which
+// offers no multisampling.
+bool D3D9TestSoftwareRasteriser(const char* rendererName);
+// GL backend only: whether the back buffer is the window's own buffer (no copy at Present).
+bool D3D9TestBackBufferInWindow(IDirect3DDevice9* device);
 // The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
 bool D3D9TestGammaInBackend(IDirect3DDevice9* device);
 

@@ -1,0 +1,592 @@
+// Draws a frame the GL device wrote (GLFrameCapture.h) as directly as GL allows, in a window of
+// the frame's size: every buffer and texture made once, one vertex array object per draw, a
+// program's uniforms set from what the frame had, state set only where it differs from the last
+// draw's, straight into the window. Fixed-function draws take a small program of its own
+// (position through the matrices, the vertex or current colour times the enabled textures).
+// plain_frame FILE SECONDS WIDTH HEIGHT: prints the frame time (mean, p50, p99, ms) and the
+// main thread's CPU time a frame.
+#include "GLFrameCapture.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace d3d9;
+
+namespace
+{
+    class Reader
+    {
+    public:
+        explicit Reader(std::vector<uint32_t> words) : m_words(std::move(words)) {}
+        uint32_t Word()
+        {
+            if (m_at >= m_words.size())
+                throw std::runtime_error("the capture ends early");
+            return m_words[m_at++];
+        }
+        float Float()
+        {
+            const uint32_t w = Word();
+            float f;
+            std::memcpy(&f, &w, 4);
+            return f;
+        }
+        std::vector<uint8_t> Bytes()
+        {
+            const size_t size = Word(), words = (size + 3) / 4;
+            if (m_at + words > m_words.size())
+                throw std::runtime_error("the capture ends early");
+            std::vector<uint8_t> bytes(size);
+            if (size)
+                std::memcpy(bytes.data(), m_words.data() + m_at, size);
+            m_at += words;
+            return bytes;
+        }
+        std::string Text()
+        {
+            const std::vector<uint8_t> b = Bytes();
+            return std::string(b.begin(), b.end());
+        }
+        const uint32_t* Take(size_t words)
+        {
+            if (m_at + words > m_words.size())
+                throw std::runtime_error("the capture ends early");
+            const uint32_t* p = m_words.data() + m_at;
+            m_at += words;
+            return p;
+        }
+
+    private:
+        std::vector<uint32_t> m_words;
+        size_t m_at = 0;
+    };
+
+    struct Uniform
+    {
+        GLint location;
+        GLenum type;
+        std::vector<uint32_t> words;   // 16 a element
+        GLint count;
+    };
+
+    struct Unit
+    {
+        uint32_t unit;
+        GLuint texture;
+        GLint filter[4];
+    };
+
+    struct Step
+    {
+        bool clear = false;
+        GLbitfield mask = 0;
+        float colour[4] = {}, depth = 1;
+        GLint stencil = 0;
+        bool scissor = false;
+        GLint box[4] = {};
+
+        GLuint program = 0;
+        bool fixed = false;
+        GLenum mode = 0, indexType = 0;
+        GLsizei count = 0;
+        uint32_t state[kStateWords] = {};
+        std::vector<Unit> units;
+        std::vector<Uniform> uniforms;
+        float mvp[16] = {}, current[4] = {};
+        GLuint vao = 0;
+        uintptr_t indexOffset = 0;
+    };
+
+    GLuint Compile(GLenum type, const std::string& source)
+    {
+        GLuint shader = glCreateShader(type);
+        const char* text = source.c_str();
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok)
+        {
+            char log[2048] = {};
+            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+            throw std::runtime_error(std::string("a shader does not compile: ") + log);
+        }
+        return shader;
+    }
+
+    GLuint Link(const std::string& vs, const std::string& fs, const std::vector<std::pair<std::string, GLint>>& attributes)
+    {
+        GLuint program = glCreateProgram();
+        if (!vs.empty())
+            glAttachShader(program, Compile(GL_VERTEX_SHADER, vs));
+        if (!fs.empty())
+            glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fs));
+        for (const auto& a : attributes)
+            if (a.second >= 0)
+                glBindAttribLocation(program, GLuint(a.second), a.first.c_str());
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok)
+            throw std::runtime_error("a program does not link");
+        return program;
+    }
+
+    // The stand-in for fixed-function draws: textures 0, 1 or 2 units, with or without colours.
+    GLuint FixedProgram(int units, bool colours)
+    {
+        static std::map<int, GLuint> made;
+        const int key = units * 2 + colours;
+        if (made.count(key))
+            return made[key];
+        const std::string defines = "#version 130\n#define UNITS " + std::to_string(units) + "\n#define COLOURS " +
+                                    std::to_string(colours ? 1 : 0) + "\n";
+        const std::string vs = defines + R"(
+uniform mat4 mvp;
+uniform vec4 current;
+in vec4 position;
+in vec4 colour;
+in vec4 uv0;
+in vec4 uv1;
+out vec4 c;
+out vec2 t0;
+out vec2 t1;
+void main()
+{
+    gl_Position = mvp * position;
+#if COLOURS
+    c = colour;
+#else
+    c = current;
+#endif
+    t0 = uv0.xy;
+    t1 = uv1.xy;
+}
+)";
+        const std::string fs = defines + R"(
+uniform sampler2D s0;
+uniform sampler2D s1;
+in vec4 c;
+in vec2 t0;
+in vec2 t1;
+void main()
+{
+    vec4 r = c;
+#if UNITS > 0
+    r *= texture(s0, t0);
+#endif
+#if UNITS > 1
+    r *= texture(s1, t1);
+#endif
+    gl_FragColor = r;
+}
+)";
+        const GLuint program = Link(vs, fs, {{"position", 0}, {"colour", 1}, {"uv0", 2}, {"uv1", 3}});
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "s0"), 0);
+        glUniform1i(glGetUniformLocation(program, "s1"), 1);
+        glUseProgram(0);
+        made[key] = program;
+        return program;
+    }
+
+    void Enable(GLenum cap, uint32_t on) { on ? glEnable(cap) : glDisable(cap); }
+
+    void ApplyState(const uint32_t* s)
+    {
+        const auto f = [&](int i) {
+            float v;
+            std::memcpy(&v, &s[i], 4);
+            return v;
+        };
+        Enable(GL_BLEND, s[kBlend]);
+        glBlendFuncSeparate(s[kBlendSrcRgb], s[kBlendDstRgb], s[kBlendSrcAlpha], s[kBlendDstAlpha]);
+        glBlendEquationSeparate(s[kBlendEqRgb], s[kBlendEqAlpha]);
+        Enable(GL_DEPTH_TEST, s[kDepthTest]);
+        glDepthFunc(s[kDepthFunc]);
+        glDepthMask(GLboolean(s[kDepthMask]));
+        Enable(GL_CULL_FACE, s[kCull]);
+        glCullFace(s[kCullMode]);
+        glFrontFace(s[kFrontFace]);
+        glColorMask(GLboolean(s[kColourMaskR]), GLboolean(s[kColourMaskG]), GLboolean(s[kColourMaskB]),
+                    GLboolean(s[kColourMaskA]));
+        Enable(GL_ALPHA_TEST, s[kAlphaTest]);
+        glAlphaFunc(s[kAlphaFunc], f(kAlphaRef));
+        Enable(GL_STENCIL_TEST, s[kStencilTest]);
+        glStencilFunc(s[kStencilFunc], GLint(s[kStencilRef]), s[kStencilValueMask]);
+        glStencilOp(s[kStencilFail], s[kStencilZFail], s[kStencilZPass]);
+        glStencilMask(s[kStencilWriteMask]);
+        Enable(GL_POLYGON_OFFSET_FILL, s[kPolygonOffset]);
+        glPolygonOffset(f(kPolygonOffsetFactor), f(kPolygonOffsetUnits));
+        glViewportIndexedf(0, f(kViewportX), f(kViewportY), f(kViewportW), f(kViewportH));
+        glDepthRange(f(kDepthNear), f(kDepthFar));
+    }
+
+    void Multiply(const float* a, const float* b, float* out)   // column-major a * b
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+            {
+                float sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += a[k * 4 + r] * b[c * 4 + k];
+                out[c * 4 + r] = sum;
+            }
+    }
+
+    void SetUniform(const Uniform& u)
+    {
+        for (GLint e = 0; e < u.count; ++e)
+        {
+            const GLint at = u.location + e;
+            const uint32_t* w = u.words.data() + size_t(e) * 16;
+            const GLint* i = reinterpret_cast<const GLint*>(w);
+            const GLfloat* f = reinterpret_cast<const GLfloat*>(w);
+            switch (u.type)
+            {
+            case GL_FLOAT: glUniform1fv(at, 1, f); break;
+            case GL_FLOAT_VEC2: glUniform2fv(at, 1, f); break;
+            case GL_FLOAT_VEC3: glUniform3fv(at, 1, f); break;
+            case GL_FLOAT_VEC4: glUniform4fv(at, 1, f); break;
+            case GL_FLOAT_MAT2: glUniformMatrix2fv(at, 1, GL_FALSE, f); break;
+            case GL_FLOAT_MAT3: glUniformMatrix3fv(at, 1, GL_FALSE, f); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(at, 1, GL_FALSE, f); break;
+            case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(at, 1, GL_FALSE, f); break;
+            case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(at, 1, GL_FALSE, f); break;
+            case GL_INT: case GL_BOOL: case GL_SAMPLER_2D: glUniform1iv(at, 1, i); break;
+            case GL_INT_VEC2: case GL_BOOL_VEC2: glUniform2iv(at, 1, i); break;
+            case GL_INT_VEC3: case GL_BOOL_VEC3: glUniform3iv(at, 1, i); break;
+            case GL_INT_VEC4: case GL_BOOL_VEC4: glUniform4iv(at, 1, i); break;
+            default: break;
+            }
+        }
+    }
+
+    std::vector<Step> Load(const char* path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw std::runtime_error(std::string("cannot read ") + path);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (bytes.size() % 4)
+            throw std::runtime_error("the capture is not whole words");
+        std::vector<uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        Reader in(std::move(words));
+        if (in.Word() != kCaptureMagic)
+            throw std::runtime_error("not a captured frame");
+        std::map<uint32_t, GLuint> buffers, textures, programs;
+        std::vector<Step> steps;
+        for (;;)
+        {
+            const uint32_t tag = in.Word();
+            if (tag == kCaptureEnd)
+                break;
+            if (tag == kCaptureBuffer)
+            {
+                const uint32_t id = in.Word();
+                const std::vector<uint8_t> data = in.Bytes();
+                GLuint name = 0;
+                glGenBuffers(1, &name);
+                glBindBuffer(GL_ARRAY_BUFFER, name);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
+                buffers[id] = name;
+            }
+            else if (tag == kCaptureTexture)
+            {
+                const uint32_t id = in.Word(), width = in.Word(), height = in.Word(), mipmapped = in.Word();
+                const uint32_t* texels = in.Take(size_t(width) * height);
+                GLuint name = 0;
+                glGenTextures(1, &name);
+                glBindTexture(GL_TEXTURE_2D, name);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             texels);
+                if (mipmapped)
+                    glGenerateMipmap(GL_TEXTURE_2D);
+                else
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+                textures[id] = name;
+            }
+            else if (tag == kCaptureProgram)
+            {
+                const uint32_t id = in.Word();
+                const std::string vs = in.Text(), fs = in.Text();
+                std::vector<std::pair<std::string, GLint>> attributes(in.Word());
+                for (auto& a : attributes)
+                {
+                    a.first = in.Text();
+                    a.second = GLint(in.Word());
+                }
+                programs[id] = Link(vs, fs, attributes);
+            }
+            else if (tag == kCaptureClear)
+            {
+                Step s;
+                s.clear = true;
+                s.mask = in.Word();
+                for (float& c : s.colour)
+                    c = in.Float();
+                s.depth = in.Float();
+                s.stencil = GLint(in.Word());
+                s.scissor = in.Word() != 0;
+                for (GLint& b : s.box)
+                    b = GLint(in.Word());
+                steps.push_back(s);
+            }
+            else if (tag == kCaptureDraw)
+            {
+                Step s;
+                const uint32_t programId = in.Word();
+                s.mode = in.Word();
+                s.count = GLsizei(in.Word());
+                s.indexType = in.Word();
+                std::memcpy(s.state, in.Take(kStateWords), sizeof s.state);
+                const uint32_t units = in.Word();
+                for (uint32_t i = 0; i < units; ++i)
+                {
+                    Unit u;
+                    u.unit = in.Word();
+                    u.texture = textures.at(in.Word());
+                    for (GLint& f : u.filter)
+                        f = GLint(in.Word());
+                    s.units.push_back(u);
+                }
+                if (!programId)
+                {
+                    float modelView[16], projection[16];
+                    for (float& f : modelView)
+                        f = in.Float();
+                    for (float& f : projection)
+                        f = in.Float();
+                    for (float& f : s.current)
+                        f = in.Float();
+                    Multiply(projection, modelView, s.mvp);
+                    s.fixed = true;
+                }
+                else
+                {
+                    s.program = programs.at(programId);
+                    const uint32_t uniforms = in.Word();
+                    for (uint32_t i = 0; i < uniforms; ++i)
+                    {
+                        Uniform u;
+                        const std::string name = in.Text();
+                        u.type = in.Word();
+                        u.count = GLint(in.Word());
+                        const uint32_t* w = in.Take(size_t(u.count) * 16);
+                        u.words.assign(w, w + size_t(u.count) * 16);
+                        u.location = glGetUniformLocation(s.program, name.c_str());
+                        if (u.location >= 0)
+                            s.uniforms.push_back(u);
+                    }
+                }
+                glGenVertexArrays(1, &s.vao);
+                glBindVertexArray(s.vao);
+                const uint32_t arrays = in.Word();
+                bool colours = false;
+                int fixedUnits = 0;
+                for (uint32_t i = 0; i < arrays; ++i)
+                {
+                    uint32_t slot = in.Word();
+                    const GLint size = GLint(in.Word());
+                    const GLenum type = in.Word();
+                    const GLboolean normalised = GLboolean(in.Word());
+                    const GLsizei stride = GLsizei(in.Word());
+                    const GLuint buffer = buffers.at(in.Word());
+                    const uintptr_t offset = in.Word();
+                    if (slot >= kSlotPosition)
+                    {
+                        colours |= slot == kSlotColour;
+                        if (slot >= kSlotTexCoord0 + 2)
+                            continue;
+                        slot = slot == kSlotPosition ? 0 : slot == kSlotColour ? 1 : 2 + (slot - kSlotTexCoord0);
+                    }
+                    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+                    glEnableVertexAttribArray(slot);
+                    glVertexAttribPointer(slot, size, type, normalised, stride, reinterpret_cast<const void*>(offset));
+                }
+                if (s.indexType)
+                {
+                    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.at(in.Word()));
+                    s.indexOffset = in.Word();
+                }
+                glBindVertexArray(0);
+                if (s.fixed)
+                {
+                    for (const Unit& u : s.units)
+                        fixedUnits = std::max(fixedUnits, int(u.unit) + 1);
+                    s.program = FixedProgram(std::min(fixedUnits, 2), colours);
+                }
+                steps.push_back(std::move(s));
+            }
+            else
+                throw std::runtime_error("an unknown record in the capture");
+        }
+        return steps;
+    }
+
+    double ThreadCpuSeconds()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::fprintf(stderr, "usage: plain_frame FILE SECONDS WIDTH HEIGHT\n");
+        return 2;
+    }
+    const double seconds = std::atof(argv[2]);
+    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    {
+        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* window = SDL_CreateWindow("plain frame", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context)
+    {
+        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    std::vector<Step> steps;
+    try
+    {
+        steps = Load(argv[1]);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "plain_frame: %s: %s\n", argv[1], e.what());
+        return 1;
+    }
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    std::vector<GLuint> samplers(16);
+    glGenSamplers(16, samplers.data());
+
+    std::vector<double> frames;
+    const auto start = std::chrono::steady_clock::now();
+    double cpu0 = 0;
+    int frame = 0;
+    for (;;)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+        {
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const uint32_t* lastState = nullptr;
+        GLuint lastProgram = ~0u;
+        GLuint bound[16] = {};
+        GLint filters[16][4] = {};
+        for (const Step& s : steps)
+        {
+            if (s.clear)
+            {
+                glDisable(GL_SCISSOR_TEST);
+                if (s.scissor)
+                {
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(s.box[0], s.box[1], s.box[2], s.box[3]);
+                }
+                glClearColor(s.colour[0], s.colour[1], s.colour[2], s.colour[3]);
+                glClearDepth(s.depth);
+                glClearStencil(s.stencil);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_TRUE);
+                glStencilMask(0xff);
+                glClear(s.mask);
+                glDisable(GL_SCISSOR_TEST);
+                lastState = nullptr;
+                continue;
+            }
+            if (!lastState || std::memcmp(lastState, s.state, sizeof s.state) != 0)
+                ApplyState(s.state);
+            lastState = s.state;
+            if (s.program != lastProgram)
+                glUseProgram(s.program);
+            lastProgram = s.program;
+            if (s.fixed)
+            {
+                glUniformMatrix4fv(glGetUniformLocation(s.program, "mvp"), 1, GL_FALSE, s.mvp);
+                glUniform4fv(glGetUniformLocation(s.program, "current"), 1, s.current);
+            }
+            for (const Uniform& u : s.uniforms)
+                SetUniform(u);
+            for (const Unit& u : s.units)
+            {
+                if (u.unit >= 16)
+                    continue;
+                if (bound[u.unit] != u.texture)
+                {
+                    glActiveTexture(GL_TEXTURE0 + u.unit);
+                    glBindTexture(GL_TEXTURE_2D, u.texture);
+                    bound[u.unit] = u.texture;
+                }
+                if (std::memcmp(filters[u.unit], u.filter, sizeof u.filter) != 0)
+                {
+                    const GLuint sampler = samplers[u.unit];
+                    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, u.filter[0]);
+                    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, u.filter[1]);
+                    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, u.filter[2]);
+                    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, u.filter[3]);
+                    glBindSampler(u.unit, sampler);
+                    std::memcpy(filters[u.unit], u.filter, sizeof u.filter);
+                }
+            }
+            glBindVertexArray(s.vao);
+            if (s.indexType)
+                glDrawElements(s.mode, s.count, s.indexType, reinterpret_cast<const void*>(s.indexOffset));
+            else
+                glDrawArrays(s.mode, 0, s.count);
+        }
+        glBindVertexArray(0);
+        SDL_GL_SwapWindow(window);
+        // Drawing between swaps is what is timed: the first frames make the driver's shaders.
+        const auto t1 = std::chrono::steady_clock::now();
+        if (++frame == 10)
+            cpu0 = ThreadCpuSeconds();
+        else if (frame > 10)
+            frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (std::chrono::duration<double>(t1 - start).count() > seconds && frames.size() >= 10)
+            break;
+    }
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    double sum = 0;
+    for (double f : frames)
+        sum += f;
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("frame mean %.2f ms p50 %.2f ms p99 %.2f ms main-thread CPU %.2f ms/frame (%zu frames, %zu draws)\n",
+                sum / double(frames.size()), sorted[sorted.size() / 2], sorted[size_t(double(sorted.size()) * 0.99)],
+                cpu * 1000 / double(frames.size()), frames.size(),
+                size_t(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.clear; })));
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,89 @@
+// Inside the Direct3D 9 layer: writes one frame as the GL backend drew it (its clears, and per
+// draw the program and its uniforms, the vertex arrays and indices with their bytes, the textures,
+// the fixed-function matrices and the raster state), for benchmarks/frame's plain GL program to
+// draw again. Asked for by the environment: VANDREL_CAPTURE_FRAME names the file, and the frame
+// after the one at whose Present a file of that name plus ".request" exists is written (the
+// request removed once written).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace d3d9
+{
+    // The file's words, little-endian 32-bit, in records: kCaptureMagic, then records headed by
+    // their tag, and kCaptureEnd.
+    inline constexpr uint32_t kCaptureMagic = 0x31434656;   // "VFC1"
+    enum CaptureTag : uint32_t
+    {
+        kCaptureEnd = 0,
+        kCaptureClear = 1,      // mask, colour (4 floats), depth (float), stencil, scissor on, box (4)
+        kCaptureDraw = 2,
+        kCaptureBuffer = 3,     // id, byte count, bytes (padded to words)
+        kCaptureTexture = 4,    // id, width, height, mipmapped, RGBA8 texels of level 0
+        kCaptureProgram = 5,    // id, vertex source, fragment source, attribute count, (name, location)...
+    };
+    // The raster state of a draw, in this order (each a word; floats as their bits).
+    enum CaptureState
+    {
+        kBlend, kBlendSrcRgb, kBlendDstRgb, kBlendSrcAlpha, kBlendDstAlpha, kBlendEqRgb, kBlendEqAlpha,
+        kDepthTest, kDepthFunc, kDepthMask, kCull, kCullMode, kFrontFace,
+        kColourMaskR, kColourMaskG, kColourMaskB, kColourMaskA,
+        kAlphaTest, kAlphaFunc, kAlphaRef,
+        kStencilTest, kStencilFunc, kStencilRef, kStencilValueMask, kStencilFail, kStencilZFail, kStencilZPass,
+        kStencilWriteMask,
+        kPolygonOffset, kPolygonOffsetFactor, kPolygonOffsetUnits,
+        kViewportX, kViewportY, kViewportW, kViewportH, kDepthNear, kDepthFar,
+        kStateWords,
+    };
+    // Fixed-function vertex arrays carry these slots in place of a generic location.
+    enum CaptureSlot : uint32_t
+    {
+        kSlotPosition = 100,
+        kSlotColour = 101,
+        kSlotTexCoord0 = 102,   // unit n at kSlotTexCoord0 + n
+    };
+
+    class GLFrameCapture
+    {
+    public:
+        // Null unless the environment asks for a capture.
+        static GLFrameCapture* FromEnvironment();
+
+        // At each Present: ends the frame being written, and starts one when it is asked for.
+        void Present();
+        bool Capturing() const { return m_capturing; }
+        // After a clear of the back buffer.
+        void Clear(GLbitfield mask);
+        // Just before a draw, with GL set up for it: clientVertices is how many vertices of a
+        // client-memory array the draw reads, indices where its indices are (an offset when a
+        // buffer is bound), indexSize 0 for a draw without indices.
+        void Draw(GLenum mode, GLsizei count, const void* indices, GLenum indexType, GLsizei clientVertices,
+                  int textureUnits);
+
+    private:
+        explicit GLFrameCapture(std::string path) : m_path(std::move(path)) {}
+        void Word(uint32_t w) { m_out->push_back(w); }
+        void Float(float f);
+        void Bytes(const void* data, size_t size);
+        void Text(const std::string& text);
+        uint32_t BufferId(GLuint name);
+        uint32_t ClientBytes(const void* pointer, size_t size);
+        uint32_t TextureId(GLuint name);
+        uint32_t ProgramId(GLuint name);
+        void Array(uint32_t slot, GLint size, GLenum type, GLboolean normalised, GLsizei stride, GLuint buffer,
+                   const void* pointer, GLsizei clientVertices);
+
+        std::string m_path;
+        bool m_capturing = false;
+        std::vector<uint32_t> m_resources;
+        std::vector<uint32_t> m_draws;   // the clears and draws, written after the resources they name
+        std::vector<uint32_t>* m_out = &m_draws;
+        std::map<GLuint, uint32_t> m_buffers, m_textures, m_programs;
+        uint32_t m_nextId = 1;
+    };
+}
