@@ -543,6 +543,13 @@ TEST_F(HitResolutionTest, AHitMidSwingEndsTheVictimsSwing)
         ASSERT_EQ(striker->ResolveAttack(nullptr, nullptr), 1u);
         ASSERT_EQ(interrupted->GetState(), AS_HitLow);
         EXPECT_EQ(interrupted->GetCombatStats().m_attackIndex, -1);
+        // Reeling, the mouse turns it as it turns one hit outside a swing.
+        EXPECT_FALSE(interrupted->IsInHitPhase());
+        D3DXVECTOR3 before, after;
+        interrupted->GetForward(&before);
+        interrupted->HandleInput(InputFlags(0), -1024, 0);
+        interrupted->GetForward(&after);
+        EXPECT_NEAR(D3DXVec3Dot(&before, &after), std::cos(0.5f), 1e-4f);
 
         // Reeling with the arm now over the striker's chest, through the whole reaction.
         ArmReaching(interrupted, 26.0f);

@@ -224,8 +224,10 @@ void CombatInterface::ApplyHit(const HitRecord& hit, const CombatData& move, Cha
     }
     else
     {
-        // The reaction ends the victim's swing: it no longer hits, trails or sparks.
+        // The reaction ends the victim's swing: it no longer hits, trails or sparks, and is in no
+        // hit phase while it reels.
         v.m_attackIndex = -1;
+        v.m_phase = 0;
         victim->SetPlaybackSpeed(kHitPlayback);
         victim->SetAnimation((move.m_hitFlags & 1) ? AS_HitLow : AS_HitHigh, true, kHitBlend, 0.0, true);
     }
