@@ -229,6 +229,33 @@ TEST_F(InputTyping, ClicksArriveWithTheDoubleClickAndAsActions)
     }
 }
 
+// Double clicks are timed by the presses themselves: two presses pumped together, as on a slow
+// frame, are a double click only when they came within the double-click time.
+TEST_F(InputTyping, ADoubleClickIsTimedByThePressesNotByThePump)
+{
+    ASSERT_EQ(Xdotool("search --name " + title + " mousemove --window %1 40 30"), 0);
+    Wait(1, WM_MOUSEMOVE, WM_MOUSEMOVE);
+    struct Case
+    {
+        const char* name;
+        const char* gap;   // between the first release and the second press
+        UINT second;
+    };
+    const Case cases[] = {{"0.2 s apart", "0.1", WM_LBUTTONDBLCLK}, {"0.7 s apart", "0.6", WM_LBUTTONDOWN}};
+    for (const Case& c : cases)
+    {
+        messages.clear();
+        // xdotool runs to its end before the test pumps again: both clicks wait in the queue.
+        ASSERT_EQ(Xdotool(std::string("mousedown 1 sleep 0.1 mouseup 1 sleep ") + c.gap +
+                          " mousedown 1 sleep 0.1 mouseup 1"),
+                  0);
+        const auto clicks = Wait(4, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK);
+        ASSERT_EQ(clicks.size(), 4u) << c.name;
+        EXPECT_EQ(clicks[0].message, UINT(WM_LBUTTONDOWN)) << c.name;
+        EXPECT_EQ(clicks[2].message, c.second) << c.name;
+    }
+}
+
 // A click and a key tap quicker than a frame: both the press and the release have come before the
 // next frame reads the devices, and the game still sees the button and the key down for a frame.
 TEST_F(InputTyping, ATapBetweenTwoFramesIsSeenDownForOneFrame)

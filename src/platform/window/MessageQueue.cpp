@@ -33,6 +33,9 @@ namespace
     CharSource s_chars;
 
     DoubleClicks s_doubleClicks;
+    // The window system's time of the press SDL reports next, when it gave one.
+    DWORD s_pressTime = 0;
+    bool s_pressTimeKnown = false;
 
     DWORD Now()
     {
@@ -200,8 +203,10 @@ namespace
 
     void Translate(const SDL_Event& e)
     {
-        if (e.type != SDL_TEXTINPUT)
+        if (e.type != SDL_TEXTINPUT && e.type != SDL_SYSWMEVENT)
             FlushGrave();
+        if (e.type != SDL_SYSWMEVENT && e.type != SDL_MOUSEBUTTONDOWN)
+            s_pressTimeKnown = false;
         switch (e.type)
         {
         case SDL_QUIT:
@@ -210,6 +215,9 @@ namespace
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(e.window);
+            break;
+        case SDL_SYSWMEVENT:
+            s_pressTimeKnown = WindowSystemPressTime(e, &s_pressTime);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -238,7 +246,8 @@ namespace
                 UINT message = base;
                 if (e.type == SDL_MOUSEBUTTONUP)
                     message = base + 1;
-                else if (s_doubleClicks.Press(hwnd, e.button.button, e.button.x, e.button.y, e.button.timestamp) &&
+                else if (s_doubleClicks.Press(hwnd, e.button.button, e.button.x, e.button.y,
+                                              s_pressTimeKnown ? s_pressTime : e.button.timestamp) &&
                          (record->windowClass->style & CS_DBLCLKS))
                     message = base + 2;
                 Post(hwnd, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
@@ -270,6 +279,8 @@ namespace
         InstanceLinkServe();
         if (!SDL_WasInit(SDL_INIT_EVENTS))
             return;
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            WatchWindowSystemEvents();
         SDL_PumpEvents();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)

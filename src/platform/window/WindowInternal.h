@@ -64,3 +64,9 @@ HWND RemoteFindWindow(const char* className, const char* title);
 BOOL RemoteIsIconic(HWND hwnd);
 BOOL RemoteShowWindow(HWND hwnd, int command);
 BOOL RemoteSetForegroundWindow(HWND hwnd);
+
+// Window-system events reach the pump, so that presses carry the window system's time.
+void WatchWindowSystemEvents();
+// The window system's time of the button press whose SDL event follows this one; false for any
+// other event.
+bool WindowSystemPressTime(const SDL_Event& event, DWORD* time);
