@@ -58,6 +58,15 @@ read_log() {
   done
   log_partial+=$line
 }
+# forget_log: the next reads start a new log from its beginning (for a program started again).
+forget_log() {
+  [ -z "$log_fd" ] || exec {log_fd}<&-
+  log_fd=
+  log_lines=()
+  log_partial=
+  counted_to=()
+  counted_lines=()
+}
 # count PATTERN: sets `counted` to the number of the log's lines that match the pattern (extended
 # regular expression).
 counted=0

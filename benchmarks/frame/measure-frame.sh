@@ -35,7 +35,7 @@ out=$(cd "$out" && pwd)
 for f in vandrel game.so libplatform.so data; do ln -s "$bin/$f" "$out/bin/$f"; done
 # A copy of the data (the file system does not follow links to folders), the level replaced.
 rm -rf "$out/bin/Data"
-cp -r "$bin/Data" "$out/bin/Data"
+cp -rL "$bin/Data" "$out/bin/Data"
 {
   cat content/maps/technologymap.map
   kinds=(MixedFighter StrongKicker StrongPuncher LightKicker)
@@ -45,7 +45,6 @@ cp -r "$bin/Data" "$out/bin/Data"
   done
 } >"$out/technologymap.map"
 "$compiler" "$out/technologymap.map" "$out/bin/Data/maps/technologymap.bsp" >/dev/null
-printf '[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n' >"$out/bin/vandrel.ini"
 
 log=$out/bin/vandrel.log
 fail() {
@@ -66,6 +65,9 @@ main_thread_ticks() { sed 's/^.*) //' "/proc/$game_pid/task/$game_pid/stat" | aw
 run() {
   local scene=$1 threads=$2
   rm -f "$out/frames.txt" "$log"
+  forget_log
+  # The program writes its settings back when it ends: each run starts from these.
+  printf '[Graphics]\nWindowed=1\nWidth=1024\nHeight=768\nBpp=32\n' >"$out/bin/vandrel.ini"
   (
     cd "$out/elsewhere"
     export XDG_RUNTIME_DIR=$out/session VANDREL_INSTANCE_SCOPE=measure-$$ CI=1 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
