@@ -289,6 +289,93 @@ TEST(ImageDecode, DdsSizesAreCheckedAgainstTheFileFirst)
     EXPECT_TRUE(ReadInfo(dds.data(), dds.size(), info, error)) << error;
 }
 
+namespace
+{
+    // A PNG of chunks; checksums are not checked.
+    struct PngWriter
+    {
+        std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+        void Chunk(const char* type, const std::vector<uint8_t>& data, uint32_t length)
+        {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(uint8_t(length >> shift));
+            bytes.insert(bytes.end(), type, type + 4);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            bytes.insert(bytes.end(), 4, 0);
+        }
+        void Chunk(const char* type, const std::vector<uint8_t>& data) { Chunk(type, data, uint32_t(data.size())); }
+    };
+
+    // The image data of one RGBA pixel: a zlib stream of one stored block holding the row.
+    std::vector<uint8_t> OnePixelData(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        const std::vector<uint8_t> row = {0, r, g, b, a};
+        std::vector<uint8_t> z = {0x78, 0x01, 0x01, 5, 0, 0xFA, 0xFF};
+        z.insert(z.end(), row.begin(), row.end());
+        uint32_t s1 = 1, s2 = 0;
+        for (uint8_t v : row)
+            s1 = (s1 + v) % 65521, s2 = (s2 + s1) % 65521;
+        const uint32_t adler = s2 << 16 | s1;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            z.push_back(uint8_t(adler >> shift));
+        return z;
+    }
+
+    const std::vector<uint8_t> kOnePixelHeader = {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0};
+}
+
+TEST(ImageDecode, PngChunksMustLieInsideTheFile)
+{
+    PngWriter whole;
+    whole.Chunk("IHDR", kOnePixelHeader);
+    whole.Chunk("IDAT", OnePixelData(0x11, 0x22, 0x33, 0x44));
+    whole.Chunk("IEND", {});
+
+    // 89 bytes whose image data chunk claims almost 2 GiB.
+    PngWriter huge;
+    huge.Chunk("IHDR", kOnePixelHeader);
+    huge.Chunk("IDAT", std::vector<uint8_t>(44, 0), 0x7FFFFFF0u);
+    ASSERT_EQ(huge.bytes.size(), 89u);
+
+    // The image data chunk's length one byte past what the file holds after its header.
+    auto oneByteLong = whole.bytes;
+    oneByteLong[33 + 3] = uint8_t(whole.bytes.size() - (33 + 8) - 4 + 1);
+    auto noEnd = whole.bytes;
+    noEnd.resize(noEnd.size() - 12);
+    auto cutInTheData = whole.bytes;
+    cutInTheData.resize(33 + 8 + 6);
+    auto trailing = whole.bytes;
+    trailing.insert(trailing.end(), {1, 2, 3});
+
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"whole", whole.bytes, true},
+        {"bytes after the end chunk", trailing, true},
+        {"a chunk length of almost 2 GiB", huge.bytes, false},
+        {"a chunk one byte longer than the file", oneByteLong, false},
+        {"cut inside the image data", cutInTheData, false},
+        {"no end chunk", noEnd, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Info info;
+        Image image;
+        std::string error;
+        EXPECT_EQ(ReadInfo(c.bytes.data(), c.bytes.size(), info, error), c.decodes) << error;
+        EXPECT_EQ(Decode(c.bytes.data(), c.bytes.size(), image, error), c.decodes) << error;
+        if (c.decodes)
+            EXPECT_EQ(image.pixels, std::vector<uint32_t>{0x44112233u});
+        else
+            EXPECT_EQ(error, "PNG file is truncated");
+    }
+}
+
 TEST(ImageDecode, ResampleToTheSameSizeHandsThePixelsBack)
 {
     std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6};

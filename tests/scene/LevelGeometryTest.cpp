@@ -5,6 +5,8 @@
 
 #include "scene/SceneTypes.h"
 
+#include <limits>
+
 using namespace SceneTest;
 using namespace Vandrel;
 
@@ -123,6 +125,57 @@ TEST_F(LevelGeometry, FacesWithoutLightOrTooBigForTheBufferGetNoLightmap)
     EXPECT_EQ(Texel(scene->GetLightmap(1), 128, 1), 0xFF5A5A5Au);
     EXPECT_EQ(scene->GetLightmap(2), nullptr);
     EXPECT_NE(Errors().find("face 2 needs a lightmap of 128 x 128 samples"), std::string::npos) << Errors();
+}
+
+TEST_F(LevelGeometry, FacesWhoseTextureBoxIsNotRepresentableGetNoLightmap)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        float s[4];
+        float x0, x1;
+        bool lightmap;
+    } cases[] = {
+        {"just inside the 16-bit extents", {1, 0, 0, 0}, 32736, 32752, true},
+        {"past the 16-bit extents", {1, 0, 0, 0}, 32760, 32770, false},
+        {"a span wider than the 16-bit size", {1, 0, 0, 0}, -20000, 20000, false},
+        {"past the int range", {1, 0, 0, 0}, 0, 3e9f, false},
+        {"spanning past the int range both ways", {1, 0, 0, 0}, -2.1e10f, 2.1e10f, false},
+        {"far below zero", {1, 0, 0, -3e10f}, 0, 64, false},
+        {"a huge texture vector", {1e30f, 0, 0, 0}, 0, 64, false},
+        {"an infinite offset", {1, 0, 0, inf}, 0, 64, false},
+        {"a NaN texture vector", {nan, 0, 0, 0}, 0, 64, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Face 0 is the one under test, face 1 an ordinary lit face under the same points.
+        FaceLevel level;
+        level.AddTexInfo("base/wall");
+        std::copy(c.s, c.s + 4, level.texInfos[0].s);
+        level.AddTexInfo("base/wall");
+        level.faces.push_back({c.x0, 0, c.x1, 16, 0, 0, {0, 255, 255, 255}});
+        level.faces.push_back({0, 0, 32, 16, 1, 0, {0, 255, 255, 255}});
+        level.lighting.assign(3 * 2 * 3, 51);
+        ClearErrors();
+        Load(level);
+
+        EXPECT_EQ(scene->GetLightmap(0) != nullptr, c.lightmap);
+        ASSERT_NE(scene->GetLightmap(1), nullptr);
+        const bool warned = Errors().find("face 0 has texture coordinates out of range") != std::string::npos;
+        EXPECT_EQ(warned, !c.lightmap) << Errors();
+        if (!c.lightmap)
+        {
+            // The light below a point comes from the ordinary face; far away, from none.
+            D3DXVECTOR4 colour(0.5f, 0.5f, 0.5f, 0);
+            scene->LightPoint(&colour, D3DXVECTOR3(8, 8, 100));
+            EXPECT_NEAR(colour.x, 0.2f, 1e-5f);
+            colour = D3DXVECTOR4(0.5f, 0.5f, 0.5f, 0);
+            scene->LightPoint(&colour, D3DXVECTOR3(1e10f, 8, 100));
+            EXPECT_EQ(colour, D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1));
+        }
+    }
 }
 
 TEST_F(LevelGeometry, NormalsAndTangentsComeFromTheFacePlane)

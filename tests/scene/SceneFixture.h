@@ -182,6 +182,7 @@ namespace SceneTest
         }
 
         std::string Errors() const { return m_err.str(); }
+        void ClearErrors() { m_err.str(""); }
 
         std::unique_ptr<Vandrel::BspSceneManager> scene;
 

@@ -110,11 +110,39 @@ namespace ImageDecode
             return true;
         }
 
+        uint32_t Read32BigEndian(const uint8_t* p)
+        {
+            return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        }
+
+        // True when every chunk of a PNG file up to its end chunk lies inside the file: a length
+        // past the end would have stb_image size its image data buffer by that length first.
+        bool PngChunksComplete(const uint8_t* p, size_t size)
+        {
+            for (uint64_t pos = 8;;)
+            {
+                if (size - pos < 8)
+                    return false;
+                const uint64_t length = Read32BigEndian(p + pos);
+                if (std::memcmp(p + pos + 4, "IEND", 4) == 0)
+                    return true;
+                pos += 8;
+                if (length + 4 > size - pos)   // the data and its checksum
+                    return false;
+                pos += length + 4;
+            }
+        }
+
         // Refuses what stb_image would read wrongly: BMP and TGA files that hold fewer pixels than
         // their headers promise (it fills the missing ones with zeros), JPEG files with a Huffman
-        // table it would overrun.
+        // table it would overrun, PNG files whose chunks run past their end.
         bool CheckComplete(FileFormat format, const uint8_t* p, size_t size, std::string& error)
         {
+            if (format == FileFormat::Png && !PngChunksComplete(p, size))
+            {
+                error = "PNG file is truncated";
+                return false;
+            }
             if (format == FileFormat::Jpg && !JpegHuffmanTablesFit(p, size))
             {
                 error = "JPEG file has a bad Huffman table";

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -27,6 +28,25 @@ namespace Vandrel
             while (n < 4 && face.styles[n] != 255)
                 ++n;
             return n;
+        }
+
+        // The face's box in lightmap samples, from the least and greatest texture coordinates of
+        // its vertices: false unless it is finite, not empty, and its texel bounds and size fit the
+        // 16-bit extents. Checked on the floats, before anything is converted.
+        bool SampleBox(const D3DXVECTOR2& minUv, const D3DXVECTOR2& maxUv, int lo[2], int hi[2])
+        {
+            const float low[2] = {std::floor(minUv.x / 16), std::floor(minUv.y / 16)};
+            const float high[2] = {std::ceil(maxUv.x / 16), std::ceil(maxUv.y / 16)};
+            for (int a = 0; a < 2; ++a)
+            {
+                const bool fits = low[a] * 16 >= INT16_MIN && high[a] * 16 <= INT16_MAX && high[a] >= low[a] &&
+                                  (high[a] - low[a]) * 16 <= INT16_MAX;   // false for NaN too
+                if (!fits)
+                    return false;
+            }
+            for (int a = 0; a < 2; ++a)
+                lo[a] = int(low[a]), hi[a] = int(high[a]);
+            return true;
         }
     }
 
@@ -113,13 +133,14 @@ namespace Vandrel
                         v.normal[a] += sign * plane.normal[a];
                     ++faceCounts[size_t(i)];
                 }
+                // A face without a representable box gets one no point lies in.
                 FaceExtents& extents = m_faceExtents[size_t(f)];
-                const float lo[2] = {std::floor(minUv.x / 16), std::floor(minUv.y / 16)};
-                const float hi[2] = {std::ceil(maxUv.x / 16), std::ceil(maxUv.y / 16)};
+                int lo[2], hi[2];
+                const bool boxed = SampleBox(minUv, maxUv, lo, hi);
                 for (int a = 0; a < 2; ++a)
                 {
-                    extents.mins[a] = int16_t(int(lo[a] * 16));
-                    extents.size[a] = int16_t(int((hi[a] - lo[a]) * 16));
+                    extents.mins[a] = boxed ? int16_t(lo[a] * 16) : int16_t(0);
+                    extents.size[a] = boxed ? int16_t((hi[a] - lo[a]) * 16) : int16_t(-1);
                 }
                 BuildFaceLightmap(f, minUv, maxUv, vertices + face.firstEdge, colourMap);
             }
@@ -159,8 +180,8 @@ namespace Vandrel
                                             FaceVertex* vertices, Texture* colourMap)
     {
         const BspFace& face = *m_level.GetFace(f);
-        const int lo[2] = {int(std::floor(minUv.x / 16)), int(std::floor(minUv.y / 16))};
-        const int hi[2] = {int(std::ceil(maxUv.x / 16)), int(std::ceil(maxUv.y / 16))};
+        int lo[2] = {0, 0}, hi[2] = {-1, -1};
+        const bool boxed = SampleBox(minUv, maxUv, lo, hi);
         const int w = hi[0] - lo[0] + 1, h = hi[1] - lo[1] + 1;
         const unsigned tw = NextPowerOfTwo(unsigned(w)), th = NextPowerOfTwo(unsigned(h));
         const bool lit = face.lightOffset != -1;
@@ -168,7 +189,7 @@ namespace Vandrel
         for (int i = 0; i < face.numEdges; ++i)
         {
             FaceVertex& v = vertices[i];
-            if (lit)
+            if (lit && boxed)
             {
                 v.lightmapUv[0] = (v.uv[0] - float(lo[0] * 16) + 8) / float(tw * 16);
                 v.lightmapUv[1] = (v.uv[1] - float(lo[1] * 16) + 8) / float(th * 16);
@@ -176,9 +197,15 @@ namespace Vandrel
             v.uv[0] /= width;
             v.uv[1] /= height;
         }
-        if (!lit || w <= 0 || h <= 0)
+        if (!lit || face.numEdges <= 0)
             return;
-        if (int64_t(w) * h >= int64_t(MAX_LIGHTMAP_SIDE) * MAX_LIGHTMAP_SIDE)
+        if (!boxed)
+        {
+            std::cerr << "WARNING: face " << f << " has texture coordinates out of range; it is drawn without a lightmap"
+                      << std::endl;
+            return;
+        }
+        if (w * h >= MAX_LIGHTMAP_SIDE * MAX_LIGHTMAP_SIDE)
         {
             std::cerr << "WARNING: face " << f << " needs a lightmap of " << w << " x " << h
                       << " samples, too many; it is drawn without one" << std::endl;

@@ -1,6 +1,8 @@
 // The light colour at a point: the lightmap sample of the first face below it.
 #include "scene/BspSceneManager.h"
 
+#include <cmath>
+
 namespace Vandrel
 {
     void BspSceneManager::LightPoint(D3DXVECTOR4* colour, const D3DXVECTOR3& p)
@@ -42,13 +44,13 @@ namespace Vandrel
             const BspFace& face = *m_level.GetFace(f);
             const BspTexInfo& ti = *m_level.GetTexInfo(face.texInfo);
             const FaceExtents& e = m_faceExtents[size_t(f)];
-            const int s = int(ti.s[0] * mid.x + ti.s[1] * mid.y + ti.s[2] * mid.z + ti.s[3]);
-            const int t = int(ti.t[0] * mid.x + ti.t[1] * mid.y + ti.t[2] * mid.z + ti.t[3]);
-            if (s < e.mins[0] || t < e.mins[1])
+            // The point's texel, compared as a float: only one inside the face's box (never NaN)
+            // becomes an integer.
+            const float s = std::trunc(ti.s[0] * mid.x + ti.s[1] * mid.y + ti.s[2] * mid.z + ti.s[3]);
+            const float t = std::trunc(ti.t[0] * mid.x + ti.t[1] * mid.y + ti.t[2] * mid.z + ti.t[3]);
+            if (!(s >= e.mins[0] && s <= e.mins[0] + e.size[0] && t >= e.mins[1] && t <= e.mins[1] + e.size[1]))
                 continue;
-            int ds = s - e.mins[0], dt = t - e.mins[1];
-            if (ds > e.size[0] || dt > e.size[1])
-                continue;
+            int ds = int(s) - e.mins[0], dt = int(t) - e.mins[1];
             if (face.lightOffset == -1)
                 return 0;
             ds >>= 4, dt >>= 4;
