@@ -40,6 +40,8 @@ seed texture_file fuzz/corpus/picture_decode "$data/pics" "$data/env" "$data/tex
 seed wal_file "$data"/textures/base/*.wal
 seed font_file "$data/fonts"
 seed x_hierarchy fuzz/corpus/x_model
+seed scene_level "$data/maps"
+seed engine_model fuzz/corpus/x_model fuzz/corpus/x_hierarchy
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
