@@ -233,3 +233,30 @@ TEST_F(EngineStartup, ACopyOnAnotherDisplayOfTheSameSessionStarts)
     first.Signal(SIGTERM);
     EXPECT_EQ(first.WaitExit(), 0);
 }
+
+TEST_F(EngineStartup, ModelsAndParticleSystemsTheGameNeverDeletedGoAtShutdownWithAWarningEach)
+{
+    ProgramSandbox box(Stub("objects"));
+    box.WriteIni("[Graphics]\nWindowed=1\nWidth=640\nHeight=480\nBpp=32\n");
+    // Two models and one spiral forgotten; the second spiral the game deletes itself.
+    ProgramRun run(box, {"/stub_model", "male,0,0,0,1,0,idle", "/stub_forget", "/stub_model", "male,0,0,0,1,0,idle",
+                         "/stub_spiral", "0,0,0", "/stub_forget", "/stub_spiral", "0,0,0"});
+    ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log() << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
+    const std::string log = box.Log();
+    const std::string model = "WARNING: Model instance was never deleted!!!\n";
+    const std::string system = "WARNING: Particle system was never deleted!!!\n";
+    const size_t shutdown = log.find("stub: shutdown after");
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    EXPECT_NE(log.find(model + model + system, shutdown), std::string::npos) << log;
+    const auto count = [&log](const std::string& line) {
+        int n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("stub: forget\n"), 2) << log;
+    EXPECT_EQ(count(model), 2) << log;
+    EXPECT_EQ(count(system), 1) << log;
+}

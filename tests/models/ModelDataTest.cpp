@@ -253,6 +253,7 @@ TEST_F(ModelDataTest, APictureDrawnAsItIsKeepsItWhenAnotherModelMakesItsNormalMa
 TEST_F(ModelDataTest, LongChainsOfSiblingFramesLoadAndMakeInstances)
 {
     constexpr int kFrames = 200000;
+    WriteModel("models/tip.x", "Frame Tip {}\n");
     // As children of one frame and as top-level frames.
     for (const bool topLevel : {false, true})
     {
@@ -260,6 +261,11 @@ TEST_F(ModelDataTest, LongChainsOfSiblingFramesLoadAndMakeInstances)
         for (int i = 0; i < kFrames; ++i)
             text += "Frame F" + std::to_string(i) + " {}\n";
         text += topLevel ? "" : "}\n";
+        // The chain under one frame is animated: its last frame moves 6 along x in 0.5 s.
+        const std::string lastName = "F" + std::to_string(kFrames - 1);
+        if (!topLevel)
+            text += "AnimationSet slide {\n Animation { { " + lastName +
+                    " } AnimationKey { 2; 2; 0; 3; 0,0,0;;, 2400; 3; 6,0,0;;; } }\n}\n";
         const std::string name = topLevel ? "models/wide.x" : "models/long.x";
         WriteModel(name, text);
 
@@ -273,12 +279,31 @@ TEST_F(ModelDataTest, LongChainsOfSiblingFramesLoadAndMakeInstances)
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->GetName(), "F" + std::to_string(kFrames - 1)) << "in file order";
 
+        EXPECT_EQ(data->GetAnimController() != nullptr, !topLevel) << name;
+
         {
             Model model(name.c_str(), 0);
             model.SetPosition(D3DXVECTOR3(5, 0, 32));
             model.SetTime(0.0);
-            const String lastName = ("F" + std::to_string(kFrames - 1)).c_str();
-            EXPECT_EQ(*model.GetBonePosition(lastName), *model.GetBonePosition("F0")) << name;
+            EXPECT_EQ(*model.GetBonePosition(lastName.c_str()), *model.GetBonePosition("F0")) << name;
+            // Hung under the last frame, another model follows it.
+            Model tip("tip", 1);
+            model.AttachModel(lastName.c_str(), &tip);
+            model.SetPosition(D3DXVECTOR3(5, 7, 32));
+            model.SetTime(0.0);
+            EXPECT_EQ(*tip.GetBonePosition("Tip"), *model.GetBonePosition(lastName.c_str())) << name;
+            model.DetachModel(&tip);
+            if (!topLevel)
+            {
+                model.SetTrackAnimation(0, "slide");
+                model.SetTrackWeight(0, 1.0f);
+                model.SetTrackSpeed(0, 1.0f);
+                model.SetTrackEnable(0, true);
+                model.SetTime(0.25);
+                // Half way; facing +x, the model's +x is the world's +y.
+                const D3DXVECTOR3 moved = *model.GetBonePosition(lastName.c_str()) - *model.GetBonePosition("F0");
+                EXPECT_NEAR(moved.y, 3.0f, 1e-4f) << "the animation reaches the last frame";
+            }
             EXPECT_EQ(model.FindBoneTouching(OrientedBox{}), "") << "no frame has a box";
             model.FitExtentsToMesh();
             model.Render();

@@ -5,7 +5,8 @@
 // "stub_view" (eye and target, "x,y,z,x,y,z") and "stub_tint" (a colour in hex), and runs the
 // command line's console commands as the game does; 6 the same camera and the world objects: a
 // model posed by an animation and stepped on, a tractor beam's spiral and a sweeping trail, made
-// by the console commands "stub_model", "stub_advance", "stub_spiral" and "stub_trail".
+// by the console commands "stub_model", "stub_advance", "stub_spiral" and "stub_trail"; and
+// "stub_forget", which leaves the model and the spiral undeleted.
 #include "ConsoleFunc1.h"
 #include "interface/IEngine.h"
 #include "interface/IGame.h"
@@ -88,6 +89,7 @@ namespace
             g_engine->AddConsoleFunction("stub_advance", Vandrel::CreateConsoleFunc(this, &WorldObjects::Advance));
             g_engine->AddConsoleFunction("stub_spiral", Vandrel::CreateConsoleFunc(this, &WorldObjects::MakeSpiral));
             g_engine->AddConsoleFunction("stub_trail", Vandrel::CreateConsoleFunc(this, &WorldObjects::MakeTrail));
+            g_engine->AddConsoleFunction("stub_forget", Vandrel::CreateConsoleFunc(this, &WorldObjects::Forget));
         }
 
         // "name,x,y,z,fx,fy,animation": the model with its box centred at x, y, z, facing (fx, fy),
@@ -173,6 +175,15 @@ namespace
             m_trail->SetAlpha(BYTE(colour >> 24));
             m_trailRows = 0;
             std::cerr << "stub: trail " << text << std::endl;
+            return "";
+        }
+
+        // The model and the spiral are left to the engine: the game never deletes them.
+        String Forget(String)
+        {
+            m_model = nullptr;
+            m_spiral = nullptr;
+            std::cerr << "stub: forget" << std::endl;
             return "";
         }
 

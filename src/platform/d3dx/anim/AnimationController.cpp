@@ -16,13 +16,13 @@ namespace platform::anim
         if (!name)
             return D3DERR_INVALIDCALL;
         Output* output = nullptr;
-        for (Output& o : m_outputs)
-            if (o.name == name)
-                output = &o;
-        if (!output)
+        if (const auto found = m_outputIndex.find(name); found != m_outputIndex.end())
+            output = &m_outputs[found->second];
+        else
         {
             if (m_outputs.size() >= m_maxOutputs)
                 return D3DERR_INVALIDCALL;
+            m_outputIndex.emplace(name, m_outputs.size());
             output = &m_outputs.emplace_back();
             output->name = name;
             for (Track& t : m_tracks)
@@ -169,6 +169,7 @@ namespace platform::anim
         if (!clone)
             return E_OUTOFMEMORY;
         clone->m_outputs = m_outputs;
+        clone->m_outputIndex = m_outputIndex;
         for (const auto& set : m_sets)
             clone->RegisterAnimationSet(set.Get());
         for (size_t i = 0; i < m_tracks.size() && i < clone->m_tracks.size(); ++i)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::anim
@@ -120,6 +121,8 @@ namespace platform::anim
 
         UINT m_maxOutputs, m_maxSets, m_maxEvents;
         std::vector<Output> m_outputs;
+        // Each output's place in m_outputs by its name, so that registering does not grow with them.
+        std::unordered_map<std::string, size_t> m_outputIndex;
         std::vector<ComRef<ID3DXAnimationSet>> m_sets;
         std::vector<Track> m_tracks;
         std::vector<Event> m_events;

@@ -48,6 +48,8 @@ namespace platform::anim
     KeyframedAnimationSet::KeyframedAnimationSet(std::string name, std::vector<Animation> animations)
         : m_name(std::move(name)), m_animations(std::move(animations))
     {
+        for (UINT i = 0; i < m_animations.size(); ++i)
+            m_indexOf.emplace(m_animations[i].name, i);
         for (const Animation& a : m_animations)
         {
             if (!a.scales.empty())
@@ -81,13 +83,11 @@ namespace platform::anim
     {
         if (!name || !index)
             return D3DERR_INVALIDCALL;
-        for (UINT i = 0; i < m_animations.size(); ++i)
-            if (m_animations[i].name == name)
-            {
-                *index = i;
-                return D3D_OK;
-            }
-        return D3DERR_NOTFOUND;
+        const auto found = m_indexOf.find(name);
+        if (found == m_indexOf.end())
+            return D3DERR_NOTFOUND;
+        *index = found->second;
+        return D3D_OK;
     }
 
     HRESULT KeyframedAnimationSet::GetSRT(DOUBLE periodicPosition, UINT animation, D3DXVECTOR3* scale,

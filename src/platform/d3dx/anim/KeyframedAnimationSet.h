@@ -6,6 +6,7 @@
 #include "platform/d3dx9anim.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::anim
@@ -43,6 +44,8 @@ namespace platform::anim
     private:
         std::string m_name;
         std::vector<Animation> m_animations;
+        // The first animation of each name, so that a lookup does not grow with the set.
+        std::unordered_map<std::string, UINT> m_indexOf;
         double m_period = 0.0;
     };
 }
