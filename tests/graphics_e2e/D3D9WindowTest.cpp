@@ -419,8 +419,8 @@ TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
 }
 
 // The window shows the frame as drawn, or through the gamma ramp when the window system leaves
-// the ramp to the device (a windowed one), whether the back buffer is the window's own buffer
-// (discarded at Present) or one of its own (kept); the back buffer holds what was drawn either way.
+// the ramp to the device (a windowed one), whether the back buffer was the window's own buffer
+// (discarded at Present, no ramp) or one of its own; the back buffer holds what was drawn.
 TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
 {
     D3DGAMMARAMP identity, inverse;
@@ -448,7 +448,6 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
         pp.SwapEffect = c.effect;
         ASSERT_EQ(device->Reset(&pp), D3D_OK);
-        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD);
         device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, c.ramp);
         EXPECT_EQ(D3D9TestGammaInBackend(device), c.ramp == &inverse);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0x20, 0x40, 0x60), 1.0f, 0);
@@ -466,6 +465,8 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         EXPECT_EQ(pixel(15, 15), c.quad) << std::hex << pixel(15, 15);
         EXPECT_EQ(pixel(9, 15), c.background);
         EXPECT_EQ(pixel(799, 599), c.background);
+        // The window holds the next frame itself only where nothing is done to it on the way.
+        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && c.ramp == &identity);
         // Discarded, the next frame starts from black; kept, from this one.
         EXPECT_EQ(At(ReadBack(800, 600), 800, 400, 300),
                   c.effect == D3DSWAPEFFECT_DISCARD ? 0xFF000000u : 0xFF204060u);

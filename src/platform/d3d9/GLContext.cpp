@@ -224,8 +224,9 @@ namespace d3d9
     bool GLRenderer::WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight) const
     {
         // The window's buffer is single-sampled and without alpha; what is shown of a discarded
-        // frame is never read again.
-        return m_windowHasDepthStencil && m_samples == 0 && m_params.SwapEffect == D3DSWAPEFFECT_DISCARD &&
+        // frame is never read again; a ramp of the device's own needs a pass of its own.
+        return m_windowHasDepthStencil && m_samples == 0 && !m_gammaInBackend &&
+               m_params.SwapEffect == D3DSWAPEFFECT_DISCARD &&
                m_params.BackBufferFormat != D3DFMT_A8R8G8B8 && drawableWidth == int(m_params.BackBufferWidth) &&
                drawableHeight == int(m_params.BackBufferHeight);
     }
@@ -234,22 +235,6 @@ namespace d3d9
     {
         DestroyTargets();
         const GLsizei w = GLsizei(m_params.BackBufferWidth), h = GLsizei(m_params.BackBufferHeight);
-        bool complete = true;
-        if (!inWindow)
-        {
-            glGenRenderbuffers(1, &m_colour);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, w, h);
-            glGenRenderbuffers(1, &m_depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, w, h);
-            glGenFramebuffers(1, &m_fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-            complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        }
-
         glGenTextures(1, &m_resolveTexture);
         glBindTexture(GL_TEXTURE_2D, m_resolveTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
@@ -262,6 +247,27 @@ namespace d3d9
         glBindFramebuffer(GL_FRAMEBUFFER, m_resolveFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_resolveTexture, 0);
         const bool resolveComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool complete = true;
+        if (!inWindow)
+        {
+            glGenRenderbuffers(1, &m_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, w, h);
+            glGenFramebuffers(1, &m_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+            // Single-sampled, the back buffer is the texture the present pass reads.
+            if (m_samples == 0)
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_resolveTexture, 0);
+            else
+            {
+                glGenRenderbuffers(1, &m_colour);
+                glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, w, h);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+            complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         // A fresh back buffer starts black, as the window's does.
         glDisable(GL_SCISSOR_TEST);

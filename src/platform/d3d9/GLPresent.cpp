@@ -121,9 +121,13 @@ void main()
 
     void GLRenderer::DrawThroughRamp(GLint w, GLint h, GLint dw, GLint dh)
     {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // A single-sampled frame buffer object draws into the texture read here already.
+        if (m_fbo == 0 || m_samples > 0)
+        {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         PlainPass();
         DisableVertexInputs();
@@ -169,10 +173,10 @@ void main()
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         SDL_GL_SwapWindow(m_window);
-        // A window grown or shrunk from the back buffer's size can no longer hold it, and one
-        // back to that size can again.
-        if ((m_fbo == 0) != WindowCanHoldBackBuffer(dw, dh))
-            CreateTargets(!m_fbo);
+        // A window grown or shrunk from the back buffer's size, or a ramp now applied here, and
+        // the window can no longer hold the back buffer; back as they were, it can again.
+        if (const bool hold = WindowCanHoldBackBuffer(dw, dh); (m_fbo == 0) != hold)
+            CreateTargets(hold);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         if (discard)
         {
