@@ -5,7 +5,6 @@
 #include "entities/Door.h"
 #include "entities/Elevator.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/Piston.h"
 #include "core/GameGlobals.h"
 #include "physics/PhysicsWorld.h"
@@ -24,6 +23,7 @@ namespace
         Runner(int id, const D3DXVECTOR3& at) : Entity("runner", id, &at, 0) {}
         void OnTouch(Entity*) override {}
         void Update(float) override {}
+        MoveState* GetMoveState() override { return &state; }
         MoveState state = MS_Falling;
     };
 
@@ -31,11 +31,6 @@ namespace
     {
         LevelPhysics::LevelEngine engine("technologymap");
         engine.Install();
-        g_LevelHooks = LevelHooks();
-        g_LevelHooks.moveStateOf = [](Entity* e) {
-            Runner* r = dynamic_cast<Runner*>(e);
-            return r ? &r->state : nullptr;
-        };
         auto physics = std::make_unique<PhysicsWorld>();
         auto handler = std::make_unique<EntityHandler>();
         g_PhysicsWorld = physics.get();
@@ -69,7 +64,6 @@ namespace
         handler.reset();
         g_EntityHandler = nullptr;
         g_PhysicsWorld = nullptr;
-        g_LevelHooks = LevelHooks();
     }
     BENCHMARK(PhysicsStep)->Unit(benchmark::kMicrosecond);
 }

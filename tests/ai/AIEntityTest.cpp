@@ -1,6 +1,7 @@
 #include "AIFixture.h"
 
 #include "entities/Trigger.h"
+#include "entities/TriggerSystem.h"
 #include "platform/crt.h"
 
 #include <cmath>
@@ -86,6 +87,26 @@ TEST_F(AIEntityTest, ThePlayersTriggerReachesEveryFighterWithinItsCooldown)
     Step(109);
     for (AIEntity* fighter : fighters)
         EXPECT_NE(BehaviourOf(fighter), ST_Locate);
+}
+
+TEST_F(AIEntityTest, TheTriggerSystemsStepOffersEachFighterTheTriggersOnceItsCooldownRunsOut)
+{
+    std::vector<AIEntity*> fighters;
+    for (int i = 0; i < 3; ++i)
+        fighters.push_back(Spawn(2192, D3DXVECTOR3(-200, -60 + 60.0f * i, 40)));
+    // Each fighter counts its cooldown down in its own step; the trigger system's step after it
+    // offers the triggers once it has run out, which starts the cooldown again.
+    std::vector<bool> offered(fighters.size(), false);
+    for (int step = 0; step < 110; ++step)
+    {
+        Step();
+        for (size_t i = 0; i < fighters.size(); ++i)
+        {
+            EXPECT_GE(fighters[i]->GetTriggerCooldown(), 0.0f) << "fighter " << i << " step " << step;
+            offered[i] = offered[i] || fighters[i]->GetTriggerCooldown() == TriggerSystem::kAICooldown;
+        }
+    }
+    EXPECT_EQ(offered, std::vector<bool>(fighters.size(), true));
 }
 
 TEST_F(AIEntityTest, RotatingAboutAnAxisFollowsTheRightHand)

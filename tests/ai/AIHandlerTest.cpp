@@ -4,10 +4,11 @@
 
 #include "ai/AIHandler.h"
 #include "ai/SpawnNode.h"
+#include "combat/Character.h"
+#include "combat/CharacterProfiles.h"
 #include "core/GameGlobals.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "paths/PathGroup.h"
 
 #include "EntParser.h"
@@ -48,41 +49,32 @@ namespace
         std::unique_ptr<AIHandler> handler;
     };
 
-    // The level's player, as far as the handler looks at it.
-    class PlayerBody : public Entity
-    {
-    public:
-        PlayerBody(int id, const D3DXVECTOR3& origin) : Entity("mainfem", id, &origin, 0.0f) {}
-        void OnTouch(Entity*) override {}
-        void Update(float) override {}
-    };
-
-    PlayerSpawn MakePlayerBody(int id, const D3DXVECTOR3& position, float)
-    {
-        PlayerSpawn spawn;
-        spawn.entity = new PlayerBody(id, position);
-        return spawn;
-    }
-
-    // A level with a player at (50, -20, 32) for the handler.
+    // A level with a player at (50, -20, 32) for the handler, which reads the level's spawn points.
     class AIHandlerLevelTest : public AIHandlerTest
     {
     protected:
         void SetUp() override
         {
             AIHandlerTest::SetUp();
-            g_LevelHooks.makePlayer = &MakePlayerBody;
+            profiles.LoadDefaults();
+            g_CharacterProfiles = &profiles;
+            g_AIHandler = handler.get();
             g_EntityHandler = &entities;
             entities.ParseEntities("{\n\"classname\" \"info_player_start\"\n\"origin\" \"50 -20 0\"\n}\n");
             ASSERT_NE(entities.GetPlayerEntity(), nullptr);
         }
         void TearDown() override
         {
+            entities.DestroyAllEntities();
             g_EntityHandler = nullptr;
-            g_LevelHooks.makePlayer = nullptr;
+            g_AIHandler = nullptr;
+            g_CharacterProfiles = nullptr;
+            delete g_HitSoundTable;
+            g_HitSoundTable = nullptr;
             AIHandlerTest::TearDown();
         }
 
+        CharacterProfiles profiles;
         EntityHandler entities;
     };
 }

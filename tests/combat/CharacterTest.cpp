@@ -106,7 +106,7 @@ TEST_F(CharacterTest, EachJumpPressGivesOneJumpUpToTheLimitBeforeLanding)
             if (character->m_params.m_jumpsUsed > before)
             {
                 ++jumps;
-                EXPECT_EQ(character->GetMoveState(), MS_Jump);
+                EXPECT_EQ(*character->GetMoveState(), MS_Jump);
                 EXPECT_EQ(character->m_impulseSpeed, 650.0f);
                 EXPECT_EQ(character->m_fallSpeed, 0.0f);
             }
@@ -290,7 +290,7 @@ TEST_F(CharacterTest, DashesOnTheGroundAndInTheAir)
             EXPECT_EQ(character->m_fallSpeed, 0.0f);
         const bool groundDash = c.dashed && !c.airborne;
         EXPECT_EQ(character->GetState(), groundDash ? AS_Dash : AS_Idle);
-        EXPECT_EQ(character->GetMoveState(), groundDash ? MS_Jump : (c.airborne ? MS_Falling : MS_Ground));
+        EXPECT_EQ(*character->GetMoveState(), groundDash ? MS_Jump : (c.airborne ? MS_Falling : MS_Ground));
         EXPECT_EQ(character->m_params.m_jumpsUsed, groundDash ? 1 : 0);
     }
 }

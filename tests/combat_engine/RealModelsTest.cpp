@@ -3,7 +3,6 @@
 
 #include "ai/AIEntity.h"
 #include "combat/AttackData.h"
-#include "combat/CharacterHooks.h"
 #include "combat/CharacterProfiles.h"
 #include "combat/CombatActionStorage.h"
 #include "combat/Player.h"
@@ -92,14 +91,12 @@ namespace
             store.BuildCombatData();
             g_CombatActionStorage = &store;
             g_EntityHandler = &handler;
-            InstallCharacterHooks();
         }
         void TearDown() override
         {
             if (!IsSkipped())
             {
                 handler.DestroyAllEntities();
-                RemoveCharacterHooks();
                 g_EntityHandler = nullptr;
                 g_CombatActionStorage = nullptr;
                 g_CharacterProfiles = nullptr;

@@ -1,5 +1,9 @@
 #include "LevelFixture.h"
 
+#include "ai/AIHandler.h"
+#include "ai/SpawnNode.h"
+#include "combat/CombatActionStorage.h"
+#include "combat/Player.h"
 #include "entities/ModelIds.h"
 #include "entities/Placeable.h"
 #include "paths/PathGroup.h"
@@ -15,13 +19,6 @@ namespace
 {
     class EntityHandlerTest : public LevelFixture
     {
-    protected:
-        void SetUp() override
-        {
-            LevelFixture::SetUp();
-            g_madePlayers.clear();
-            g_LevelHooks.makePlayer = &MakeBodyPlayer;
-        }
     };
 
     class CountingEntity : public Entity
@@ -35,6 +32,8 @@ namespace
         void Update(float) override
         {
             m_log->push_back(m_name);
+            if (finishOnUpdate)
+                finishOnUpdate->finished = true;
             if (spawnOnUpdate)
             {
                 spawnOnUpdate = false;
@@ -42,15 +41,13 @@ namespace
             }
         }
         bool spawnOnUpdate = false;
+        FakeParticleSystem* finishOnUpdate = nullptr;
 
     private:
         static inline const D3DXVECTOR3 kOrigin{0, 0, 0};
         std::vector<std::string>* m_log;
         std::string m_name;
     };
-
-    std::vector<std::string>* g_updateLog = nullptr;
-    void LogCombatEffects(float) { g_updateLog->push_back("combat"); }
 }
 
 TEST_F(EntityHandlerTest, SkippedAndUnknownClassesMakeNothingAndOnlyUnknownOnesAreReported)
@@ -94,9 +91,11 @@ TEST_F(EntityHandlerTest, DecorationsMatchTheirPrefixInAnyCase)
 TEST_F(EntityHandlerTest, PlayerStartRaisesTheOriginSetsUpTheCameraAndAnnouncesThePlayer)
 {
     Parse(Block("info_player_start", {{"origin", "100 200 0"}, {"angle", "90"}}));
-    ASSERT_EQ(g_madePlayers.size(), 1u);
-    Body* player = g_madePlayers[0];
+    ASSERT_EQ(EntitiesOf<Player>().size(), 1u);
+    Player* player = EntitiesOf<Player>()[0];
+    EXPECT_EQ(g_EntityHandler->GetPlayer(), player);
     EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), player);
+    EXPECT_EQ(static_cast<FakeModel*>(player->GetModel())->Name(), "mainfem");
     EXPECT_EQ(player->m_position, D3DXVECTOR3(100, 200, 32));
     EXPECT_NEAR(player->m_forward.y, 1.0f, 1e-5f);
     const int id = player->GetModel()->GetId();
@@ -121,20 +120,26 @@ TEST_F(EntityHandlerTest, PlayerStartRaisesTheOriginSetsUpTheCameraAndAnnouncesT
 TEST_F(EntityHandlerTest, ASecondPlayerStartMakesTheLaterOneThePlayerAndKeepsBoth)
 {
     Parse(Block("info_player_start") + Block("info_player_start", {{"origin", "50 0 0"}}));
-    ASSERT_EQ(g_madePlayers.size(), 2u);
-    EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), g_madePlayers[1]);
+    const std::vector<Player*> made = EntitiesOf<Player>();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), made[1]);
     EXPECT_EQ(g_EntityHandler->GetEntities().size(), 2u);
-    EXPECT_NE(g_madePlayers[0]->GetModel()->GetId(), g_madePlayers[1]->GetModel()->GetId());
+    EXPECT_NE(made[0]->GetModel()->GetId(), made[1]->GetModel()->GetId());
 }
 
-TEST_F(EntityHandlerTest, WithoutAPlayerMakerThePlayerStartIsReportedAndSkipped)
+TEST_F(EntityHandlerTest, WithoutThePlayersCharacterProfileThePlayerStartIsReportedAndSkipped)
 {
-    g_LevelHooks.makePlayer = nullptr;
-    const std::string err = Parse(Block("info_player_start"));
-    EXPECT_NE(err.find("info_player_start"), std::string::npos) << err;
-    EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
-    EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), nullptr);
-    EXPECT_TRUE(triggers().GetTriggers().empty());
+    CharacterProfiles none;
+    for (CharacterProfiles* profiles : {static_cast<CharacterProfiles*>(nullptr), &none})
+    {
+        g_CharacterProfiles = profiles;
+        const std::string err = Parse(Block("info_player_start"));
+        EXPECT_NE(err.find("info_player_start"), std::string::npos) << err;
+        EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
+        EXPECT_EQ(g_EntityHandler->GetPlayerEntity(), nullptr);
+        EXPECT_TRUE(triggers().GetTriggers().empty());
+    }
+    g_CharacterProfiles = &level->profiles;
 }
 
 TEST_F(EntityHandlerTest, AmbientSoundPlaysOnlyWithASoundPath)
@@ -148,41 +153,47 @@ TEST_F(EntityHandlerTest, AmbientSoundPlaysOnlyWithASoundPath)
     EXPECT_TRUE(g_EntityHandler->GetEntities().empty());
 }
 
-TEST_F(EntityHandlerTest, SpawnPointsGoToTheAIReaderAndPathVolumesToThePathManagerOnTheirBlock)
+TEST_F(EntityHandlerTest, SpawnPointsGoToTheAIHandlerAndPathVolumesToThePathManagerOnTheirBlock)
 {
-    static std::vector<std::string> read;
-    read.clear();
-    g_LevelHooks.readSpawnNode = [](Vandrel::EntParser& reader) {
-        char group;
-        reader.GetValue(&group, "group", '0');
-        read.push_back(std::string("node ") + group);
-    };
+    AIHandler ai;
+    g_AIHandler = &ai;
     PathManager paths;
     AddBrushModel(4, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(64, 64, 64));
-    Parse(Block("spawnnode", {{"group", "a"}}) + Block("pathvolume", {{"model", "*4"}, {"groupID", "a"}, {"boxID", "3"}}) +
-          Block("spawnnode"));
-    EXPECT_EQ(read, (std::vector<std::string>{"node a", "node 0"}));
+    Parse(Block("spawnnode", {{"group", "a"}, {"origin", "1 2 3"}}) +
+          Block("pathvolume", {{"model", "*4"}, {"groupID", "a"}, {"boxID", "3"}}) + Block("spawnnode"));
+    g_AIHandler = nullptr;
+    const PathGroup* spawnGroup = ai.GetPathManager().FindGroup('a');
+    ASSERT_NE(spawnGroup, nullptr);
+    ASSERT_EQ(spawnGroup->GetSpawnNodes().size(), 1u) << "the block without a group is no spawn point";
+    EXPECT_EQ(spawnGroup->GetSpawnNodes()[0]->m_origin, D3DXVECTOR3(1, 2, 3));
     ASSERT_NE(paths.FindGroup('a'), nullptr);
     EXPECT_NE(paths.FindGroup('a')->FindVolume('3'), nullptr);
 }
 
 TEST_F(EntityHandlerTest, UpdateStepsEntitiesThenCombatEffectsThenParticleSystemsAndSurvivesSpawning)
 {
+    CombatActionStorage store;
+    g_CombatActionStorage = &store;
     std::vector<std::string> log;
-    g_updateLog = &log;
-    g_LevelHooks.updateCombatEffects = &LogCombatEffects;
     auto* first = new CountingEntity(1, &log, "first");
     first->spawnOnUpdate = true;
     g_EntityHandler->AddEntity(first);
-    g_EntityHandler->AddEntity(new CountingEntity(2, &log, "second"));
+    auto* second = new CountingEntity(2, &log, "second");
+    g_EntityHandler->AddEntity(second);
     g_EntityHandler->AddParticleSystem(engine.CreateParticleSystem());
+    // A hit effect that the second entity's step finishes: the store retires it in the same step.
+    const Vandrel::ParticleParams effect = CombatActionStorage::MakeParticleParams("spark");
+    store.AddEffect(0, &effect);
+    ASSERT_EQ(engine.LiveParticleSystems().size(), 2u);
+    second->finishOnUpdate = engine.LiveParticleSystems()[1];
 
     g_EntityHandler->UpdateEntities(kDt);
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "spawned", "combat"}));
+    g_CombatActionStorage = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "spawned"}));
+    EXPECT_TRUE(store.GetEffects().empty()) << "the combat effects come after the entities";
     ASSERT_EQ(engine.LiveParticleSystems().size(), 1u);
     EXPECT_EQ(engine.LiveParticleSystems()[0]->updates, 1);
     EXPECT_FLOAT_EQ(engine.LiveParticleSystems()[0]->steppedTime, kDt);
-    g_updateLog = nullptr;
 }
 
 TEST_F(EntityHandlerTest, FindAndRemoveEntitiesById)

@@ -1,7 +1,6 @@
 // The level side of the game against the fake engine, without the whole game: the camera, the game
 // input, the physics world, the entity handler and the trigger system installed as the game's
-// singletons, a floor at z = 0, and entity texts built from blocks. The level hooks are reset
-// before and after each test.
+// singletons, a floor at z = 0, and entity texts built from blocks.
 #pragma once
 
 #include "FakeEngine.h"
@@ -35,27 +34,11 @@ namespace LevelTest
         void OnTouch(Entity* other) override { touchedBy.push_back(other); }
         void Update(float) override { ++updates; }
         void HandleInput(InputFlags, int, int) override {}
+        MoveState* GetMoveState() override { return &state; }
         std::vector<Entity*> touchedBy;
         MoveState state = MS_Ground;
         int updates = 0;
     };
-
-    inline MoveState* BodyMoveState(Entity* entity)
-    {
-        Body* body = dynamic_cast<Body*>(entity);
-        return body ? &body->state : nullptr;
-    }
-
-    // The players MakeBodyPlayer made, in order.
-    inline std::vector<Body*> g_madePlayers;
-
-    // A player maker for the level hooks: a Body.
-    inline PlayerSpawn MakeBodyPlayer(int id, const D3DXVECTOR3& position, float angle)
-    {
-        Body* body = new Body(id, position, angle);
-        g_madePlayers.push_back(body);
-        return PlayerSpawn{nullptr, body, body};
-    }
 
     // One entity block: {"classname" "<className>"} plus the key lines given.
     inline std::string Block(const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys = {})
@@ -74,7 +57,6 @@ namespace LevelTest
             engine.Install();
             engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));
             level = std::make_unique<LevelSingletons>();
-            g_LevelHooks.moveStateOf = &BodyMoveState;
         }
         void TearDown() override { level.reset(); }
 

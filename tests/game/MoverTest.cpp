@@ -307,10 +307,6 @@ TEST_F(MoverTest, ALockedMoverTellsOnlyThePlayerAndIgnoresTouches)
 {
     Parse(Block("func_door", {{"model", "*1"}, {"group", "a"}}) + Block("func_plat", {{"model", "*2"}, {"group", "a"}}) +
           Block("trigger_tractorbeam", {{"model", "*3"}, {"group", "a"}}));
-    g_LevelHooks.makePlayer = [](int id, const D3DXVECTOR3& at, float angle) {
-        Body* b = new Body(id, at, angle);
-        return PlayerSpawn{nullptr, b, b};
-    };
     Parse(Block("info_player_start", {{"origin", "2000 2000 0"}}));
     Entity* player = g_EntityHandler->GetPlayerEntity();
     Door* door = One<Door>();

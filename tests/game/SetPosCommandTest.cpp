@@ -1,5 +1,6 @@
 #include "LevelFixture.h"
 
+#include "combat/Player.h"
 #include "entities/SetPosCommand.h"
 
 #include "IConsoleFunc.h"
@@ -11,13 +12,6 @@ namespace
     class SetPosCommandTest : public LevelFixture
     {
     protected:
-        void SetUp() override
-        {
-            LevelFixture::SetUp();
-            g_madePlayers.clear();
-            g_LevelHooks.makePlayer = &MakeBodyPlayer;
-        }
-
         // The console's reply; what went to the output stream is left in logged.
         std::string Run(const std::string& args)
         {
@@ -32,17 +26,17 @@ namespace
         std::string logged;
 
         // The level's player, made by its start at (100, 200, 0) facing +x.
-        Body* MakePlayer()
+        Player* MakePlayer()
         {
             Parse(Block("info_player_start", {{"origin", "100 200 0"}}));
-            return g_madePlayers.empty() ? nullptr : g_madePlayers.back();
+            return g_EntityHandler->GetPlayer();
         }
     };
 }
 
 TEST_F(SetPosCommandTest, BadArgumentsAreExplainedAndLeaveThePlayerWhereItIs)
 {
-    Body* player = MakePlayer();
+    Player* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     const D3DXVECTOR3 start = player->m_position;
     const std::string usage = "usage: setpos x y z [yaw degrees]";
@@ -80,12 +74,12 @@ TEST_F(SetPosCommandTest, WithoutAPlayerItSaysSo)
 
 TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTriggerFollow)
 {
-    Body* player = MakePlayer();
+    Player* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     player->m_fallSpeed = -400.0f;
     player->m_impulseSpeed = 250.0f;
     player->m_impulseDir = D3DXVECTOR3(1, 0, 0);
-    player->state = MS_Jump;
+    player->SetMoveState(MS_Jump);
 
     EXPECT_EQ(Run("-300 40.5 96 90"), "");
     EXPECT_EQ(logged, "player at -300 40.5 96 yaw 90\n");
@@ -96,7 +90,7 @@ TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTrig
     EXPECT_EQ(player->m_fallSpeed, 0.0f);
     EXPECT_EQ(player->m_impulseSpeed, 0.0f);
     EXPECT_EQ(player->m_impulseDir, D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(player->state, MS_Falling);
+    EXPECT_EQ(*player->GetMoveState(), MS_Falling);
 
     camera().Update(kDt);
     EXPECT_NEAR(camera().GetTarget()->x, -300.0f, 1e-3f) << "the chase camera looks at the new place";
@@ -104,7 +98,7 @@ TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTrig
     EXPECT_LT(camera().GetPosition()->y, 40.5f) << "from behind the new facing";
 
     Step(100);
-    EXPECT_EQ(player->state, MS_Ground);
+    EXPECT_EQ(*player->GetMoveState(), MS_Ground);
     EXPECT_NEAR(player->m_position.z, 32.0f, 0.1f) << "dropped onto the floor below";
     EXPECT_NEAR(player->m_position.x, -300.0f, 0.1f);
     ASSERT_EQ(triggers().GetTriggers().size(), 1u);
@@ -115,7 +109,7 @@ TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTrig
 
 TEST_F(SetPosCommandTest, WithoutAYawTheFacingIsKept)
 {
-    Body* player = MakePlayer();
+    Player* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(Run("  10 -20 64  "), "");
     EXPECT_EQ(logged, "player at 10 -20 64\n");

@@ -123,19 +123,3 @@ TEST_F(TriggerSystemTest, RemoveTriggerDeletesOnlyThatSerial)
     EXPECT_EQ(Find(a), nullptr);
     EXPECT_NE(Find(b), nullptr);
 }
-
-TEST_F(TriggerSystemTest, EveryEntityIsOfferedToTheAIReceiverEachStep)
-{
-    static std::vector<Entity*> offered;
-    offered.clear();
-    g_LevelHooks.offerTriggers = [](Entity* entity, float) {
-        offered.push_back(entity);
-        return true;
-    };
-    Body* a = new Body(1, D3DXVECTOR3(0, 0, 32));
-    Body* b = new Body(2, D3DXVECTOR3(50, 0, 32));
-    g_EntityHandler->AddEntity(a);
-    g_EntityHandler->AddEntity(b);
-    triggers().Update(kDt);
-    EXPECT_EQ(offered, (std::vector<Entity*>{a, b}));
-}

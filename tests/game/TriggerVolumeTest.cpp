@@ -21,10 +21,6 @@ namespace
             LevelFixture::SetUp();
             // "*1": a shaft 128 x 120, 400 high, standing on the floor.
             AddBrushModel(1, D3DXVECTOR3(1216, 1680, 0), D3DXVECTOR3(1344, 1800, 400));
-            g_LevelHooks.makePlayer = [](int id, const D3DXVECTOR3& at, float angle) {
-                Body* b = new Body(id, at, angle);
-                return PlayerSpawn{nullptr, b, b};
-            };
         }
         Entity* Player()
         {

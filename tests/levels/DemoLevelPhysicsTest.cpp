@@ -1,12 +1,14 @@
 // The game's entities and physics on the demo levels: each level compiled by the level compiler,
 // loaded and traced by the engine's level, its entity text spawned by the entity handler, and
-// characters moved by the physics world through the level's traces.
+// characters (the player the level's start makes, and walkers of the test's own) moved by the
+// physics world through the level's traces.
 #include "LevelEngine.h"
 #include "LevelSingletons.h"
 #include "ScratchWorkingDir.h"
 #include "ShownTexts.h"
 #include "StreamCapture.h"
 
+#include "combat/Player.h"
 #include "core/Camera.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
@@ -17,7 +19,6 @@
 #include "entities/Elevator.h"
 #include "entities/EntityHandler.h"
 #include "entities/Eol.h"
-#include "entities/LevelHooks.h"
 #include "entities/TriggerSystem.h"
 #include "entities/TriggerText.h"
 #include "physics/PhysicsWorld.h"
@@ -43,6 +44,7 @@ namespace LevelPhysics
         void OnTouch(Entity*) override {}
         void Update(float) override {}
         void HandleInput(InputFlags, int, int) override {}
+        MoveState* GetMoveState() override { return &state; }
         MoveState state = MS_Falling;
     };
 
@@ -55,14 +57,6 @@ namespace LevelPhysics
             ASSERT_TRUE(engine->level.IsLoaded());
             engine->Install();
             level = std::make_unique<LevelSingletons>();
-            g_LevelHooks.moveStateOf = [](Entity* e) {
-                Walker* w = dynamic_cast<Walker*>(e);
-                return w ? &w->state : nullptr;
-            };
-            g_LevelHooks.makePlayer = [](int id, const D3DXVECTOR3& at, float angle) {
-                Walker* w = new Walker(id, at, angle);
-                return PlayerSpawn{nullptr, w, w};
-            };
             handler = &level->handler;
             physics = &level->physics;
             const String entities = engine->level.GetEntities();
@@ -78,9 +72,9 @@ namespace LevelPhysics
             for (int i = 0; i < steps; ++i)
                 level->Step(kDt);
         }
-        Walker* Player() { return dynamic_cast<Walker*>(handler->GetPlayerEntity()); }
-        // Runs the walker along dir for the time given.
-        void Run(Walker* w, const D3DXVECTOR3& dir, float seconds)
+        ::Player* Player() { return handler->GetPlayer(); }
+        // Runs the character along dir for the time given.
+        void Run(Entity* w, const D3DXVECTOR3& dir, float seconds)
         {
             w->m_params.m_driven = true;
             for (int i = 0; i < int(seconds / kDt); ++i)
@@ -149,10 +143,10 @@ TEST_F(DemoLevelPhysics, TheLevelsEntitiesSpawnWithoutComplaint)
 
 TEST_F(DemoLevelPhysics, TheDroppedPlayerLandsOnTheFloorAndStopsAtAWall)
 {
-    Walker* player = Player();
+    ::Player* player = Player();
     EXPECT_EQ(player->m_position, D3DXVECTOR3(200, 320, 40)) << "the start raised by 32";
     Step(100);
-    EXPECT_EQ(player->state, MS_Ground);
+    EXPECT_EQ(*player->GetMoveState(), MS_Ground);
     EXPECT_NEAR(player->m_position.z, 32.0f, 0.1f) << "standing on the floor at z = 0";
 
     // The room's west wall stands at x = 0.
@@ -203,7 +197,7 @@ TEST_F(DemoLevelPhysics, TheGateClosesWhenItsTriggerIsWalkedInto)
     const D3DXVECTOR3 open = gate->m_position - gate->GetHome();
     EXPECT_GT(D3DXVec3Length(&open), gate->GetLength()) << "it starts open";
     // Through the open gate into its trigger, beyond it at x 720 to 784.
-    Walker* player = Player();
+    ::Player* player = Player();
     Run(player, D3DXVECTOR3(1, 0, 0), 2.2f);
     EXPECT_GT(player->m_position.x, 700.0f);
     Step(300);
@@ -215,7 +209,7 @@ TEST_F(DemoLevelPhysics, TheHallDoorOpensFromTheTriggerInTheCorridorsBendBeforeI
 {
     Door* hall = Named<Door>("hall");
     ASSERT_NE(hall, nullptr);
-    Walker* player = Player();
+    ::Player* player = Player();
     // At the bend's south end (the trigger lies at y 448 to 512, the door at y 640 to 656).
     player->m_position = D3DXVECTOR3(1216, 400, 40);
     Step(100);
@@ -233,7 +227,7 @@ TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTr
 {
     Door* door = Named<Door>("door1");
     ASSERT_NE(door, nullptr);
-    Walker* player = Player();
+    ::Player* player = Player();
     Step(50);
     // North from the start (256, 96) into the door at y 512 to 528.
     Run(player, D3DXVECTOR3(0, 1, 0), 1.8f);
@@ -253,7 +247,7 @@ TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTr
 
 TEST_F(TutorialPhysics, TheStartShowsTheWelcomeAndEachTextVolumeItsOwnTextInTheTutorialsOrder)
 {
-    Walker* player = Player();
+    ::Player* player = Player();
     Step(50);
     EXPECT_EQ(level->game.GetMessage().ToStd(), ShownTexts::kTutorial[0]) << "the player starts in the first volume";
     const std::vector<TriggerText*> texts = All<TriggerText>();

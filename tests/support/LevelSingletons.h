@@ -1,16 +1,17 @@
 // The level side of the game installed as the game's singletons for a test, without the whole
 // game: the camera, the game input, the physics world, the trigger system and the entity handler,
-// and a Game (not initialised) that shows the level objects' messages. The level hooks are
-// cleared on both ends. Make it once the test's engine is installed, in a working directory of the
+// the character profiles (the built-in ones, which the player start needs), and a Game (not
+// initialised) that shows the level objects' messages. Make it once the test's engine is installed, in a working directory of the
 // test's own (the game input writes "input.ini" when it goes).
 #pragma once
 
+#include "combat/Character.h"
+#include "combat/CharacterProfiles.h"
 #include "core/Camera.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/TriggerSystem.h"
 #include "physics/PhysicsWorld.h"
 
@@ -24,6 +25,8 @@ struct LevelSingletons
         g_TriggerSystem = &triggers;
         g_EntityHandler = &handler;
         g_GameInstance = &game;
+        profiles.LoadDefaults();
+        g_CharacterProfiles = &profiles;
     }
     ~LevelSingletons()
     {
@@ -35,7 +38,10 @@ struct LevelSingletons
         g_GameInput = nullptr;
         g_Camera = nullptr;
         g_GameInstance = nullptr;
-        g_LevelHooks = LevelHooks();
+        g_CharacterProfiles = nullptr;
+        // The first character made it.
+        delete g_HitSoundTable;
+        g_HitSoundTable = nullptr;
     }
     LevelSingletons(const LevelSingletons&) = delete;
     LevelSingletons& operator=(const LevelSingletons&) = delete;
@@ -48,7 +54,7 @@ struct LevelSingletons
         triggers.Update(dt);
     }
 
-    bool hooksCleared = (g_LevelHooks = LevelHooks(), true);
+    CharacterProfiles profiles;
     Game game;
     Vandrel::Camera camera{true};
     GameInput input;

@@ -11,7 +11,6 @@
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/TractorBeam.h"
 #include "paths/PathGroup.h"
 #include "physics/PhysicsWorld.h"
@@ -46,40 +45,15 @@ namespace
     const D3DCOLOR kSensorColour = 0xFFFF0000;
     // The selection trace passes through triggers, decorations and movers.
     const unsigned kSelectIgnoreFirst = 1024, kSelectIgnoreLast = 3839;
-
-    // The live handler, which the level's hooks reach.
-    AIHandler* s_liveHandler = nullptr;
-
-    void ReadSpawnNodeHook(Vandrel::EntParser& reader)
-    {
-        s_liveHandler->ReadSpawnNode(reader);
-    }
-    // Only fighters take the trigger system's triggers here.
-    bool OfferTriggersHook(Entity* entity, float dt)
-    {
-        AIEntity* fighter = dynamic_cast<AIEntity*>(entity);
-        if (!fighter)
-            return false;
-        fighter->OfferTriggers(dt);
-        return true;
-    }
 }
 
 AIHandler::AIHandler()
     : m_selected(nullptr), m_clock(0.0f), m_diagnostics(false), m_ringOn(true), m_activeGroup(kNoGroup)
 {
     RegisterCommands();
-    s_liveHandler = this;
-    g_LevelHooks.readSpawnNode = &ReadSpawnNodeHook;
-    g_LevelHooks.offerTriggers = &OfferTriggersHook;
 }
 
-AIHandler::~AIHandler()
-{
-    g_LevelHooks.readSpawnNode = nullptr;
-    g_LevelHooks.offerTriggers = nullptr;
-    s_liveHandler = nullptr;
-}
+AIHandler::~AIHandler() = default;
 
 void AIHandler::RegisterCommands()
 {
@@ -130,6 +104,15 @@ void AIHandler::ReadSpawnNode(Vandrel::EntParser& reader)
     reader.GetValue(&node->m_origin, "origin", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     node->m_group = group;
     group->AddSpawnNode(node);
+}
+
+bool AIHandler::OfferTriggers(Entity* entity, float dt)
+{
+    AIEntity* fighter = dynamic_cast<AIEntity*>(entity);
+    if (!fighter)
+        return false;
+    fighter->OfferTriggers(dt);
+    return true;
 }
 
 void AIHandler::SpawnGroup(char groupId)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AIFighter;
+class Entity;
 namespace Vandrel
 {
     class EntParser;
@@ -41,6 +42,9 @@ public:
 
     // A "spawnnode" block: a spawn point of the group its "group" key names ('0': none).
     void ReadSpawnNode(Vandrel::EntParser& reader);
+    // Offers the trigger system's triggers to the entity when it is a fighter (each fighter on its
+    // own cooldown); false for every other entity, which the trigger system serves itself.
+    bool OfferTriggers(Entity* entity, float dt);
     void SpawnGroup(char group);
     // The ring around the player, the removal of faded fighters, diagnostics, and the unlocking
     // of the active group once none of its fighters has life left.

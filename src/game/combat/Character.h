@@ -46,9 +46,8 @@ public:
     bool IsInHitPhase() const;
 
     void SetMoveState(MoveState state) { m_moveState = state; }
-    MoveState GetMoveState() const { return m_moveState; }
     // The physics world updates the move state in place.
-    MoveState* GetMoveStateSlot() { return &m_moveState; }
+    MoveState* GetMoveState() override { return &m_moveState; }
     bool IsAirborne() const override { return m_moveState > MS_Ground; }
 
     CombatStats& GetCombatStats() { return m_stats; }

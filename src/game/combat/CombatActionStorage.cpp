@@ -2,7 +2,6 @@
 
 #include "core/GameGlobals.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 
 #include "platform/crt.h"
 
@@ -134,13 +133,6 @@ namespace
         return p;
     }
 
-    // The entity handler steps the store's effects after the entities.
-    void UpdateCombatEffects(float dt)
-    {
-        if (g_CombatActionStorage)
-            g_CombatActionStorage->Update(dt);
-    }
-
     D3DXVECTOR3 Turned(const D3DXVECTOR3& v, const D3DXMATRIX& rotation)
     {
         D3DXVECTOR3 out;
@@ -153,13 +145,9 @@ CombatActionStorage::CombatActionStorage()
     : m_swingCounter(0), m_aiHitsNothing(false), m_playerTakesNoDamage(false), m_swingTrails(true),
       m_hitEffects(true)
 {
-    g_LevelHooks.updateCombatEffects = &UpdateCombatEffects;
 }
 
-CombatActionStorage::~CombatActionStorage()
-{
-    g_LevelHooks.updateCombatEffects = nullptr;
-}
+CombatActionStorage::~CombatActionStorage() = default;
 
 ParticleParams CombatActionStorage::MakeParticleParams(const String& texture)
 {

@@ -10,7 +10,6 @@
 #include "combat/CombatActionStorage.h"
 #include "combat/CommandMotionManager.h"
 #include "menus/MenuManager.h"
-#include "combat/CharacterHooks.h"
 #include "combat/CharacterProfiles.h"
 #include "combat/Player.h"
 #include "menus/UpgradeScreen.h"
@@ -117,7 +116,6 @@ void Game::Init(int argc, wchar_t** argv)
     g_CompletedMotions = TRACKED_NEW CompletedMotionQueue();
     g_CharacterProfiles = TRACKED_NEW CharacterProfiles();
     g_CharacterProfiles->LoadDefaults();
-    InstallCharacterHooks();
     LoadAttackData("Data/AttackData.ini");
     LoadAttackMotions("Data/AttackMotion.ini");
     g_CommandMotionManager = TRACKED_NEW CommandMotionManager();
@@ -186,7 +184,6 @@ void Game::Shutdown()
     DeleteSingleton(g_CompletedMotions);
     FreeAttackMotions();
     DeleteSingleton(g_CommandMotionManager);
-    RemoveCharacterHooks();
     DeleteSingleton(g_CharacterProfiles);
     // The engine ends after this; the statics the library made while it ran are released at exit,
     // after it is gone. Registered now, this runs before any of them is released.

@@ -2,6 +2,7 @@
 // and carries the movement state from which the model is placed after every move.
 #pragma once
 
+#include "physics/MoveState.h"
 #include "physics/Physics.h"
 
 #include "interface/IEngine.h"
@@ -20,6 +21,9 @@ public:
     virtual void OnTouch(Entity* other) = 0;
     // One game step.
     virtual void Update(float dt) = 0;
+    // The move state the physics world walks and updates in place; null for an entity that is no
+    // character (the physics world leaves it where it is).
+    virtual MoveState* GetMoveState() { return nullptr; }
 
     Vandrel::IModel* GetModel() const { return m_model; }
     // The old model is not deleted.

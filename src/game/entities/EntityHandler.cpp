@@ -1,5 +1,9 @@
 #include "entities/EntityHandler.h"
 
+#include "ai/AIHandler.h"
+#include "combat/CharacterProfiles.h"
+#include "combat/CombatActionStorage.h"
+#include "combat/Player.h"
 #include "core/Camera.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
@@ -10,7 +14,6 @@
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/Eol.h"
-#include "entities/LevelHooks.h"
 #include "entities/ModelIds.h"
 #include "entities/Piston.h"
 #include "entities/Placeable.h"
@@ -100,26 +103,22 @@ void EntityHandler::RemoveEntity(Entity* entity)
         return;
     if (g_PhysicsWorld)
         g_PhysicsWorld->RemoveEntity(entity);
-    if (entity == m_playerEntity)
-    {
+    if (entity == GetPlayerEntity())
         m_player = nullptr;
-        m_playerEntity = nullptr;
-    }
     m_entities.erase(found);
     delete entity;
 }
 
 void EntityHandler::DestroyAllEntities()
 {
-    if (m_playerEntity)
+    if (m_player)
     {
-        if (g_Camera && g_Camera->GetTargetModel() == m_playerEntity->GetModel())
+        if (g_Camera && g_Camera->GetTargetModel() == m_player->GetModel())
             g_Camera->Detach();
         if (g_GameInput)
             g_GameInput->SetHandler(nullptr);
     }
     m_player = nullptr;
-    m_playerEntity = nullptr;
     // Taken out first: a destructor may look at the list.
     std::vector<Entity*> entities;
     entities.swap(m_entities);
@@ -136,8 +135,8 @@ void EntityHandler::UpdateEntities(float dt)
     // By index: an update may add entities.
     for (size_t i = 0; i < m_entities.size(); ++i)
         m_entities[i]->Update(dt);
-    if (g_LevelHooks.updateCombatEffects)
-        g_LevelHooks.updateCombatEffects(dt);
+    if (g_CombatActionStorage)
+        g_CombatActionStorage->Update(dt);
     for (size_t i = 0; i < m_particleSystems.size(); ++i)
         m_particleSystems[i]->Update(dt);
 }
@@ -160,6 +159,11 @@ void EntityHandler::RemoveParticleSystem(Vandrel::IParticleSystem* system)
 int EntityHandler::AllocateModelId(int lo, int hi) const
 {
     return ::AllocateModelId(lo, hi, m_entities);
+}
+
+Entity* EntityHandler::GetPlayerEntity() const
+{
+    return m_player;
 }
 
 Entity* EntityHandler::FindEntityById(int id) const
@@ -194,7 +198,8 @@ void EntityHandler::SpawnPlayerStart(String className, Vandrel::EntParser& reade
         const D3DXVECTOR3 facing(std::cos(angle), std::sin(angle), 0);
         g_Camera->LookAt(origin, origin + facing, D3DXVECTOR3(0, 0, 1));
     }
-    if (!g_LevelHooks.makePlayer)
+    // The player takes its statistics and movement from its character profile.
+    if (!g_CharacterProfiles || !g_CharacterProfiles->Find(CharacterProfiles::kPlayerType))
     {
         std::cerr << "WARNING: " << className << ": no player can be made; the entity is skipped." << std::endl;
         return;
@@ -202,25 +207,22 @@ void EntityHandler::SpawnPlayerStart(String className, Vandrel::EntParser& reade
     const int id = AllocateFor(className, ModelIds::kCharacterFirst, ModelIds::kCharacterEnd);
     if (id == ModelIds::kNone)
         return;
-    const PlayerSpawn spawn = g_LevelHooks.makePlayer(id, origin, angle);
-    if (!spawn.entity)
-        return;
-    m_player = spawn.player;
-    m_playerEntity = spawn.entity;
-    Register(spawn.entity);
+    Player* player = TRACKED_NEW Player(kPlayerModel, id, &origin, angle);
+    m_player = player;
+    Register(player);
     if (g_GameInput)
-        g_GameInput->SetHandler(spawn.input);
+        g_GameInput->SetHandler(player);
     if (g_Camera)
-        g_Camera->Attach(spawn.entity->GetModel());
+        g_Camera->Attach(player->GetModel());
     if (g_TriggerSystem)
-        g_TriggerSystem->AddTrigger(TRIG_Player, TriggerSystem::kKey, id, spawn.entity->GetModel()->GetPosition(),
+        g_TriggerSystem->AddTrigger(TRIG_Player, TriggerSystem::kKey, id, player->GetModel()->GetPosition(),
                                     kPlayerTriggerRadius, Trigger::kPermanent, true, "player");
 }
 
 void EntityHandler::SpawnSpawnNode(String, Vandrel::EntParser& reader)
 {
-    if (g_LevelHooks.readSpawnNode)
-        g_LevelHooks.readSpawnNode(reader);
+    if (g_AIHandler)
+        g_AIHandler->ReadSpawnNode(reader);
 }
 
 void EntityHandler::SpawnPathNode(String, Vandrel::EntParser&)

@@ -51,8 +51,11 @@ public:
     const std::vector<Vandrel::IParticleSystem*>& GetParticleSystems() const { return m_particleSystems; }
     // The player made by the last "info_player_start", null when there is none.
     Player* GetPlayer() const { return m_player; }
-    Entity* GetPlayerEntity() const { return m_playerEntity; }
+    // The same player as an entity.
+    Entity* GetPlayerEntity() const;
 
+    // The player's model.
+    static constexpr const char* kPlayerModel = "mainfem";
     // Height by which the player start is raised above its "origin".
     static constexpr float kPlayerStartLift = 32.0f;
 
@@ -87,5 +90,4 @@ private:
     std::vector<Entity*> m_entities;
     std::vector<Vandrel::IParticleSystem*> m_particleSystems;
     Player* m_player = nullptr;
-    Entity* m_playerEntity = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "core/GameGlobals.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/MoverProbe.h"
 #include "entities/Trigger.h"
 
@@ -65,7 +64,7 @@ void Piston::Launch()
         if (!hit)
             continue;
         Entity* entity = g_EntityHandler->FindEntityById(hit->GetId());
-        MoveState* state = CharacterMoveState(entity);
+        MoveState* state = entity ? entity->GetMoveState() : nullptr;
         if (!state)
             continue;
         entity->m_fallSpeed = 0;

@@ -3,7 +3,6 @@
 #include "core/GameGlobals.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 
 #include <charconv>
 #include <cmath>
@@ -49,7 +48,7 @@ String SetPosCommand::Execute(String args)
     player->m_fallSpeed = 0.0f;
     player->m_impulseSpeed = 0.0f;
     player->m_impulseDir = D3DXVECTOR3(0, 0, 0);
-    if (MoveState* state = CharacterMoveState(player))
+    if (MoveState* state = player->GetMoveState())
         *state = MS_Falling;
     player->SyncToModel();
 

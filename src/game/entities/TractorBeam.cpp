@@ -2,7 +2,6 @@
 
 #include "core/GameGlobals.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/LockedMessage.h"
 #include "entities/ParticlePresets.h"
 
@@ -51,7 +50,7 @@ void TractorBeam::OnTouch(Entity* other)
         TellPlayerLocked(other);
         return;
     }
-    if (!CharacterMoveState(other) || !other->GetModel() || !GetModel())
+    if (!other || !other->GetMoveState() || !other->GetModel() || !GetModel())
         return;
     other->m_impulseSpeed = 0;
     other->m_fallSpeed = 0;

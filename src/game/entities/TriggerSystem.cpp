@@ -1,10 +1,10 @@
 #include "entities/TriggerSystem.h"
 
+#include "ai/AIHandler.h"
 #include "core/TrackedNew.h"
 #include "entities/Door.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/Piston.h"
 
 #include "core/GameGlobals.h"
@@ -90,7 +90,7 @@ void TriggerSystem::Update(float dt)
     for (size_t i = 0; i < entities.size(); ++i)
     {
         Entity* entity = entities[i];
-        if (g_LevelHooks.offerTriggers && g_LevelHooks.offerTriggers(entity, dt))
+        if (g_AIHandler && g_AIHandler->OfferTriggers(entity, dt))
             continue;
         const int id = entity->GetModel() ? entity->GetModel()->GetId() : -1;
         if (Door* door = dynamic_cast<Door*>(entity))

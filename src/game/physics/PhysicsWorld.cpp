@@ -6,7 +6,6 @@
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
-#include "entities/LevelHooks.h"
 #include "entities/MoverProbe.h"
 #include "entities/Piston.h"
 
@@ -229,7 +228,7 @@ void PhysicsWorld::Update(float dt)
     }
     // Walked by iterator over a list: entities registered during a touch are appended safely.
     for (Entity* entity : m_entities)
-        if (MoveState* state = CharacterMoveState(entity))
+        if (MoveState* state = entity->GetMoveState())
         {
             MoveCharacter(entity, *state, dt);
             entity->SyncToModel();

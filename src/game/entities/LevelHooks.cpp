@@ -1,3 +1,0 @@
-#include "entities/LevelHooks.h"
-
-LevelHooks g_LevelHooks;
