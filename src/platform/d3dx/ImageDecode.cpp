@@ -275,92 +275,104 @@ namespace ImageDecode
                 out[i] = colours[(bits >> (2 * i)) & 3];
         }
 
-        bool DecodeDds(const uint8_t* p, size_t size, Image& image, std::string& error)
+        // DXT3: four bits of alpha per texel.
+        void DecodeExplicitAlpha(const uint8_t* block, uint8_t alpha[16])
         {
-            DdsHeader h;
-            if (!ReadDdsHeader(p, size, h, error))
-                return false;
-            // The header reader checked that the file holds the top level.
-            const uint8_t* data = p + 128;
-            const uint32_t w = h.width, hh = h.height;
-            if (h.pfFlags & DDPF_FOURCC)
+            for (int i = 0; i < 16; ++i)
+                alpha[i] = static_cast<uint8_t>(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
+        }
+
+        // DXT5: two alpha end points, the six or eight values between them, three bits per texel.
+        void DecodeInterpolatedAlpha(const uint8_t* block, uint8_t alpha[16])
+        {
+            const int a0 = block[0], a1 = block[1];
+            int table[8] = {a0, a1};
+            if (a0 > a1)
+                for (int i = 1; i < 7; ++i)
+                    table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+            else
             {
-                const int blockBytes = BlockBytes(h);
-                if (blockBytes == 0)
+                for (int i = 1; i < 5; ++i)
+                    table[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+                table[6] = 0;
+                table[7] = 255;
+            }
+            uint64_t bits = 0;
+            for (int i = 0; i < 6; ++i)
+                bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+            for (int i = 0; i < 16; ++i)
+                alpha[i] = static_cast<uint8_t>(table[(bits >> (3 * i)) & 7]);
+        }
+
+        // The top level of a DXT1, DXT3 or DXT5 picture, 4 x 4 texels a block.
+        bool DecodeDdsBlocks(const DdsHeader& h, const uint8_t* data, Image& image, std::string& error)
+        {
+            const int blockBytes = BlockBytes(h);
+            if (blockBytes == 0)
+            {
+                error = "DDS compression not supported";
+                return false;
+            }
+            const uint32_t w = h.width, hh = h.height;
+            image.pixels.assign(static_cast<size_t>(w) * hh, 0);
+            const uint32_t bw = (w + 3) / 4, bh = (hh + 3) / 4;
+            for (uint32_t by = 0; by < bh; ++by)
+                for (uint32_t bx = 0; bx < bw; ++bx)
                 {
-                    error = "DDS compression not supported";
-                    return false;
-                }
-                image.pixels.assign(static_cast<size_t>(w) * hh, 0);
-                const uint32_t bw = (w + 3) / 4, bh = (hh + 3) / 4;
-                for (uint32_t by = 0; by < bh; ++by)
-                    for (uint32_t bx = 0; bx < bw; ++bx)
+                    const uint8_t* block = data + (static_cast<size_t>(by) * bw + bx) * blockBytes;
+                    uint32_t texels[16];
+                    uint8_t alpha[16];
+                    std::fill(alpha, alpha + 16, 255);
+                    if (blockBytes == 8)
+                        DecodeColourBlock(block, texels, true);
+                    else
                     {
-                        const uint8_t* block = data + (static_cast<size_t>(by) * bw + bx) * blockBytes;
-                        uint32_t texels[16];
-                        uint8_t alpha[16];
-                        std::fill(alpha, alpha + 16, 255);
-                        if (blockBytes == 8)
-                            DecodeColourBlock(block, texels, true);
+                        DecodeColourBlock(block + 8, texels, false);
+                        if (h.fourCC == FourCC("DXT3"))
+                            DecodeExplicitAlpha(block, alpha);
                         else
+                            DecodeInterpolatedAlpha(block, alpha);
+                    }
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        const uint32_t x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+                        if (x < w && y < hh)
                         {
-                            DecodeColourBlock(block + 8, texels, false);
-                            if (h.fourCC == FourCC("DXT3"))
-                                for (int i = 0; i < 16; ++i)
-                                    alpha[i] = static_cast<uint8_t>(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
-                            else
-                            {
-                                const int a0 = block[0], a1 = block[1];
-                                int table[8] = {a0, a1};
-                                if (a0 > a1)
-                                    for (int i = 1; i < 7; ++i)
-                                        table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-                                else
-                                {
-                                    for (int i = 1; i < 5; ++i)
-                                        table[i + 1] = ((5 - i) * a0 + i * a1) / 5;
-                                    table[6] = 0;
-                                    table[7] = 255;
-                                }
-                                uint64_t bits = 0;
-                                for (int i = 0; i < 6; ++i)
-                                    bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
-                                for (int i = 0; i < 16; ++i)
-                                    alpha[i] = static_cast<uint8_t>(table[(bits >> (3 * i)) & 7]);
-                            }
-                        }
-                        for (int i = 0; i < 16; ++i)
-                        {
-                            const uint32_t x = bx * 4 + (i & 3), y = by * 4 + i / 4;
-                            if (x < w && y < hh)
-                            {
-                                uint32_t t = texels[i];
-                                if (blockBytes == 16)
-                                    t = (t & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha[i]) << 24);
-                                image.pixels[static_cast<size_t>(y) * w + x] = t;
-                            }
+                            uint32_t t = texels[i];
+                            if (blockBytes == 16)
+                                t = (t & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha[i]) << 24);
+                            image.pixels[static_cast<size_t>(y) * w + x] = t;
                         }
                     }
-                image.info.hasAlpha = blockBytes == 16;
-                return true;
-            }
+                }
+            image.info.hasAlpha = blockBytes == 16;
+            return true;
+        }
+
+        // The value's bits under the mask, scaled to 0..255; 0 for no mask.
+        uint32_t MaskedChannel(uint32_t value, uint32_t mask)
+        {
+            if (!mask)
+                return 0;
+            int shift = 0;
+            while (!((mask >> shift) & 1))
+                ++shift;
+            const uint32_t max = mask >> shift;
+            return ((value & mask) >> shift) * 255 / max;
+        }
+
+        // The top level of an uncompressed RGB or luminance picture of 8 to 32 bits a pixel.
+        bool DecodeDdsPixels(const DdsHeader& h, const uint8_t* data, Image& image, std::string& error)
+        {
             if (!SupportedRgb(h))
             {
                 error = "DDS pixel format not supported";
                 return false;
             }
+            const uint32_t w = h.width, hh = h.height;
             image.pixels.assign(static_cast<size_t>(w) * hh, 0);
             const uint32_t bytes = h.bitCount / 8;
             const size_t pitch = static_cast<size_t>(w) * bytes;
-            auto channel = [](uint32_t value, uint32_t mask) -> uint32_t {
-                if (!mask)
-                    return 0;
-                int shift = 0;
-                while (!((mask >> shift) & 1))
-                    ++shift;
-                const uint32_t max = mask >> shift;
-                return ((value & mask) >> shift) * 255 / max;
-            };
             const bool hasAlpha = (h.pfFlags & DDPF_ALPHAPIXELS) && h.aMask;
             for (uint32_t y = 0; y < hh; ++y)
                 for (uint32_t x = 0; x < w; ++x)
@@ -371,18 +383,30 @@ namespace ImageDecode
                         v |= static_cast<uint32_t>(s[i]) << (8 * i);
                     uint32_t r, g, b;
                     if (h.pfFlags & DDPF_LUMINANCE)
-                        r = g = b = channel(v, h.rMask);
+                        r = g = b = MaskedChannel(v, h.rMask);
                     else
                     {
-                        r = channel(v, h.rMask);
-                        g = channel(v, h.gMask);
-                        b = channel(v, h.bMask);
+                        r = MaskedChannel(v, h.rMask);
+                        g = MaskedChannel(v, h.gMask);
+                        b = MaskedChannel(v, h.bMask);
                     }
-                    const uint32_t a = hasAlpha ? channel(v, h.aMask) : 255;
+                    const uint32_t a = hasAlpha ? MaskedChannel(v, h.aMask) : 255;
                     image.pixels[static_cast<size_t>(y) * w + x] = a << 24 | r << 16 | g << 8 | b;
                 }
             image.info.hasAlpha = hasAlpha;
             return true;
+        }
+
+        bool DecodeDds(const uint8_t* p, size_t size, Image& image, std::string& error)
+        {
+            DdsHeader h;
+            if (!ReadDdsHeader(p, size, h, error))
+                return false;
+            // The header reader checked that the file holds the top level.
+            const uint8_t* data = p + 128;
+            if (h.pfFlags & DDPF_FOURCC)
+                return DecodeDdsBlocks(h, data, image, error);
+            return DecodeDdsPixels(h, data, image, error);
         }
     }
 
