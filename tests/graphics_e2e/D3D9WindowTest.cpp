@@ -423,11 +423,13 @@ TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
 // (discarded at Present, no ramp) or one of its own; the back buffer holds what was drawn.
 TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
 {
-    D3DGAMMARAMP identity, inverse;
+    // The engine's ramp at gamma 1: entries a little above i * 257, their high bytes i.
+    D3DGAMMARAMP identity, inverse, gammaOne;
     for (int i = 0; i < 256; ++i)
     {
         identity.red[i] = identity.green[i] = identity.blue[i] = WORD(i * 257);
         inverse.red[i] = inverse.green[i] = inverse.blue[i] = WORD((255 - i) * 257);
+        gammaOne.red[i] = gammaOne.green[i] = gammaOne.blue[i] = WORD((i + 1) * 65535 / 256);
     }
     struct Case
     {
@@ -439,6 +441,7 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         {"discard, identity", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
         {"discard, inverse", D3DSWAPEFFECT_DISCARD, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
         {"discard, identity again", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
+        {"discard, gamma 1", D3DSWAPEFFECT_DISCARD, &gammaOne, 0xFF204060u, 0xFFC86432u},
         {"copy, identity", D3DSWAPEFFECT_COPY, &identity, 0xFF204060u, 0xFFC86432u},
         {"copy, inverse", D3DSWAPEFFECT_COPY, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
     };
@@ -466,7 +469,7 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         EXPECT_EQ(pixel(9, 15), c.background);
         EXPECT_EQ(pixel(799, 599), c.background);
         // The window holds the next frame itself only where nothing is done to it on the way.
-        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && c.ramp == &identity);
+        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && c.ramp != &inverse);
         // Discarded, the next frame starts from black; kept, from this one.
         EXPECT_EQ(At(ReadBack(800, 600), 800, 400, 300),
                   c.effect == D3DSWAPEFFECT_DISCARD ? 0xFF000000u : 0xFF204060u);

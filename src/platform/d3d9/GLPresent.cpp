@@ -30,9 +30,11 @@ void main()
     vec4 c = texture(image, uv);
     if (useRamp != 0)
     {
+        // An 8-bit output takes the high byte of each ramp entry.
         vec3 i = (floor(c.rgb * 255.0 + 0.5) + 0.5) / 256.0;
-        c.rgb = vec3(texture(ramp, vec2(i.r, 0.5)).r, texture(ramp, vec2(i.g, 0.5)).g,
-                     texture(ramp, vec2(i.b, 0.5)).b);
+        vec3 entry = floor(vec3(texture(ramp, vec2(i.r, 0.5)).r, texture(ramp, vec2(i.g, 0.5)).g,
+                                texture(ramp, vec2(i.b, 0.5)).b) * 65535.0 + 0.5);
+        c.rgb = floor(entry / 256.0) / 255.0;
     }
     gl_FragColor = c;
 }
@@ -102,9 +104,11 @@ void main()
         m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
+        // The window's 8 bits a channel take each entry's high byte: a ramp whose high bytes count
+        // up from 0 to 255 leaves the picture as drawn (the game's ramp at gamma 1 is such a one).
         bool identity = true;
         for (int i = 0; i < 256 && identity; ++i)
-            identity = ramp.red[i] == i * 257 && ramp.green[i] == i * 257 && ramp.blue[i] == i * 257;
+            identity = ramp.red[i] >> 8 == i && ramp.green[i] >> 8 == i && ramp.blue[i] >> 8 == i;
         m_gammaInBackend = !identity;
         if ((m_fullscreen == FullScreenWay::ModeChanged || m_fullscreen == FullScreenWay::DesktopCovered) &&
             SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
