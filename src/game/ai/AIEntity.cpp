@@ -166,7 +166,7 @@ void AIEntity::OfferTriggers(float dt)
 void AIEntity::DieStep(float dt)
 {
     Vandrel::IModel* model = GetModel();
-    model->SetCollisionType(1);
+    model->SetCollisionType(Vandrel::COLLISION_TRIGGER);
     model->SetAlpha(m_fadeAlpha);
     if (m_fadeDelay > 0.0f)
         m_fadeDelay -= dt;

@@ -296,7 +296,7 @@ bool AIEntity::ProbesBlocked(const D3DXVECTOR3& start, const D3DXVECTOR3& extent
         if (result.fraction >= 0.0f && result.fraction < 1.0f)
             blocked = true;
         for (Vandrel::IModel* model : result.hits)
-            if (model && model->GetCollisionType() != 1)
+            if (model && model->GetCollisionType() != Vandrel::COLLISION_TRIGGER)
                 blocked = true;
     }
     return blocked;

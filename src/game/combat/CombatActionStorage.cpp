@@ -52,38 +52,53 @@ namespace
         std::vector<ParticleDefinition> particles;
     };
 
+    // The limbs that strike in the built-in moves.
+    constexpr int kLeftFist = BoneBit::kLeftHand | BoneBit::kLeftForearm;
+    constexpr int kRightArm = BoneBit::kRightHand | BoneBit::kRightForearm | BoneBit::kRightUpperArm;
+    constexpr int kLeftShin = BoneBit::kLeftFoot | BoneBit::kLeftCalf;
+    constexpr int kRightLeg = BoneBit::kRightFoot | BoneBit::kRightCalf | BoneBit::kRightThigh;
+    constexpr int kLeftLeg = BoneBit::kLeftFoot | BoneBit::kLeftCalf | BoneBit::kLeftThigh;
+    static_assert(kLeftFist == 24 && kRightArm == 7 && kLeftShin == 1536 && kRightLeg == 448 && kLeftLeg == 3584);
+
     const D3DXVECTOR3 kNone(0.0f, 0.0f, 0.0f);
     const D3DXCOLOR kBlue(0.0f, 106.0f / 255.0f, 136.0f / 255.0f, 1.0f);
     const D3DXCOLOR kRed(165.0f / 255.0f, 37.0f / 255.0f, 37.0f / 255.0f, 1.0f);
 
     std::vector<MoveDefinition> BuiltInMoves()
     {
+        using namespace AttackPhase;
         const D3DXVECTOR3 fall98(0.0f, 0.0f, -98.0f);
         return {
-            {"punch1", ATK_Jab, 1.5f, 24, 3, {{0.22, 16}, {0.533, 2}}, D3DXVECTOR3(3.0f, 0.0f, 0.5f), 40.0f, false,
+            {"punch1", ATK_Jab, 1.5f, kLeftFist, 3,
+             {{0.22, kStrike}, {0.533, kFollowThrough}}, D3DXVECTOR3(3.0f, 0.0f, 0.5f), 40.0f, false,
              kBlue,
              {{255, 255, 200, 200, 10, 10, 20, 0.2f, 4, 60, kNone, kNone},
               {255, 255, 200, 200, 10, 3, 8, 0.75f, 0, 80, kNone, kNone}}},
-            {"punch2", ATK_ShortUppercut, 1.0f, 24, 3, {{0.235, 1}, {0.341, 32}, {0.55, 2}, {0.633, 1}},
+            {"punch2", ATK_ShortUppercut, 1.0f, kLeftFist, 3,
+             {{0.235, kWindUp}, {0.341, kKnockback}, {0.55, kFollowThrough}, {0.633, kWindUp}},
              D3DXVECTOR3(0.000001f, 0.0f, 0.5f), 150.0f, true, kBlue,
              {{0, 106, 136, 200, 10, 35, 50, 0.25f, 4, 75, kNone, kNone},
               {171, 213, 215, 100, 10, 2, 5, 2.5f, 0, 50, kNone, kNone},
               {171, 213, 215, 300, 10, 2, 5, 4.0f, 3, 60, D3DXVECTOR3(200.0f, 0.0f, 0.0f), fall98},
               {171, 213, 215, 300, 10, 2, 5, 4.0f, 3, -60, D3DXVECTOR3(150.0f, 0.0f, 0.0f), fall98}}},
-            {"punch4", ATK_Reverse, 1.0f, 7, 3, {{0.263, 1}, {0.3, 32}, {0.48, 2}, {0.6, 1}},
+            {"punch4", ATK_Reverse, 1.0f, kRightArm, 3,
+             {{0.263, kWindUp}, {0.3, kKnockback}, {0.48, kFollowThrough}, {0.6, kWindUp}},
              D3DXVECTOR3(1.5f, 0.0f, 0.5f), 450.0f, false, kBlue,
              {{218, 51, 0, 200, 10, 75, 100, 0.4f, 4, 90, kNone, kNone},
               {255, 255, 200, 200, 7, 15, 25, 0.5f, 0, 175, kNone, D3DXVECTOR3(0.0f, 0.0f, -10.0f)}}},
-            {"kick1", ATK_SnapKick, 1.0f, 1536, 3, {{0.169, 1}, {0.23, 16}, {0.39, 2}, {0.566, 1}},
+            {"kick1", ATK_SnapKick, 1.0f, kLeftShin, 3,
+             {{0.169, kWindUp}, {0.23, kStrike}, {0.39, kFollowThrough}, {0.566, kWindUp}},
              D3DXVECTOR3(0.005f, 0.0f, 0.5f), 150.0f, true, kRed,
              {{165, 37, 37, 200, 10, 35, 50, 0.25f, 4, 75, kNone, kNone},
               {165, 37, 37, 200, 10, 5, 10, 1.0f, 3, 75, D3DXVECTOR3(100.0f, 0.0f, 0.0f), fall98}}},
-            {"kick3", ATK_Roundhouse, 1.2f, 448, 2, {{0.3, 1}, {0.375, 32}, {0.54, 2}, {0.7, 1}},
+            {"kick3", ATK_Roundhouse, 1.2f, kRightLeg, 2,
+             {{0.3, kWindUp}, {0.375, kKnockback}, {0.54, kFollowThrough}, {0.7, kWindUp}},
              D3DXVECTOR3(0.0f, 0.45f, 0.25f), 150.0f, true, kRed,
              {{218, 51, 0, 100, 5, 3, 10, 1.5f, 0, 50, kNone, kNone},
               {165, 37, 37, 200, 10, 10, 15, 1.0f, 3, -50, D3DXVECTOR3(-150.0f, 0.0f, 0.0f), fall98},
               {165, 37, 37, 200, 10, 10, 15, 1.0f, 3, 50, D3DXVECTOR3(150.0f, 0.0f, 0.0f), fall98}}},
-            {"kick4", ATK_SideKick, 1.0f, 3584, 3, {{0.121, 1}, {0.223, 32}, {0.42, 2}, {0.566, 1}},
+            {"kick4", ATK_SideKick, 1.0f, kLeftLeg, 3,
+             {{0.121, kWindUp}, {0.223, kKnockback}, {0.42, kFollowThrough}, {0.566, kWindUp}},
              D3DXVECTOR3(2.0f, 0.0f, 0.5f), 350.0f, false, kRed,
              {{218, 51, 0, 200, 10, 75, 100, 0.3f, 4, 90, kNone, kNone},
               {165, 37, 37, 300, 10, 15, 20, 4.0f, 3, -150, D3DXVECTOR3(-300.0f, 0.0f, 0.0f),

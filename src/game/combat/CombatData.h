@@ -13,8 +13,17 @@
 #include <array>
 #include <vector>
 
-// Phases over an attack's normalised animation time: 1 and 2 hit nothing, 16 and 32 hit (32 also
-// knocks back).
+// Phases over an attack's normalised animation time, as the built-in moves use them: the wind-up
+// (before the strike, and again as the move settles) and the follow-through hit nothing; the strike
+// hits, and the knock-back strike also pushes the victim.
+namespace AttackPhase
+{
+    constexpr int kWindUp = 1;
+    constexpr int kFollowThrough = 2;
+    constexpr int kStrike = 16;
+    constexpr int kKnockback = 32;
+}
+
 class AttackTimeline
 {
 public:
@@ -43,6 +52,22 @@ private:
 // right leg and the left leg.
 constexpr int kBoneMaskBits = 12;
 extern const char* const g_BoneMaskNames[kBoneMaskBits];
+// The bone-mask bits, in the order of g_BoneMaskNames.
+namespace BoneBit
+{
+    constexpr int kRightHand = 1 << 0;
+    constexpr int kRightForearm = 1 << 1;
+    constexpr int kRightUpperArm = 1 << 2;
+    constexpr int kLeftHand = 1 << 3;
+    constexpr int kLeftForearm = 1 << 4;
+    constexpr int kLeftUpperArm = 1 << 5;
+    constexpr int kRightFoot = 1 << 6;
+    constexpr int kRightCalf = 1 << 7;
+    constexpr int kRightThigh = 1 << 8;
+    constexpr int kLeftFoot = 1 << 9;
+    constexpr int kLeftCalf = 1 << 10;
+    constexpr int kLeftThigh = 1 << 11;
+}
 // The bones a mask selects, in box order: per limb its end bone with the limb's first bit, the
 // middle bone with the first two, the upper bone with all three.
 std::vector<String> BonesOfMask(int mask);

@@ -2,6 +2,8 @@
 // boxes against the other characters' bone boxes) and applies the hits.
 #pragma once
 
+#include "combat/CombatData.h"
+
 #include "interface/OrientedBox.h"
 
 #include "platform/d3dx9math.h"
@@ -29,7 +31,7 @@ public:
     // Timeline phases in which an attack hits; the knock-back phase also pushes the victim.
     static constexpr int kFirstHitPhase = 5;
     static constexpr int kLastHitPhase = 63;
-    static constexpr int kKnockbackPhase = 32;
+    static constexpr int kKnockbackPhase = AttackPhase::kKnockback;
     // Only characters closer than this are tested.
     static constexpr float kReach = 75.0f;
     // The victim slides away at this speed.

@@ -38,7 +38,7 @@ Door::Door(String model, String name, int id, float angle, float speed, int uses
     m_length = size * 7.0f / 8.0f;
     m_speed = 0;
     m_home = m_position;
-    if (m_uses == 1)
+    if (m_uses == kUsesStartsOpen)
     {
         m_open = true;
         m_moveDir = m_facing;
@@ -54,21 +54,21 @@ void Door::OnTouch(Entity* other)
         TellPlayerLocked(other);
         return;
     }
-    if (Distance(m_position, m_home) > m_length && m_uses == -1 && other == this)
+    if (Distance(m_position, m_home) > m_length && m_uses == kUsesUntilTriggered && other == this)
     {
-        m_uses = -2;
+        m_uses = kUsesShut;
         m_waitTimer = kClosesForGood;
     }
-    if (m_uses == -2)
+    if (m_uses == kUsesShut)
         return;
     if (other != this && dynamic_cast<Door*>(other))
         return;
-    if (m_uses == 1)
+    if (m_uses == kUsesStartsOpen)
     {
         m_waitTimer = 0;
         return;
     }
-    if (m_open || (m_cycles == m_uses && m_uses != 0))
+    if (m_open || (m_cycles == m_uses && m_uses != kUsesUnlimited))
         return;
     m_open = true;
     m_closing = false;
@@ -88,7 +88,7 @@ void Door::OnTouch(Entity* other)
 
 void Door::Update(float dt)
 {
-    if ((m_uses == 1 && m_closedOnce) || (m_cycles == m_uses && m_uses != 0))
+    if ((m_uses == kUsesStartsOpen && m_closedOnce) || (m_cycles == m_uses && m_uses != kUsesUnlimited))
         return;
     if (Distance(m_position, m_home) > m_length)
     {
@@ -112,7 +112,7 @@ void Door::Update(float dt)
         m_speed = m_travelSpeed;
         m_waitTimer = 0;
     }
-    if (m_uses == -1)
+    if (m_uses == kUsesUntilTriggered)
         m_waitTimer -= dt;
 }
 

@@ -13,6 +13,15 @@ public:
     static constexpr float kStaysOpen = 999999.0f;
     static constexpr float kClosesForGood = 999998.0f;
 
+    // The "uses" that mean more than a number of cycles (any other count limits the cycles).
+    static constexpr int kUsesUnlimited = 0;
+    // Starts open; its first touch lets it close, for good.
+    static constexpr int kUsesStartsOpen = 1;
+    // Opens at every touch until its trigger finds it open: then it closes for good.
+    static constexpr int kUsesUntilTriggered = -1;
+    // Closed for good: touches do nothing.
+    static constexpr int kUsesShut = -2;
+
     // angle in degrees: -1 opens upward, -2 downward, any other toward that compass angle.
     Door(String model, String name, int id, float angle, float speed, int uses, char group, float wait);
 

@@ -11,7 +11,7 @@ namespace
 DoorTrigger::DoorTrigger(String model, String target, int id) : Entity(model, id, &kOrigin, 0), m_id(id), m_target(target)
 {
     if (Vandrel::IModel* m = GetModel())
-        m->SetCollisionType(1);
+        m->SetCollisionType(Vandrel::COLLISION_TRIGGER);
 }
 
 void DoorTrigger::OnTouch(Entity*)

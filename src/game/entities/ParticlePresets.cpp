@@ -40,12 +40,12 @@ Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
         p.velocity = D3DXVECTOR3(0, 0, 15);
         p.acceleration = D3DXVECTOR3(0, 0, -9.8f);
         break;
-    case 4:
+    case Vandrel::ParticleParams::MODE_RING:
         counts(2048, 10, 0.05f, 5.0f, 0.5f, 2.0f);
         p.axis = D3DXVECTOR3(0, 0, 1);
         p.windFlag = 0;
         break;
-    case 5:
+    case Vandrel::ParticleParams::MODE_SPIRAL:
         counts(2048, 5, 0.005f, 50.0f, 1.0f, 500.0f);
         p.radius1 = 10.0f;
         p.radius2 = 50.0f;

@@ -8,5 +8,5 @@ namespace
 TriggerVolume::TriggerVolume(String model, int id) : Entity(model, id, &kOrigin, 0)
 {
     if (Vandrel::IModel* m = GetModel())
-        m->SetCollisionType(1);
+        m->SetCollisionType(Vandrel::COLLISION_TRIGGER);
 }

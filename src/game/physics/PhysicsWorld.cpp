@@ -198,7 +198,7 @@ void PhysicsWorld::MoveDoor(Door* d, float dt)
         TraceBox(d->m_position, *model->GetExtents(), delta, unsigned(model->GetId()));
     if (d->IsClosing())
         for (Vandrel::IModel* hit : sweep.hits)
-            if (hit && hit->GetCollisionType() != 1)
+            if (hit && hit->GetCollisionType() != Vandrel::COLLISION_TRIGGER)
             {
                 // Something in the way: a character reopens the door, another door only holds it.
                 d->OnTouch(EntityOf(hit));
@@ -278,7 +278,8 @@ void PhysicsWorld::MoveCharacter(Entity* c, MoveState& state, float dt)
         std::vector<Vandrel::IModel*> hits(std::begin(probe.hits), std::end(probe.hits));
         const Vandrel::TraceResult inside = TraceBox(c->m_position, extents, kZero, id);
         for (Vandrel::IModel* hit : inside.hits)
-            if (hit && hit->GetCollisionType() == 1 && std::find(hits.begin(), hits.end(), hit) == hits.end())
+            if (hit && hit->GetCollisionType() == Vandrel::COLLISION_TRIGGER &&
+                std::find(hits.begin(), hits.end(), hit) == hits.end())
                 hits.push_back(hit);
         for (Vandrel::IModel* hit : hits)
             if (hit)

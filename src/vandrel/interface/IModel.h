@@ -12,6 +12,13 @@
 
 namespace Vandrel
 {
+    // How traces treat a model.
+    enum CollisionType : int
+    {
+        COLLISION_SOLID = 0,     // blocks traces
+        COLLISION_TRIGGER = 1,   // reported by traces, blocks nothing
+    };
+
     struct IModel
     {
         virtual const D3DXMATRIX* GetWorldMatrix() = 0;
@@ -61,7 +68,7 @@ namespace Vandrel
         // The first bone whose box overlaps the box, empty when none.
         virtual String FindBoneTouching(const OrientedBox& box) = 0;
         virtual const OrientedBox* GetBoneBox(String bone) = 0;
-        // 0 solid (blocks traces), 1 trigger (reported by traces), other values: not traced.
+        // One of CollisionType; other values: not traced.
         virtual int GetCollisionType() = 0;
         virtual void SetCollisionType(int type) = 0;
         virtual void AttachModel(const char* bone, IModel* child) = 0;
