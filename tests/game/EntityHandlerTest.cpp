@@ -5,6 +5,7 @@
 #include "combat/CombatActionStorage.h"
 #include "combat/Player.h"
 #include "entities/ModelIds.h"
+#include "entities/ParticlePresets.h"
 #include "entities/Placeable.h"
 #include "paths/PathGroup.h"
 #include "paths/PathManager.h"
@@ -182,7 +183,7 @@ TEST_F(EntityHandlerTest, UpdateStepsEntitiesThenCombatEffectsThenParticleSystem
     g_EntityHandler->AddEntity(second);
     g_EntityHandler->AddParticleSystem(engine.CreateParticleSystem());
     // A hit effect that the second entity's step finishes: the store retires it in the same step.
-    const Vandrel::ParticleParams effect = CombatActionStorage::MakeParticleParams("spark");
+    const Vandrel::ParticleParams effect = BlankParticleParams("spark");
     store.AddEffect(0, &effect);
     ASSERT_EQ(engine.LiveParticleSystems().size(), 2u);
     second->finishOnUpdate = engine.LiveParticleSystems()[1];

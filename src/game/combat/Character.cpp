@@ -66,7 +66,7 @@ namespace
 
 float DegreesToRadians(float degrees)
 {
-    return degrees * 0.017453292f;
+    return D3DXToRadian(degrees);
 }
 
 bool NearlyEqual(float a, float b, float epsilon)

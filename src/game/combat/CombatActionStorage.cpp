@@ -1,7 +1,9 @@
 #include "CombatActionStorage.h"
 
 #include "core/GameGlobals.h"
+#include "core/Vectors.h"
 #include "entities/EntityHandler.h"
+#include "entities/ParticlePresets.h"
 
 #include "platform/crt.h"
 
@@ -60,7 +62,6 @@ namespace
     constexpr int kLeftLeg = BoneBit::kLeftFoot | BoneBit::kLeftCalf | BoneBit::kLeftThigh;
     static_assert(kLeftFist == 24 && kRightArm == 7 && kLeftShin == 1536 && kRightLeg == 448 && kLeftLeg == 3584);
 
-    const D3DXVECTOR3 kNone(0.0f, 0.0f, 0.0f);
     const D3DXCOLOR kBlue(0.0f, 106.0f / 255.0f, 136.0f / 255.0f, 1.0f);
     const D3DXCOLOR kRed(165.0f / 255.0f, 37.0f / 255.0f, 37.0f / 255.0f, 1.0f);
 
@@ -72,35 +73,35 @@ namespace
             {"punch1", ATK_Jab, 1.5f, kLeftFist, 3,
              {{0.22, kStrike}, {0.533, kFollowThrough}}, D3DXVECTOR3(3.0f, 0.0f, 0.5f), 40.0f, false,
              kBlue,
-             {{255, 255, 200, 200, 10, 10, 20, 0.2f, 4, 60, kNone, kNone},
-              {255, 255, 200, 200, 10, 3, 8, 0.75f, 0, 80, kNone, kNone}}},
+             {{255, 255, 200, 200, 10, 10, 20, 0.2f, 4, 60, kZero, kZero},
+              {255, 255, 200, 200, 10, 3, 8, 0.75f, 0, 80, kZero, kZero}}},
             {"punch2", ATK_ShortUppercut, 1.0f, kLeftFist, 3,
              {{0.235, kWindUp}, {0.341, kKnockback}, {0.55, kFollowThrough}, {0.633, kWindUp}},
              D3DXVECTOR3(0.000001f, 0.0f, 0.5f), 150.0f, true, kBlue,
-             {{0, 106, 136, 200, 10, 35, 50, 0.25f, 4, 75, kNone, kNone},
-              {171, 213, 215, 100, 10, 2, 5, 2.5f, 0, 50, kNone, kNone},
+             {{0, 106, 136, 200, 10, 35, 50, 0.25f, 4, 75, kZero, kZero},
+              {171, 213, 215, 100, 10, 2, 5, 2.5f, 0, 50, kZero, kZero},
               {171, 213, 215, 300, 10, 2, 5, 4.0f, 3, 60, D3DXVECTOR3(200.0f, 0.0f, 0.0f), fall98},
               {171, 213, 215, 300, 10, 2, 5, 4.0f, 3, -60, D3DXVECTOR3(150.0f, 0.0f, 0.0f), fall98}}},
             {"punch4", ATK_Reverse, 1.0f, kRightArm, 3,
              {{0.263, kWindUp}, {0.3, kKnockback}, {0.48, kFollowThrough}, {0.6, kWindUp}},
              D3DXVECTOR3(1.5f, 0.0f, 0.5f), 450.0f, false, kBlue,
-             {{218, 51, 0, 200, 10, 75, 100, 0.4f, 4, 90, kNone, kNone},
-              {255, 255, 200, 200, 7, 15, 25, 0.5f, 0, 175, kNone, D3DXVECTOR3(0.0f, 0.0f, -10.0f)}}},
+             {{218, 51, 0, 200, 10, 75, 100, 0.4f, 4, 90, kZero, kZero},
+              {255, 255, 200, 200, 7, 15, 25, 0.5f, 0, 175, kZero, D3DXVECTOR3(0.0f, 0.0f, -10.0f)}}},
             {"kick1", ATK_SnapKick, 1.0f, kLeftShin, 3,
              {{0.169, kWindUp}, {0.23, kStrike}, {0.39, kFollowThrough}, {0.566, kWindUp}},
              D3DXVECTOR3(0.005f, 0.0f, 0.5f), 150.0f, true, kRed,
-             {{165, 37, 37, 200, 10, 35, 50, 0.25f, 4, 75, kNone, kNone},
+             {{165, 37, 37, 200, 10, 35, 50, 0.25f, 4, 75, kZero, kZero},
               {165, 37, 37, 200, 10, 5, 10, 1.0f, 3, 75, D3DXVECTOR3(100.0f, 0.0f, 0.0f), fall98}}},
             {"kick3", ATK_Roundhouse, 1.2f, kRightLeg, 2,
              {{0.3, kWindUp}, {0.375, kKnockback}, {0.54, kFollowThrough}, {0.7, kWindUp}},
              D3DXVECTOR3(0.0f, 0.45f, 0.25f), 150.0f, true, kRed,
-             {{218, 51, 0, 100, 5, 3, 10, 1.5f, 0, 50, kNone, kNone},
+             {{218, 51, 0, 100, 5, 3, 10, 1.5f, 0, 50, kZero, kZero},
               {165, 37, 37, 200, 10, 10, 15, 1.0f, 3, -50, D3DXVECTOR3(-150.0f, 0.0f, 0.0f), fall98},
               {165, 37, 37, 200, 10, 10, 15, 1.0f, 3, 50, D3DXVECTOR3(150.0f, 0.0f, 0.0f), fall98}}},
             {"kick4", ATK_SideKick, 1.0f, kLeftLeg, 3,
              {{0.121, kWindUp}, {0.223, kKnockback}, {0.42, kFollowThrough}, {0.566, kWindUp}},
              D3DXVECTOR3(2.0f, 0.0f, 0.5f), 350.0f, false, kRed,
-             {{218, 51, 0, 200, 10, 75, 100, 0.3f, 4, 90, kNone, kNone},
+             {{218, 51, 0, 200, 10, 75, 100, 0.3f, 4, 90, kZero, kZero},
               {165, 37, 37, 300, 10, 15, 20, 4.0f, 3, -150, D3DXVECTOR3(-300.0f, 0.0f, 0.0f),
                D3DXVECTOR3(0.0f, 0.0f, -50.0f)},
               {165, 37, 37, 300, 10, 5, 10, 4.0f, 3, -90, D3DXVECTOR3(200.0f, 0.0f, 0.0f),
@@ -115,7 +116,7 @@ namespace
         block.interval = 0.01f;
         block.loopFlag = FALSE;
         block.windFlag = TRUE;
-        block.wind = kNone;
+        block.wind = kZero;
         block.fadeFlag = TRUE;
         block.colour = D3DXCOLOR(d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f, 1.0f);
         block.spiralFactor = d.radius;
@@ -136,7 +137,7 @@ namespace
     ParticleParams Burst(const D3DXVECTOR3& at, float radius, float pointSize, unsigned emitCount,
                          unsigned maxParticles, float lifetime)
     {
-        ParticleParams p = CombatActionStorage::MakeParticleParams(kParticleTexture);
+        ParticleParams p = BlankParticleParams(kParticleTexture);
         p.spiralFactor = p.bounds.radius = radius;
         p.pointSize = pointSize;
         p.emitCount = emitCount;
@@ -164,34 +165,10 @@ CombatActionStorage::CombatActionStorage()
 
 CombatActionStorage::~CombatActionStorage() = default;
 
-ParticleParams CombatActionStorage::MakeParticleParams(const String& texture)
-{
-    ParticleParams p{};
-    p.mode = 0;
-    p.maxParticles = 0;
-    p.emitCount = 0;
-    p.interval = 0.0f;
-    p.lifetime = 0.0f;
-    p.pointSize = 0.0f;
-    p.spread = 0.0f;
-    p.radius1 = 0.0f;
-    p.radius2 = 0.0f;
-    p.spiralFactor = 0.0f;
-    p.windFlag = TRUE;
-    p.loopFlag = FALSE;
-    p.fadeFlag = TRUE;
-    p.colour = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
-    p.position = p.velocity = p.acceleration = p.wind = p.axis = kNone;
-    p.texture = texture;
-    p.bounds.centre = kNone;
-    p.bounds.radius = -1.0f;
-    return p;
-}
-
 void CombatActionStorage::BuildCombatData()
 {
     m_moves.clear();
-    ParticleParams block = MakeParticleParams(kParticleTexture);
+    ParticleParams block = BlankParticleParams(kParticleTexture);
     for (const MoveDefinition& definition : BuiltInMoves())
     {
         CombatData move;

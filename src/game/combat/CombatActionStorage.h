@@ -70,10 +70,6 @@ public:
     bool GetHitEffects() const { return m_hitEffects; }
     void SetHitEffects(bool on) { m_hitEffects = on; }
 
-    // The store's own parameter block: counts, times, sizes and spread 0, wind and fade flags
-    // set, no looping, white, zero vectors, the texture, bounds radius -1.
-    static Vandrel::ParticleParams MakeParticleParams(const String& texture);
-
 private:
     std::list<Vandrel::IParticleSystem*> m_effects;
     std::list<TrailSet> m_trailSets;

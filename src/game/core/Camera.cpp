@@ -3,6 +3,7 @@
 #include "GameGlobals.h"
 #include "GameInput.h"
 #include "SlideMove.h"
+#include "Vectors.h"
 #include "combat/Player.h"
 #include "entities/EntityHandler.h"
 
@@ -17,7 +18,6 @@ namespace Vandrel
     {
         constexpr float kEaseDivisor = 25.0f;
         const D3DXVECTOR3 kWorldUp(0, 0, 1);
-        const D3DXVECTOR3 kZero(0, 0, 0);
 
         D3DXVECTOR3 Normalised(const D3DXVECTOR3& v)
         {

@@ -58,11 +58,6 @@ namespace
     }
 }
 
-IStringManager* GetEngineStringManager()
-{
-    return g_Engine->GetStringManager();
-}
-
 Game::Game()
     : m_clock(0.0f), m_lastCombo(0), m_messageTime(0.0f), m_messageDuration(0.0f), m_restartRequested(false),
       m_paused(false), m_fadingIn(false), m_beforeFirstLevel(true), m_state(GS_TitleScreen), m_fadeTimer(0.0f),

@@ -32,6 +32,3 @@ extern PhysicsWorld* g_PhysicsWorld;
 extern EntityHandler* g_EntityHandler;
 extern TriggerSystem* g_TriggerSystem;
 extern AIHandler* g_AIHandler;
-
-// The engine's string manager, which the library's strings share.
-IStringManager* GetEngineStringManager();

@@ -1,6 +1,7 @@
 #include "entities/Door.h"
 
 #include "core/GameGlobals.h"
+#include "core/Vectors.h"
 #include "entities/EntityHandler.h"
 #include "entities/LockedMessage.h"
 #include "entities/Trigger.h"
@@ -10,9 +11,6 @@
 
 namespace
 {
-    const D3DXVECTOR3 kOrigin(0, 0, 0);
-    constexpr float kDegreesToRadians = 0.017453292f;
-
     float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
     {
         const D3DXVECTOR3 d = a - b;
@@ -30,7 +28,7 @@ Door::Door(String model, String name, int id, float angle, float speed, int uses
     else if (angle == -2.0f)
         m_facing = D3DXVECTOR3(0, 0, -1);
     else
-        m_facing = D3DXVECTOR3(std::cos(angle * kDegreesToRadians), std::sin(angle * kDegreesToRadians), 0);
+        m_facing = D3DXVECTOR3(std::cos(D3DXToRadian(angle)), std::sin(D3DXToRadian(angle)), 0);
     SetForward(&m_facing);
 
     const D3DXVECTOR3 half = GetModel() ? *GetModel()->GetExtents() : kOrigin;

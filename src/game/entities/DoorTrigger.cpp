@@ -1,12 +1,8 @@
 #include "entities/DoorTrigger.h"
 
 #include "core/GameGlobals.h"
+#include "core/Vectors.h"
 #include "entities/TriggerSystem.h"
-
-namespace
-{
-    const D3DXVECTOR3 kOrigin(0, 0, 0);
-}
 
 DoorTrigger::DoorTrigger(String model, String target, int id) : Entity(model, id, &kOrigin, 0), m_id(id), m_target(target)
 {

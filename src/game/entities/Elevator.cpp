@@ -1,5 +1,6 @@
 #include "entities/Elevator.h"
 
+#include "core/Vectors.h"
 #include "entities/LockedMessage.h"
 #include "entities/MoverProbe.h"
 
@@ -8,7 +9,6 @@
 
 namespace
 {
-    const D3DXVECTOR3 kOrigin(0, 0, 0);
     const D3DXVECTOR3 kUp(0, 0, 1), kDown(0, 0, -1);
 }
 

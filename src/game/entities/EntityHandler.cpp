@@ -35,7 +35,6 @@
 
 namespace
 {
-    constexpr float kDegreesToRadians = 0.017453292f;
     constexpr float kPlayerTriggerRadius = 1e19f;
 }
 
@@ -190,7 +189,7 @@ void EntityHandler::SpawnPlayerStart(String className, Vandrel::EntParser& reade
     reader.GetValue(&origin, "origin", D3DXVECTOR3(0, 0, 0));
     reader.GetValue(&degrees, "angle", 0.0f);
     origin.z += kPlayerStartLift;
-    const float angle = degrees * kDegreesToRadians;
+    const float angle = D3DXToRadian(degrees);
 
     if (g_Camera)
     {
@@ -255,7 +254,7 @@ void EntityHandler::SpawnPlaceable(String, Vandrel::EntParser& reader)
     reader.GetValue(&origin, "origin", D3DXVECTOR3(0, 0, 0));
     reader.GetValue(&name, "nam", String("mainfem"));
     reader.GetValue(&degrees, "angle", 0.0f);
-    AddEntity(TRACKED_NEW Placeable(name, ModelIds::kDecoration, &origin, degrees * kDegreesToRadians));
+    AddEntity(TRACKED_NEW Placeable(name, ModelIds::kDecoration, &origin, D3DXToRadian(degrees)));
 }
 
 bool EntityHandler::ReadBrushModel(const String& className, Vandrel::EntParser& reader, String* model) const

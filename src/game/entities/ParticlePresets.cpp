@@ -1,16 +1,21 @@
 #include "entities/ParticlePresets.h"
 
-Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
+Vandrel::ParticleParams BlankParticleParams(String texture)
 {
     Vandrel::ParticleParams p{};
-    p.mode = preset;
-    p.windFlag = 1;
-    p.loopFlag = 0;
-    p.fadeFlag = 1;
-    p.colour = D3DXCOLOR(1, 1, 1, 1);
-    p.position = p.velocity = p.acceleration = p.wind = D3DXVECTOR3(0, 0, 0);
+    p.windFlag = TRUE;
+    p.loopFlag = FALSE;
+    p.fadeFlag = TRUE;
+    p.colour = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
     p.texture = texture;
     p.bounds.radius = -1.0f;
+    return p;
+}
+
+Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
+{
+    Vandrel::ParticleParams p = BlankParticleParams(texture);
+    p.mode = preset;
     auto counts = [&p](unsigned maxParticles, unsigned emitCount, float interval, float lifetime, float pointSize,
                        float spread) {
         p.maxParticles = maxParticles;

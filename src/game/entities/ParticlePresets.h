@@ -5,3 +5,6 @@
 #include "interface/IParticleSystem.h"
 
 Vandrel::ParticleParams MakeParticleParams(int preset, String texture);
+// The blank block every effect starts from: mode 0, counts, times, sizes and spread 0, wind and fade
+// flags set, no looping, white, zero vectors, the texture, bounds radius -1.
+Vandrel::ParticleParams BlankParticleParams(String texture);

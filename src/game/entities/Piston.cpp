@@ -1,6 +1,7 @@
 #include "entities/Piston.h"
 
 #include "core/GameGlobals.h"
+#include "core/Vectors.h"
 #include "entities/EntityHandler.h"
 #include "entities/MoverProbe.h"
 #include "entities/Trigger.h"
@@ -8,11 +9,6 @@
 #include "interface/TraceResult.h"
 
 #include <vector>
-
-namespace
-{
-    const D3DXVECTOR3 kOrigin(0, 0, 0);
-}
 
 Piston::Piston(String model, String name, int id, float length, float speed, D3DXVECTOR3 direction,
                float pushMagnitude)

@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-    constexpr float kDegreesToRadians = 0.017453292f;
-}
-
 String SetPosCommand::Execute(String args)
 {
     std::vector<std::string> words;
@@ -41,7 +36,7 @@ String SetPosCommand::Execute(String args)
     player->SetPosition(D3DXVECTOR3(values[0], values[1], values[2]));
     if (words.size() == 4)
     {
-        const float yaw = values[3] * kDegreesToRadians;
+        const float yaw = D3DXToRadian(values[3]);
         const D3DXVECTOR3 facing(std::cos(yaw), std::sin(yaw), 0.0f);
         player->SetForward(&facing);
     }

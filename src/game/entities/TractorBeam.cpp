@@ -1,16 +1,12 @@
 #include "entities/TractorBeam.h"
 
+#include "combat/Character.h"
 #include "core/GameGlobals.h"
 #include "entities/EntityHandler.h"
 #include "entities/LockedMessage.h"
 #include "entities/ParticlePresets.h"
 
 #include <cmath>
-
-namespace
-{
-    bool NearlyEqual(float a, float b, float e) { return b - e < a && a < b + e; }
-}
 
 TractorBeam::TractorBeam(String model, int id, char group) : TriggerVolume(model, id), m_group(group)
 {

@@ -1,9 +1,6 @@
 #include "entities/TriggerVolume.h"
 
-namespace
-{
-    const D3DXVECTOR3 kOrigin(0, 0, 0);
-}
+#include "core/Vectors.h"
 
 TriggerVolume::TriggerVolume(String model, int id) : Entity(model, id, &kOrigin, 0)
 {

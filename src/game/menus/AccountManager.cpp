@@ -1,6 +1,7 @@
 #include "menus/AccountManager.h"
 
 #include "core/GameGlobals.h"
+#include "menus/MenuColours.h"
 #include "menus/MenuManager.h"
 
 #include "interface/IFont.h"
@@ -15,8 +16,6 @@ const int kStartingMoves[8] = {0, 9, 1, 2, 3, 11, 22, 23};
 namespace
 {
     constexpr int kSlotSpacing = 100;
-    constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-    constexpr D3DCOLOR kRed = 0xFFFF0000;
     const char* const kDefaultName = "Player";
 
     String Number(int value) { return String(std::to_string(value)); }
@@ -150,9 +149,9 @@ namespace KR
             if (m_picture)
             {
                 const D3DXVECTOR2 at(static_cast<float>(slot.left), static_cast<float>(slot.top));
-                m_picture->Draw(&at, nullptr, nullptr, nullptr, 0, kWhite);
+                m_picture->Draw(&at, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
             }
-            const D3DCOLOR colour = i == m_selected ? kRed : kWhite;
+            const D3DCOLOR colour = i == m_selected ? MenuColour::kRed : MenuColour::kWhite;
             const float x = static_cast<float>(slot.left + 30);
             const float y = static_cast<float>(slot.top + 15);
             if (!account.IsUsed())

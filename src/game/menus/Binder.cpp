@@ -1,5 +1,6 @@
 #include "menus/Binder.h"
 
+#include "menus/MenuColours.h"
 #include "menus/MenuManager.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-    const D3DCOLOR kWhite = D3DCOLOR_ARGB(255, 255, 255, 255);
     // The actions in the binder, in order: the four directions, jump, punch, kick and the
     // purchase screen (the mouse axes are not rebound).
     const unsigned kBoundActions[] = {0, 1, 2, 3, 6, 7, 8, 9};
@@ -116,18 +116,18 @@ namespace KR
         Vandrel::IFont* bindingFont = g_Engine->GetFont("arial");
         for (const BinderRow& row : m_rows)
         {
-            font->Draw(static_cast<float>(row.left), static_cast<float>(row.top + 12), kWhite, row.name);
+            font->Draw(static_cast<float>(row.left), static_cast<float>(row.top + 12), MenuColour::kWhite, row.name);
             for (int column = 0; column < 2; ++column)
             {
                 const D3DXVECTOR2 box(static_cast<float>(row.columnX[column]), static_cast<float>(row.top));
-                m_inputBox->Draw(&box, nullptr, nullptr, nullptr, 0, kWhite);
-                bindingFont->Draw(box.x + 15.0f, box.y + 15.0f, kWhite, row.object[column].name);
+                m_inputBox->Draw(&box, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
+                bindingFont->Draw(box.x + 15.0f, box.y + 15.0f, MenuColour::kWhite, row.object[column].name);
             }
         }
         if (g_MenuManager->IsCapturing())
         {
             const D3DXVECTOR2 position(250.0f, 0.0f);
-            m_pressAnyKey->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
+            m_pressAnyKey->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
         }
     }
 }

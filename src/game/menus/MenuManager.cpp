@@ -18,6 +18,7 @@
 #include "menus/SettingsPages.h"
 #include "menus/UpgradeScreen.h"
 #include "menus/popups/PopupLayout.h"
+#include "menus/MenuColours.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -32,7 +33,6 @@ int g_MenuThudSound = -1;
 
 namespace
 {
-    const D3DCOLOR kWhite = D3DCOLOR_ARGB(255, 255, 255, 255);
     const char* const kRootPath = "root";
     const char* const kPagePicture = "menu_title_background";
 
@@ -69,7 +69,7 @@ namespace
         if (!picture)
             return;
         const D3DXVECTOR2 position(x, y);
-        picture->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
+        picture->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
     }
 }
 
@@ -387,7 +387,7 @@ void MenuManager::RenderMenu(Vandrel::IFont* font)
     }
 
     if (page->m_path == "root->change_account")
-        font->Draw(228.0f, 125.0f, kWhite, g_ControlsHelpText);
+        font->Draw(228.0f, 125.0f, MenuColour::kWhite, g_ControlsHelpText);
     RenderControls(*page, font);
 }
 
@@ -415,8 +415,8 @@ void MenuManager::RenderControls(MenuPage& page, Vandrel::IFont*)
     {
         auto* slider = dynamic_cast<KR::SliderBar*>(control);
         if (slider || dynamic_cast<KR::Checkbox*>(control))
-            captionFont->Draw(static_cast<float>(control->m_left - 140), static_cast<float>(control->m_top + 15), kWhite,
-                              control->m_caption);
+            captionFont->Draw(static_cast<float>(control->m_left - 140), static_cast<float>(control->m_top + 15),
+                              MenuColour::kWhite, control->m_caption);
         if (slider)
         {
             slider->Draw(captionFont, SliderText(*slider));

@@ -9,6 +9,7 @@
 #include "entities/EntityHandler.h"
 #include "menus/Account.h"
 #include "menus/AddXPCommand.h"
+#include "menus/MenuColours.h"
 #include "menus/MenuManager.h"
 
 #include "interface/DisplaySettings.h"
@@ -22,8 +23,6 @@
 
 namespace
 {
-    constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-    constexpr D3DCOLOR kRed = 0xFFFF0000;
     constexpr float kRowSpacing = 39.0f;
 
     const char* const kButtonWords[UpgradeScreen::kButtons] = {"punch", "kick",   "move",     "z",
@@ -58,7 +57,7 @@ namespace
     void DrawPicture(Vandrel::ISprite* picture, const D3DXVECTOR2& at)
     {
         if (picture)
-            picture->Draw(&at, nullptr, nullptr, nullptr, 0, kWhite);
+            picture->Draw(&at, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
     }
 
     float Height(Vandrel::ISprite* picture) { return picture ? static_cast<float>(picture->GetHeight()) : 0.0f; }
@@ -117,9 +116,9 @@ void UpgradeItem::Layout(const D3DXVECTOR2* pos)
 
 void UpgradeItem::Draw(Vandrel::IFont* font, Vandrel::ISprite* const* icons, float step) const
 {
-    font->Draw(m_namePos.x, m_namePos.y, m_selected ? kRed : kWhite, m_name);
+    font->Draw(m_namePos.x, m_namePos.y, m_selected ? MenuColour::kRed : MenuColour::kWhite, m_name);
     if (m_available != 0)
-        font->Draw(m_costPos.x, m_costPos.y, kWhite, std::to_string(m_cost).c_str());
+        font->Draw(m_costPos.x, m_costPos.y, MenuColour::kWhite, std::to_string(m_cost).c_str());
     D3DXVECTOR2 at = m_iconsPos;
     for (int i = 0; i < kMaxIcons && m_icons[i] != 0; ++i)
     {
@@ -476,6 +475,6 @@ void UpgradeScreen::DrawXP()
 {
     Vandrel::IFont* font = g_Engine->GetFont("arial20");
     const D3DXVECTOR2 p = m_origin + m_buttons[kXPButton].m_position + D3DXVECTOR2(90.0f, 1.0f);
-    font->Draw(p.x, p.y, kWhite, std::to_string(m_availableXP).c_str());
-    font->Draw(p.x, p.y + 25.0f, kWhite, std::to_string(m_totalXP).c_str());
+    font->Draw(p.x, p.y, MenuColour::kWhite, std::to_string(m_availableXP).c_str());
+    font->Draw(p.x, p.y + 25.0f, MenuColour::kWhite, std::to_string(m_totalXP).c_str());
 }

@@ -1,6 +1,7 @@
 #include "physics/Physics.h"
 
 #include "core/GameGlobals.h"
+#include "core/Vectors.h"
 
 #include "interface/IEngine.h"
 
@@ -8,7 +9,6 @@
 
 namespace
 {
-    const D3DXVECTOR3 kZero(0, 0, 0);
     const D3DXVECTOR3 kUp(0, 0, 1);
 
     D3DXVECTOR3 Rotated(const D3DXVECTOR3& v, const D3DXMATRIX& rotation)

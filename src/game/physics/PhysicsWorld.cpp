@@ -2,6 +2,7 @@
 
 #include "core/GameGlobals.h"
 #include "core/SlideMove.h"
+#include "core/Vectors.h"
 #include "entities/Door.h"
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-    const D3DXVECTOR3 kZero(0, 0, 0);
-
     Vandrel::TraceResult TraceBox(const D3DXVECTOR3& start, const D3DXVECTOR3& extents, const D3DXVECTOR3& move,
                                   unsigned ignore)
     {

@@ -2,6 +2,7 @@
 
 #include "menus/ApplySetting.h"
 #include "core/GameGlobals.h"
+#include "menus/MenuColours.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -13,7 +14,6 @@ namespace KR
 {
     namespace
     {
-        const D3DCOLOR kWhite = D3DCOLOR_ARGB(255, 255, 255, 255);
         constexpr float kGap = 12.0f;
         // The bar's ends: a press this close to the bar drags, a drag reaches this far past it.
         constexpr float kDragReach = 10.0f;
@@ -100,19 +100,19 @@ namespace KR
         Vandrel::IFont* font = g_Engine->GetFont("arial");
         const D3DXVECTOR2 arrowDrop(0.0f, 11.0f);
         D3DXVECTOR2 position = m_leftArrowPosition + arrowDrop;
-        m_leftArrow->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
-        m_picture->Draw(&m_barPosition, nullptr, nullptr, nullptr, 0, kWhite);
+        m_leftArrow->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
+        m_picture->Draw(&m_barPosition, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
         position = m_rightArrowPosition + arrowDrop;
-        m_rightArrow->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
+        m_rightArrow->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
 
         if (text.IsEmpty())
             text = String(std::to_string(m_value));
         position = m_rightArrowPosition + D3DXVECTOR2(50.0f, 0.0f);
-        m_textBox->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
-        font->Draw(static_cast<float>(m_right) + 40.0f, m_knobPosition.y + 18.0f, kWhite, text);
+        m_textBox->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
+        font->Draw(static_cast<float>(m_right) + 40.0f, m_knobPosition.y + 18.0f, MenuColour::kWhite, text);
 
         m_knobPosition.x = KnobX();
         position = m_knobPosition + D3DXVECTOR2(10.0f, 15.0f);
-        m_knob->Draw(&position, nullptr, nullptr, nullptr, 0, kWhite);
+        m_knob->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
     }
 }

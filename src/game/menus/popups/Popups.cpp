@@ -6,6 +6,7 @@
 #include "core/Game.h"
 #include "core/GameGlobals.h"
 #include "menus/popups/PopupLayout.h"
+#include "menus/MenuColours.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-    const D3DCOLOR kWhite = D3DCOLOR_ARGB(255, 255, 255, 255);
     const char* const kConfirmPicture = "menu_confirm";
     const char* const kEnterNamePicture = "menu_enter_name";
     const char* const kDeathPicture = "popup_death";
@@ -116,8 +116,8 @@ void MenuManager::OnDeathPopup(const InputMessage* message)
 void MenuManager::RenderPopup(MenuFocus popup)
 {
     const PopupLayout layout = LayoutOf(popup);
-    layout.picture->Draw(&layout.position, nullptr, nullptr, nullptr, 0, kWhite);
+    layout.picture->Draw(&layout.position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
     if (popup == FOCUS_EnterName)
-        g_Engine->GetFont("arialbd")->Draw(layout.position.x + kNameOffset.x, layout.position.y + kNameOffset.y, kWhite,
-                                           m_name);
+        g_Engine->GetFont("arialbd")->Draw(layout.position.x + kNameOffset.x, layout.position.y + kNameOffset.y,
+                                           MenuColour::kWhite, m_name);
 }
