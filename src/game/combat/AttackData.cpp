@@ -1,4 +1,4 @@
-#include "AttackData.h"
+#include "combat/AttackData.h"
 
 #include "core/TrackedNew.h"
 

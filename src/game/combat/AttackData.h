@@ -1,7 +1,7 @@
 // The rules of every attack, read from "Data/AttackData.ini" into the global table g_AttackData.
 #pragma once
 
-#include "AttackId.h"
+#include "combat/AttackId.h"
 
 #include "platform/String.h"
 

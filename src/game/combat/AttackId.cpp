@@ -1,4 +1,4 @@
-#include "AttackId.h"
+#include "combat/AttackId.h"
 
 const char* const g_AttackNames[ATK_Count] = {
     "Idle", "Jab", "Short Uppercut", "Reverse",

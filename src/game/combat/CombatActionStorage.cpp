@@ -1,4 +1,4 @@
-#include "CombatActionStorage.h"
+#include "combat/CombatActionStorage.h"
 
 #include "core/GameGlobals.h"
 #include "core/Vectors.h"

@@ -2,7 +2,7 @@
 // swing trails, the swing counter and the combat switches.
 #pragma once
 
-#include "CombatData.h"
+#include "combat/CombatData.h"
 
 #include "interface/IModel.h"
 

@@ -1,4 +1,4 @@
-#include "CombatData.h"
+#include "combat/CombatData.h"
 
 const char* const g_BoneMaskNames[kBoneMaskBits] = {
     "r_hand", "r_forearm", "r_upperarm", "l_hand", "l_forearm", "l_upperarm",

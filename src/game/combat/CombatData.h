@@ -1,7 +1,7 @@
 // The built-in move records of the combat store and the small records around them.
 #pragma once
 
-#include "AttackId.h"
+#include "combat/AttackId.h"
 
 #include "interface/IParticleSystem.h"
 #include "interface/ITrail.h"

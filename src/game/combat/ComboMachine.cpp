@@ -1,6 +1,6 @@
-#include "ComboMachine.h"
+#include "combat/ComboMachine.h"
 
-#include "AttackData.h"
+#include "combat/AttackData.h"
 #include "core/TrackedNew.h"
 
 #include <algorithm>

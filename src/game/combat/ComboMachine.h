@@ -2,8 +2,8 @@
 // linked by the attack data's successor lists, with a combo timer.
 #pragma once
 
-#include "AttackId.h"
-#include "FSMmachine.h"
+#include "combat/AttackId.h"
+#include "combat/FSMmachine.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "CommandMotion.h"
+#include "combat/CommandMotion.h"
 
-#include "AttackData.h"
+#include "combat/AttackData.h"
 #include "core/TrackedNew.h"
 
 #include "IniFile.h"

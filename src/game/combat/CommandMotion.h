@@ -3,7 +3,7 @@
 // completed motion goes into g_CompletedMotions, highest attack priority on top.
 #pragma once
 
-#include "AttackId.h"
+#include "combat/AttackId.h"
 
 #include "core/InputFlags.h"
 

@@ -1,4 +1,4 @@
-#include "CommandMotionManager.h"
+#include "combat/CommandMotionManager.h"
 
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"

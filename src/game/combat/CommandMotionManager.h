@@ -2,7 +2,7 @@
 // mask seen, which the console function "DisplayInputBuffer" prints in keypad notation.
 #pragma once
 
-#include "CommandMotion.h"
+#include "combat/CommandMotion.h"
 
 #include <list>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FSMmachine.h"
+#include "combat/FSMmachine.h"
 
 FSMmachine::~FSMmachine()
 {

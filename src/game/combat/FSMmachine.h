@@ -1,7 +1,7 @@
 // A finite-state machine over int ids; it owns its states.
 #pragma once
 
-#include "FSMstate.h"
+#include "combat/FSMstate.h"
 
 #include <map>
 

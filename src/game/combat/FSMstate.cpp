@@ -1,4 +1,4 @@
-#include "FSMstate.h"
+#include "combat/FSMstate.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // A state-machine state: its id and its transitions in the order they were added.
 #pragma once
 
-#include "FSMtransition.h"
+#include "combat/FSMtransition.h"
 
 #include <list>
 

@@ -1,4 +1,4 @@
-#include "FSMtransition.h"
+#include "combat/FSMtransition.h"
 
 bool FSMtransition::IsEnabled()
 {

@@ -1,7 +1,7 @@
 // A transition to a target state, enabled while all its conditions hold.
 #pragma once
 
-#include "FSMconditional.h"
+#include "combat/FSMconditional.h"
 
 #include <list>
 

@@ -1,10 +1,10 @@
-#include "Camera.h"
+#include "core/Camera.h"
 
-#include "GameGlobals.h"
-#include "GameInput.h"
-#include "SlideMove.h"
-#include "Vectors.h"
 #include "combat/Player.h"
+#include "core/GameGlobals.h"
+#include "core/GameInput.h"
+#include "core/SlideMove.h"
+#include "core/Vectors.h"
 #include "entities/EntityHandler.h"
 
 #include "interface/IModel.h"

@@ -1,9 +1,9 @@
-#include "GameInput.h"
+#include "core/GameInput.h"
 
-#include "Camera.h"
-#include "GameGlobals.h"
-#include "GameInputHandler.h"
 #include "combat/CommandMotionManager.h"
+#include "core/Camera.h"
+#include "core/GameGlobals.h"
+#include "core/GameInputHandler.h"
 
 #include "IniFile.h"
 #include "interface/InputTypes.h"

@@ -4,8 +4,8 @@
 // Destroying it writes the bindings and mouse settings back to "input.ini".
 #pragma once
 
-#include "InputFlags.h"
-#include "KeyBinding.h"
+#include "core/InputFlags.h"
+#include "core/KeyBinding.h"
 
 struct InputEvent;
 struct GameInputHandler;

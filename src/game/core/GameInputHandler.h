@@ -1,7 +1,7 @@
 // The receiver of each step's game input (the player's character).
 #pragma once
 
-#include "InputFlags.h"
+#include "core/InputFlags.h"
 
 struct GameInputHandler
 {

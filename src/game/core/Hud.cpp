@@ -1,6 +1,6 @@
-#include "Hud.h"
+#include "core/Hud.h"
 
-#include "GameGlobals.h"
+#include "core/GameGlobals.h"
 
 #include "interface/ISprite.h"
 #include "platform/d3d9types.h"

@@ -1,4 +1,4 @@
-#include "KeyBinding.h"
+#include "core/KeyBinding.h"
 
 #include "interface/InputTypes.h"
 

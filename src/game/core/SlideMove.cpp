@@ -1,6 +1,6 @@
-#include "SlideMove.h"
+#include "core/SlideMove.h"
 
-#include "GameGlobals.h"
+#include "core/GameGlobals.h"
 
 #include "interface/TraceResult.h"
 

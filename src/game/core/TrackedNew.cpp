@@ -1,6 +1,6 @@
-#include "TrackedNew.h"
+#include "core/TrackedNew.h"
 
-#include "GameGlobals.h"
+#include "core/GameGlobals.h"
 
 #include <cstdlib>
 #include <new>
