@@ -44,10 +44,15 @@ namespace
     // motions' steps carry her slowly back and to the right).
     const char* const kIntoTrigger = "setpos 1216 960 40 90";
     const char* const kFightPlace = "setpos 1180 1480 40 0";
-    // The middle of the arena's north wall, facing south, to die: the fighters reach her from three
-    // sides and their blows throw her against the wall or along it, far from the corridor in the
-    // south wall (a fighter that steps into it, off its paths, stays there).
-    const char* const kNorthWall = "setpos 1344 1500 40 270";
+    // The arena's north-west corner, facing out of it, to die. The blows throw her about: along a
+    // wall, onto one of the crates in the two other corners (96 high) or onto a fighter's head,
+    // where no fighter reaches her. So when no blow has landed for a while, she goes back to the
+    // corner, as a person would. The corridor in the south wall is far (a fighter that steps into
+    // it, off its paths, stays there).
+    const char* const kCorner = "1056 1504 40 315";
+    const char* const kCornerSaid = "1056 1504 40 yaw 315";
+    // Seconds without a blow landing on her before she goes back to the corner.
+    constexpr double kQuiet = 10.0;
 
     // The sound output: 44.1 kHz, two channels of 16 bits.
     constexpr size_t kSoundBytesPerSecond = 44100 * 4;
@@ -321,14 +326,28 @@ void PlayedRun::BuyAMoveWithTheExperienceWon()
 void PlayedRun::DieAndRestart()
 {
     // One console session: what is left after the purchase (a point more), the fighters' blows
-    // land from now on, and the player stands against the arena's north wall.
+    // land from now on, and the player stands in the arena's north-west corner.
     const size_t mark = Mark();
-    ASSERT_NO_FATAL_FAILURE(Commands({"addxp 1", "oekfend 0", kNorthWall}, "player at 1344 1500 40 yaw 270\n"));
+    ASSERT_NO_FATAL_FAILURE(Commands({"addxp 1", "oekfend 0", std::string("setpos ") + kCorner},
+                                     std::string("player at ") + kCornerSaid + "\n"));
     int total = 0, unspent = 0;
     ASSERT_TRUE(ReadXP(Log(), mark, total, unspent)) << Log();
     EXPECT_EQ(unspent, won) << "Roundhouse's price was paid";
     deathSound[0] = Written();
-    ASSERT_TRUE(WaitForLog("Fallen: player", mark, 4.0 * kWait)) << Log().substr(mark);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 * kWait);
+    bool fallen = false;
+    int returns = 0;
+    while (!fallen && std::chrono::steady_clock::now() < end)
+    {
+        const size_t quiet = Mark();
+        fallen = WaitForLog("Fallen: player", mark, kQuiet);
+        if (!fallen && Log().find("Hit: fighter ", quiet) == std::string::npos)
+        {
+            ASSERT_NO_FATAL_FAILURE(Place(kCorner, kCornerSaid));
+            ++returns;
+        }
+    }
+    ASSERT_TRUE(fallen) << returns << " times back in the corner\n" << Log().substr(mark);
     deathSound[1] = WaitForSound(Written() + kSoundBytesPerSecond / 2);
     EXPECT_NE(Log().find("Hit: fighter ", mark), std::string::npos);
     const Image popup = Picture("popup_death.png");
