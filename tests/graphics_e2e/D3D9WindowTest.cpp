@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -423,13 +424,20 @@ TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
 // (discarded at Present, no ramp) or one of its own; the back buffer holds what was drawn.
 TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
 {
-    // The engine's ramp at gamma 1: entries a little above i * 257, their high bytes i.
-    D3DGAMMARAMP identity, inverse, gammaOne;
+    // A ramp whose entries lie a little above i * 257 (their high bytes i); the engine's own at
+    // gamma 1, (i + 1) * 65535 / 256 + 0.5, whose high bytes are i + 1 up to 126 and i from 127;
+    // and one of its own per channel.
+    D3DGAMMARAMP identity, inverse, gammaOne, engineGammaOne, perChannel;
     for (int i = 0; i < 256; ++i)
     {
         identity.red[i] = identity.green[i] = identity.blue[i] = WORD(i * 257);
         inverse.red[i] = inverse.green[i] = inverse.blue[i] = WORD((255 - i) * 257);
         gammaOne.red[i] = gammaOne.green[i] = gammaOne.blue[i] = WORD((i + 1) * 65535 / 256);
+        engineGammaOne.red[i] = engineGammaOne.green[i] = engineGammaOne.blue[i] =
+            WORD(float(i + 1) / 256.0f * 65535.0f + 0.5f);
+        perChannel.red[i] = WORD(i / 2 * 257);
+        perChannel.green[i] = WORD(std::min(65535, (255 - i) * 257 + 100));
+        perChannel.blue[i] = WORD(std::min(255, i * 2) * 257);
     }
     struct Case
     {
@@ -437,13 +445,16 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         D3DSWAPEFFECT effect;
         const D3DGAMMARAMP* ramp;
         DWORD background, quad;   // as shown
+        bool throughRamp;         // applied by the device's own pass
     } cases[] = {
-        {"discard, identity", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
-        {"discard, inverse", D3DSWAPEFFECT_DISCARD, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
-        {"discard, identity again", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u},
-        {"discard, gamma 1", D3DSWAPEFFECT_DISCARD, &gammaOne, 0xFF204060u, 0xFFC86432u},
-        {"copy, identity", D3DSWAPEFFECT_COPY, &identity, 0xFF204060u, 0xFFC86432u},
-        {"copy, inverse", D3DSWAPEFFECT_COPY, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu},
+        {"discard, identity", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u, false},
+        {"discard, inverse", D3DSWAPEFFECT_DISCARD, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu, true},
+        {"discard, identity again", D3DSWAPEFFECT_DISCARD, &identity, 0xFF204060u, 0xFFC86432u, false},
+        {"discard, gamma 1", D3DSWAPEFFECT_DISCARD, &gammaOne, 0xFF204060u, 0xFFC86432u, false},
+        {"discard, the engine's gamma 1", D3DSWAPEFFECT_DISCARD, &engineGammaOne, 0xFF214161u, 0xFFC86533u, true},
+        {"discard, per channel", D3DSWAPEFFECT_DISCARD, &perChannel, 0xFF10C0C0u, 0xFF649B64u, true},
+        {"copy, identity", D3DSWAPEFFECT_COPY, &identity, 0xFF204060u, 0xFFC86432u, false},
+        {"copy, inverse", D3DSWAPEFFECT_COPY, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu, true},
     };
     for (const Case& c : cases)
     {
@@ -452,7 +463,7 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         pp.SwapEffect = c.effect;
         ASSERT_EQ(device->Reset(&pp), D3D_OK);
         device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, c.ramp);
-        EXPECT_EQ(D3D9TestGammaInBackend(device), c.ramp == &inverse);
+        EXPECT_EQ(D3D9TestGammaInBackend(device), c.throughRamp);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0x20, 0x40, 0x60), 1.0f, 0);
         device->BeginScene();
         DrawScreenQuad(10, 10, 20, 20, 0.5f, D3DCOLOR_XRGB(200, 100, 50));
@@ -469,7 +480,7 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         EXPECT_EQ(pixel(9, 15), c.background);
         EXPECT_EQ(pixel(799, 599), c.background);
         // The window holds the next frame itself only where nothing is done to it on the way.
-        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && c.ramp != &inverse);
+        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && !c.throughRamp);
         // Discarded, the next frame starts from black; kept, from this one.
         EXPECT_EQ(At(ReadBack(800, 600), 800, 400, 300),
                   c.effect == D3DSWAPEFFECT_DISCARD ? 0xFF000000u : 0xFF204060u);

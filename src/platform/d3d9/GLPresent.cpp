@@ -20,6 +20,8 @@ void main()
 }
 )";
 
+        // The ramp texture holds, per 8-bit value, the high byte of each channel's entry (what an
+        // 8-bit output takes).
         const char* kPresentFragment = R"(#version 130
 uniform sampler2D image;
 uniform sampler2D ramp;
@@ -30,11 +32,9 @@ void main()
     vec4 c = texture(image, uv);
     if (useRamp != 0)
     {
-        // An 8-bit output takes the high byte of each ramp entry.
-        vec3 i = (floor(c.rgb * 255.0 + 0.5) + 0.5) / 256.0;
-        vec3 entry = floor(vec3(texture(ramp, vec2(i.r, 0.5)).r, texture(ramp, vec2(i.g, 0.5)).g,
-                                texture(ramp, vec2(i.b, 0.5)).b) * 65535.0 + 0.5);
-        c.rgb = floor(entry / 256.0) / 255.0;
+        ivec3 i = ivec3(c.rgb * 255.0 + 0.5);
+        c.rgb = vec3(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
+                     texelFetch(ramp, ivec2(i.b, 0), 0).b);
     }
     gl_FragColor = c;
 }
@@ -113,11 +113,14 @@ void main()
         if ((m_fullscreen == FullScreenWay::ModeChanged || m_fullscreen == FullScreenWay::DesktopCovered) &&
             SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
             m_gammaInBackend = false;
-        std::vector<uint16_t> texels(256 * 3);
+        std::vector<uint8_t> texels(256 * 4);
         for (int i = 0; i < 256; ++i)
-            texels[i * 3] = ramp.red[i], texels[i * 3 + 1] = ramp.green[i], texels[i * 3 + 2] = ramp.blue[i];
+        {
+            texels[i * 4] = uint8_t(ramp.red[i] >> 8), texels[i * 4 + 1] = uint8_t(ramp.green[i] >> 8);
+            texels[i * 4 + 2] = uint8_t(ramp.blue[i] >> 8), texels[i * 4 + 3] = 255;
+        }
         glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -148,6 +151,10 @@ void main()
         glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_resolveTexture);
+        // Drawn pixel for pixel, each pixel takes its own texel: no filter to compute.
+        const GLint filter = area.width == w && area.height == h ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glUniform1i(glGetUniformLocation(m_presentProgram, "useRamp"), m_gammaInBackend ? 1 : 0);
         glUniform4f(glGetUniformLocation(m_presentProgram, "dst"), -1, -1, 1, 1);
         glUniform4f(glGetUniformLocation(m_presentProgram, "src"), 0, 0, 1, 1);
