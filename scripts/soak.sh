@@ -60,12 +60,9 @@ export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 
 # A small quarantine keeps freed memory from looking like growth; leaks are checked at exit. The
 # leak check leaves out the system's message bus library (the window library's connection to it
-# lives as long as the process) and one block Mesa's software rasteriser keeps for a window's
-# buffers to the end (a 640 x 480 one, allocated and held inside the driver), never the program's
-# own code.
+# lives as long as the process), never the program's own code or the graphics driver.
 cat >"$out/lsan.supp" <<'EOF_SUPP'
 leak:libdbus-1.so
-leak:swrast_dri.so
 EOF_SUPP
 (
   cd "$out/elsewhere"

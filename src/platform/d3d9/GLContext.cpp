@@ -182,6 +182,10 @@ namespace d3d9
 
     void GLRenderer::DestroyTargets()
     {
+        // Mesa's software rasteriser never frees a texture deleted while a frame it has queued
+        // still draws into it or reads it (the present pass): the frame is finished first.
+        if (m_resolveTexture)
+            glFinish();
         if (m_fbo)
             glDeleteFramebuffers(1, &m_fbo), m_fbo = 0;
         if (m_resolveFbo)
