@@ -421,7 +421,8 @@ TEST_F(WindowDevice, PresentDiscardsTheBackBufferUnlessTheSwapEffectCopies)
 
 // The window shows the frame as drawn, or through the gamma ramp when the window system leaves
 // the ramp to the device (a windowed one), whether the back buffer was the window's own buffer
-// (discarded at Present, no ramp) or one of its own; the back buffer holds what was drawn.
+// (discarded at Present, the ramp applied there in place where GL allows it) or one of its own;
+// the back buffer holds what was drawn.
 TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
 {
     // A ramp whose entries lie a little above i * 257 (their high bytes i); the engine's own at
@@ -456,9 +457,12 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         {"copy, identity", D3DSWAPEFFECT_COPY, &identity, 0xFF204060u, 0xFFC86432u, false},
         {"copy, inverse", D3DSWAPEFFECT_COPY, &inverse, 0xFFDFBF9Fu, 0xFF379BCDu, true},
     };
+    for (const bool inPlace : {true, false})
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(inPlace ? "the ramp applied in place where GL allows it" : "never in place");
+        const bool offered = D3D9TestAllowRampInPlace(device, inPlace);
         D3DPRESENT_PARAMETERS pp = WindowedParams(800, 600);
         pp.SwapEffect = c.effect;
         ASSERT_EQ(device->Reset(&pp), D3D_OK);
@@ -479,8 +483,10 @@ TEST_F(ShownWindowDevice, PresentShowsTheFrameThroughTheGammaRamp)
         EXPECT_EQ(pixel(15, 15), c.quad) << std::hex << pixel(15, 15);
         EXPECT_EQ(pixel(9, 15), c.background);
         EXPECT_EQ(pixel(799, 599), c.background);
-        // The window holds the next frame itself only where nothing is done to it on the way.
-        EXPECT_EQ(D3D9TestBackBufferInWindow(device), c.effect == D3DSWAPEFFECT_DISCARD && !c.throughRamp);
+        // The window holds the next frame itself where nothing, or only the ramp in place, is
+        // done to it on the way.
+        EXPECT_EQ(D3D9TestBackBufferInWindow(device),
+                  c.effect == D3DSWAPEFFECT_DISCARD && (!c.throughRamp || (inPlace && offered)));
         // Discarded, the next frame starts from black; kept, from this one.
         EXPECT_EQ(At(ReadBack(800, 600), 800, 400, 300),
                   c.effect == D3DSWAPEFFECT_DISCARD ? 0xFF000000u : 0xFF204060u);

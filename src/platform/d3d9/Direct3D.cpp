@@ -326,6 +326,15 @@ bool D3D9TestGammaInBackend(IDirect3DDevice9* device)
     return renderer && renderer->GammaInBackend();
 }
 
+bool D3D9TestAllowRampInPlace(IDirect3DDevice9* device, bool on)
+{
+    d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
+    if (!renderer)
+        return false;
+    renderer->AllowRampInPlace(on);
+    return renderer->CanRampInPlace();
+}
+
 void D3D9TestTrackStateChanges(IDirect3DDevice9* device, bool on)
 {
     if (d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer())

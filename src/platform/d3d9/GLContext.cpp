@@ -112,8 +112,9 @@ namespace d3d9
         glDeleteSamplers(D3D9_SAMPLER_COUNT, m_samplers);
         GLuint textures[] = {m_white, m_gammaTexture, m_blitTexture};
         glDeleteTextures(3, textures);
-        if (m_presentProgram)
-            glDeleteProgram(m_presentProgram);
+        for (GLuint program : {m_presentProgram, m_rampInPlaceProgram})
+            if (program)
+                glDeleteProgram(program);
         LeaveFullScreen(m_window, m_fullscreen);
         SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(m_context);
@@ -225,11 +226,12 @@ namespace d3d9
         return CreateTargets(WindowCanHoldBackBuffer(dw, dh));
     }
 
-    bool GLRenderer::WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight) const
+    bool GLRenderer::WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight)
     {
         // The window's buffer is single-sampled and without alpha; what is shown of a discarded
-        // frame is never read again; a ramp of the device's own needs a pass of its own.
-        return m_windowHasDepthStencil && m_samples == 0 && !m_gammaInBackend &&
+        // frame is never read again; a ramp of the device's own is applied there only in place.
+        return m_windowHasDepthStencil && m_samples == 0 &&
+               (!m_gammaInBackend || RampInPlaceUsable()) &&
                m_params.SwapEffect == D3DSWAPEFFECT_DISCARD &&
                m_params.BackBufferFormat != D3DFMT_A8R8G8B8 && drawableWidth == int(m_params.BackBufferWidth) &&
                drawableHeight == int(m_params.BackBufferHeight);

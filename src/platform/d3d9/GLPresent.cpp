@@ -40,6 +40,19 @@ void main()
 }
 )";
 
+        // The ramp applied to the window's own buffer, each pixel read where it is written.
+        const char* kRampInPlaceFragment = R"(#version 130
+#extension GL_EXT_shader_framebuffer_fetch : require
+uniform sampler2D ramp;
+inout vec4 colour;
+void main()
+{
+    ivec3 i = ivec3(colour.rgb * 255.0 + 0.5);
+    colour.rgb = vec3(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
+                      texelFetch(ramp, ivec2(i.b, 0), 0).b);
+}
+)";
+
         // State a pass of our own needs: no tests, no blending, every channel written.
         void PlainPass()
         {
@@ -60,15 +73,13 @@ void main()
         }
     }
 
-    GLuint GLRenderer::PresentProgram()
+    GLuint GLRenderer::LinkPass(const char* fragmentSource)
     {
         // What this sets in GL is set again by the next draw.
         m_appliedState.MarkAll();
-        if (m_presentProgram)
-            return m_presentProgram;
         std::string log;
         GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, "vertex", log);
-        GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment, "pixel", log);
+        GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, "pixel", log);
         if (!vs || !fs)
         {
             if (vs)
@@ -94,8 +105,24 @@ void main()
         glUniform1i(glGetUniformLocation(program, "image"), 0);
         glUniform1i(glGetUniformLocation(program, "ramp"), 1);
         glUseProgram(0);
-        m_presentProgram = program;
         return program;
+    }
+
+    GLuint GLRenderer::PresentProgram()
+    {
+        if (!m_presentProgram)
+            m_presentProgram = LinkPass(kPresentFragment);
+        return m_presentProgram;
+    }
+
+    bool GLRenderer::RampInPlaceUsable() { return m_rampInPlaceAllowed && CanRampInPlace(); }
+
+    bool GLRenderer::CanRampInPlace()
+    {
+        if (!m_rampInPlaceTried && epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
+            m_rampInPlaceProgram = LinkPass(kRampInPlaceFragment);
+        m_rampInPlaceTried = true;
+        return m_rampInPlaceProgram != 0;
     }
 
     void GLRenderer::SetGammaRamp(const D3DGAMMARAMP& ramp)
@@ -124,6 +151,21 @@ void main()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+
+    void GLRenderer::RampInPlace(GLint width, GLint height)
+    {
+        PlainPass();
+        DisableVertexInputs();
+        glViewport(0, 0, width, height);
+        glUseProgram(m_rampInPlaceProgram);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform4f(glGetUniformLocation(m_rampInPlaceProgram, "dst"), -1, -1, 1, 1);
+        glUniform4f(glGetUniformLocation(m_rampInPlaceProgram, "src"), 0, 0, 1, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(0);
     }
 
     void GLRenderer::DrawThroughRamp(GLint w, GLint h, GLint dw, GLint dh)
@@ -174,7 +216,9 @@ void main()
         int dw = w, dh = h;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         const bool fits = dw == w && dh == h;
-        if (m_gammaInBackend || !fits)
+        if (m_gammaInBackend && m_fbo == 0 && fits && RampInPlaceUsable())
+            RampInPlace(w, h);
+        else if (m_gammaInBackend || !fits)
             DrawThroughRamp(w, h, dw, dh);
         else if (m_fbo)
         {

@@ -2,7 +2,8 @@
 // The back buffer is the window's own buffer when that can hold it (single-sampled, the window of
 // its size, discarded at Present); otherwise a frame buffer object (multisampled when asked) that
 // Present resolves into the window, whole, centred and of its own proportions. A gamma ramp the
-// window system refused is applied by a pass of its own.
+// window system refused is applied by a pass of its own: over the window's buffer in place where
+// a shader can read the pixel it writes, else from the frame buffer object into the window.
 #pragma once
 
 #include "Device.h"
@@ -101,6 +102,10 @@ namespace d3d9
         // Whether the window system refused the ramp, so the present pass applies it.
         bool GammaInBackend() const { return m_gammaInBackend; }
         bool BackBufferInWindow() const { return m_context && m_fbo == 0; }
+        // Off, a ramp of the device's own is never applied in place (what the tests compare with).
+        void AllowRampInPlace(bool on) { m_rampInPlaceAllowed = on; }
+        // Whether GL lets a pass read the pixel it writes (its program made at the first call).
+        bool CanRampInPlace();
         void SetGammaRamp(const D3DGAMMARAMP& ramp);
         // The groups of GL state applied at draws, and the switch that applies all of them.
         GLAppliedState& AppliedState() { return m_appliedState; }
@@ -109,7 +114,10 @@ namespace d3d9
         void DestroyTargets();
         // Makes the back buffer: the window's buffer when inWindow, a frame buffer object otherwise.
         bool CreateTargets(bool inWindow);
-        bool WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight) const;
+        bool WindowCanHoldBackBuffer(int drawableWidth, int drawableHeight);
+        // Puts the window's buffer through the gamma ramp where it is.
+        void RampInPlace(GLint width, GLint height);
+        bool RampInPlaceUsable();
         // Copies the back buffer into the window's buffer through the gamma ramp.
         void DrawThroughRamp(GLint width, GLint height, GLint drawableWidth, GLint drawableHeight);
         void ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction);
@@ -144,6 +152,8 @@ namespace d3d9
         const uint8_t* Source(GLenum target, BufferBytes* source, const uint8_t* p, GLuint& bound);
         void UploadUniforms(const State& state, const Program& program);
         GLuint PresentProgram();
+        // A program of the present vertex stage and this pixel stage; 0 when it does not build.
+        GLuint LinkPass(const char* fragmentSource);
 
         SDL_Window* m_window;
         const Adapter& m_adapter;
@@ -157,7 +167,9 @@ namespace d3d9
         GLuint m_samplers[D3D9_SAMPLER_COUNT] = {};
         GLuint m_white = 0;                                    // stands in for a stage without texture
         GLuint m_gammaTexture = 0, m_presentProgram = 0, m_blitTexture = 0;
+        GLuint m_rampInPlaceProgram = 0;
         bool m_gammaInBackend = false;
+        bool m_rampInPlaceAllowed = true, m_rampInPlaceTried = false;
         FullScreenWay m_fullscreen = FullScreenWay::None;
         int m_maxAttributes = 16;
         std::unique_ptr<GLAppliedState> m_appliedStatePtr = std::make_unique<GLAppliedState>();

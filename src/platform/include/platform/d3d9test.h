@@ -61,5 +61,9 @@ bool D3D9TestSoftwareRasteriser(const char* rendererName);
 bool D3D9TestBackBufferInWindow(IDirect3DDevice9* device);
 // The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
 bool D3D9TestGammaInBackend(IDirect3DDevice9* device);
+// GL backend only: on (the default), a ramp the backend applies itself is applied over the
+// window's own buffer where GL lets a pass read the pixel it writes; off, never (the back buffer
+// is then one of the device's own). Takes effect at the next Reset. True when GL offers it.
+bool D3D9TestAllowRampInPlace(IDirect3DDevice9* device, bool on);
 
 #pragma GCC visibility pop
