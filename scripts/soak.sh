@@ -201,6 +201,8 @@ sampler_pid=
 [ -z "$(ls -A "$out/reports")" ] || fail "sanitizer report"
 [ "$code" -eq 0 ] || fail "exit code $code"
 ! grep -q -E 'runtime error|AddressSanitizer|LeakSanitizer' "$log" "$out/output.txt" || fail "sanitizer output"
+# The debug heaps' own report of blocks still allocated at shutdown.
+! grep -q 'Detected memory leaks' "$log" "$out/output.txt" || fail "memory leaks reported at shutdown"
 
 # Memory: the first round's peak against the peak of the last quarter of the run.
 read -r first last taken <<<"$(awk -v fe="$first_round_end" -v from="$((end - (end - start) / 4))" '

@@ -347,11 +347,8 @@ void FakeEngine::AddConsoleFunction(String name, Vandrel::IConsoleFunc* function
 void FakeEngine::RemoveConsoleFunction(String name)
 {
     Record("RemoveConsoleFunction " + name.ToStd());
-    const auto found = m_functions.find(name.ToStd());
-    if (found == m_functions.end())
-        return;
-    delete found->second;
-    m_functions.erase(found);
+    // As in the engine, the function belongs to the caller again.
+    m_functions.erase(name.ToStd());
 }
 
 void FakeEngine::AddConsoleVariable(String name, Vandrel::IConsoleVar* variable)
@@ -365,11 +362,8 @@ void FakeEngine::AddConsoleVariable(String name, Vandrel::IConsoleVar* variable)
 void FakeEngine::RemoveConsoleVariable(String name)
 {
     Record("RemoveConsoleVariable " + name.ToStd());
-    const auto found = m_variables.find(name.ToStd());
-    if (found == m_variables.end())
-        return;
-    delete found->second;
-    m_variables.erase(found);
+    // As in the engine, the variable belongs to the caller again.
+    m_variables.erase(name.ToStd());
 }
 
 void FakeEngine::ConsolePrint(String text)

@@ -34,8 +34,9 @@ CommandMotionManager::CommandMotionManager()
 {
     for (int attack = ATK_Jab; attack < ATK_Count; ++attack)
         m_trackers.push_back(TRACKED_NEW CommandMotion(static_cast<AttackId>(attack)));
-    g_Engine->AddConsoleFunction(kDisplayInputBuffer, TRACKED_NEW Vandrel::ConsoleFunc0<CommandMotionManager, void>(
-                                                          this, &CommandMotionManager::DisplayInputBuffer));
+    m_displayFunction =
+        TRACKED_NEW Vandrel::ConsoleFunc0<CommandMotionManager, void>(this, &CommandMotionManager::DisplayInputBuffer);
+    g_Engine->AddConsoleFunction(kDisplayInputBuffer, m_displayFunction);
 }
 
 CommandMotionManager::~CommandMotionManager()
@@ -43,9 +44,12 @@ CommandMotionManager::~CommandMotionManager()
     for (CommandMotion* tracker : m_trackers)
         delete tracker;
     m_trackers.clear();
-    // The console function points at this object.
+    // The console function points at this object; removed, it is ours to delete again.
     if (g_Engine)
+    {
         g_Engine->RemoveConsoleFunction(kDisplayInputBuffer);
+        delete m_displayFunction;
+    }
 }
 
 void CommandMotionManager::Update(float elapsed)

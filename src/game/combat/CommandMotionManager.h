@@ -7,12 +7,17 @@
 #include <list>
 #include <vector>
 
+namespace Vandrel
+{
+    struct IConsoleFunc;
+}
+
 class CommandMotionManager
 {
 public:
     // One tracker for each attack 1 to 23; registers "DisplayInputBuffer".
     CommandMotionManager();
-    // Deletes the trackers and takes "DisplayInputBuffer" back from the console.
+    // Deletes the trackers, takes "DisplayInputBuffer" back from the console and deletes it.
     ~CommandMotionManager();
     CommandMotionManager(const CommandMotionManager&) = delete;
     CommandMotionManager& operator=(const CommandMotionManager&) = delete;
@@ -30,6 +35,8 @@ public:
 private:
     std::list<CommandMotion*> m_trackers;
     std::vector<InputFlags> m_inputBuffer;
+    // Owned by the console while registered; the console hands it back on removal.
+    Vandrel::IConsoleFunc* m_displayFunction = nullptr;
 };
 
 // Made by Game::Init after the motion templates, null before and after.
