@@ -18,8 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -210,6 +212,11 @@ inline std::string FindWindowOf(pid_t pid, const std::string& name, double secon
             return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // What the display holds instead, for the failure's message.
+    const char* display = std::getenv("DISPLAY");
+    std::cerr << "no visible window '" << name << "' of process " << pid << " on display "
+              << (display ? display : "(none)") << " after " << seconds << " s; its windows:\n"
+              << RunCommand("xwininfo -root -tree") << std::endl;
     return std::string();
 }
 
