@@ -119,7 +119,9 @@ void main()
 
     bool GLRenderer::CanRampInPlace()
     {
-        if (!m_rampInPlaceTried && epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
+        if (m_rampInPlaceTried || !MakeCurrent())
+            return m_rampInPlaceProgram != 0;
+        if (epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
             m_rampInPlaceProgram = LinkPass(kRampInPlaceFragment);
         m_rampInPlaceTried = true;
         return m_rampInPlaceProgram != 0;
@@ -132,7 +134,8 @@ void main()
         if (!MakeCurrent())
             return;
         // The window's 8 bits a channel take each entry's high byte: a ramp whose high bytes count
-        // up from 0 to 255 leaves the picture as drawn (the game's ramp at gamma 1 is such a one).
+        // up from 0 to 255 leaves the picture as drawn. (The engine's ramp at gamma 1 is not such
+        // a one: its entries, rounded, take the values below 127 one step up.)
         bool identity = true;
         for (int i = 0; i < 256 && identity; ++i)
             identity = ramp.red[i] >> 8 == i && ramp.green[i] >> 8 == i && ramp.blue[i] >> 8 == i;
