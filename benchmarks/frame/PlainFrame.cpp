@@ -2,9 +2,11 @@
 // the frame's size: every buffer and texture made once, one vertex array object per draw, a
 // program's uniforms set from what the frame had, state set only where it differs from the last
 // draw's, straight into the window. Fixed-function draws take a small program of its own
-// (position through the matrices, the vertex or current colour times the enabled textures).
-// plain_frame FILE SECONDS WIDTH HEIGHT: prints the frame time (mean, p50, p99, ms) and the
-// main thread's CPU time a frame.
+// (position through the matrices, the vertex or current colour times the enabled textures, and
+// for points the size the fixed-function pipeline derives, with the sprite's coordinates where
+// they replace a unit's).
+// plain_frame FILE SECONDS WIDTH HEIGHT [PICTURE.ppm]: prints the frame time (mean, p50, p99, ms)
+// and the main thread's CPU time a frame, and writes the frame it drew to PICTURE.ppm if named.
 #include "GLFrameCapture.h"
 
 #include <SDL2/SDL.h>
@@ -88,6 +90,13 @@ namespace
         GLint filter[4];
     };
 
+    // The stand-in for fixed-function draws and where its uniforms are.
+    struct Fixed
+    {
+        GLuint program = 0;
+        GLint mvp = -1, current = -1, eyeZ = -1, points = -1, attenuation = -1, sprite = -1;
+    };
+
     struct Step
     {
         bool clear = false;
@@ -104,7 +113,9 @@ namespace
         uint32_t state[kStateWords] = {};
         std::vector<Unit> units;
         std::vector<Uniform> uniforms;
-        float mvp[16] = {}, current[4] = {};
+        const Fixed* fixedProgram = nullptr;
+        float mvp[16] = {}, current[4] = {}, eyeZ[4] = {};
+        GLint sprite[2] = {};   // units 0 and 1 take the sprite's coordinates
         GLuint vao = 0;
         uintptr_t indexOffset = 0;
     };
@@ -145,17 +156,20 @@ namespace
     }
 
     // The stand-in for fixed-function draws: textures 0, 1 or 2 units, with or without colours.
-    GLuint FixedProgram(int units, bool colours)
+    const Fixed* FixedProgram(int units, bool colours)
     {
-        static std::map<int, GLuint> made;
+        static std::map<int, Fixed> made;
         const int key = units * 2 + colours;
         if (made.count(key))
-            return made[key];
+            return &made[key];
         const std::string defines = "#version 130\n#define UNITS " + std::to_string(units) + "\n#define COLOURS " +
                                     std::to_string(colours ? 1 : 0) + "\n";
         const std::string vs = defines + R"(
 uniform mat4 mvp;
 uniform vec4 current;
+uniform vec4 eyeZ;          // the model-view matrix's third row
+uniform vec3 points;        // size, least, most
+uniform vec3 attenuation;   // constant, linear, quadratic
 in vec4 position;
 in vec4 colour;
 in vec4 uv0;
@@ -166,6 +180,9 @@ out vec2 t1;
 void main()
 {
     gl_Position = mvp * position;
+    float d = abs(dot(eyeZ, position));
+    gl_PointSize = clamp(points.x * inversesqrt(attenuation.x + d * (attenuation.y + d * attenuation.z)),
+                         points.y, points.z);
 #if COLOURS
     c = colour;
 #else
@@ -178,6 +195,7 @@ void main()
         const std::string fs = defines + R"(
 uniform sampler2D s0;
 uniform sampler2D s1;
+uniform bvec2 sprite;
 in vec4 c;
 in vec2 t0;
 in vec2 t1;
@@ -185,10 +203,10 @@ void main()
 {
     vec4 r = c;
 #if UNITS > 0
-    r *= texture(s0, t0);
+    r *= texture(s0, sprite.x ? gl_PointCoord : t0);
 #endif
 #if UNITS > 1
-    r *= texture(s1, t1);
+    r *= texture(s1, sprite.y ? gl_PointCoord : t1);
 #endif
     gl_FragColor = r;
 }
@@ -198,22 +216,33 @@ void main()
         glUniform1i(glGetUniformLocation(program, "s0"), 0);
         glUniform1i(glGetUniformLocation(program, "s1"), 1);
         glUseProgram(0);
-        made[key] = program;
-        return program;
+        Fixed& f = made[key];
+        f.program = program;
+        f.mvp = glGetUniformLocation(program, "mvp");
+        f.current = glGetUniformLocation(program, "current");
+        f.eyeZ = glGetUniformLocation(program, "eyeZ");
+        f.points = glGetUniformLocation(program, "points");
+        f.attenuation = glGetUniformLocation(program, "attenuation");
+        f.sprite = glGetUniformLocation(program, "sprite");
+        return &f;
     }
 
     void Enable(GLenum cap, uint32_t on) { on ? glEnable(cap) : glDisable(cap); }
 
+    float AsFloat(uint32_t w)
+    {
+        float v;
+        std::memcpy(&v, &w, 4);
+        return v;
+    }
+
     void ApplyState(const uint32_t* s)
     {
-        const auto f = [&](int i) {
-            float v;
-            std::memcpy(&v, &s[i], 4);
-            return v;
-        };
+        const auto f = [&](int i) { return AsFloat(s[i]); };
         Enable(GL_BLEND, s[kBlend]);
         glBlendFuncSeparate(s[kBlendSrcRgb], s[kBlendDstRgb], s[kBlendSrcAlpha], s[kBlendDstAlpha]);
         glBlendEquationSeparate(s[kBlendEqRgb], s[kBlendEqAlpha]);
+        glBlendColor(f(kBlendColourR), f(kBlendColourG), f(kBlendColourB), f(kBlendColourA));
         Enable(GL_DEPTH_TEST, s[kDepthTest]);
         glDepthFunc(s[kDepthFunc]);
         glDepthMask(GLboolean(s[kDepthMask]));
@@ -232,6 +261,28 @@ void main()
         glPolygonOffset(f(kPolygonOffsetFactor), f(kPolygonOffsetUnits));
         glViewportIndexedf(0, f(kViewportX), f(kViewportY), f(kViewportW), f(kViewportH));
         glDepthRange(f(kDepthNear), f(kDepthFar));
+        glPointSize(f(kPointSize));
+        glPointParameterf(GL_POINT_SIZE_MIN, f(kPointSizeMin));
+        glPointParameterf(GL_POINT_SIZE_MAX, f(kPointSizeMax));
+        const GLfloat attenuation[3] = {f(kPointAttenuationA), f(kPointAttenuationB), f(kPointAttenuationC)};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+        Enable(GL_POINT_SPRITE, s[kPointSprite]);
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GLint(s[kPointSpriteOrigin]));
+        Enable(GL_PROGRAM_POINT_SIZE, s[kProgramPointSize]);
+    }
+
+    // Sprite coordinate replacement for the units whose setting differs from what was set.
+    void ApplyCoordReplace(uint32_t wanted, uint32_t& set)
+    {
+        for (uint32_t unit = 0; unit < 32 && wanted != set; ++unit)
+        {
+            const uint32_t bit = 1u << unit;
+            if ((wanted & bit) == (set & bit))
+                continue;
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, wanted & bit ? GL_TRUE : GL_FALSE);
+            set ^= bit;
+        }
     }
 
     void Multiply(const float* a, const float* b, float* out)   // column-major a * b
@@ -286,7 +337,7 @@ void main()
         std::memcpy(words.data(), bytes.data(), bytes.size());
         Reader in(std::move(words));
         if (in.Word() != kCaptureMagic)
-            throw std::runtime_error("not a captured frame");
+            throw std::runtime_error("not a captured frame of this program's format (write it again)");
         std::map<uint32_t, GLuint> buffers, textures, programs;
         std::vector<Step> steps;
         for (;;)
@@ -373,6 +424,8 @@ void main()
                     for (float& f : s.current)
                         f = in.Float();
                     Multiply(projection, modelView, s.mvp);
+                    for (int c = 0; c < 4; ++c)
+                        s.eyeZ[c] = modelView[c * 4 + 2];
                     s.fixed = true;
                 }
                 else
@@ -427,7 +480,13 @@ void main()
                 {
                     for (const Unit& u : s.units)
                         fixedUnits = std::max(fixedUnits, int(u.unit) + 1);
-                    s.program = FixedProgram(std::min(fixedUnits, 2), colours);
+                    s.fixedProgram = FixedProgram(std::min(fixedUnits, 2), colours);
+                    s.program = s.fixedProgram->program;
+                    // The stand-in derives the point size as the fixed-function pipeline does.
+                    s.state[kProgramPointSize] = 1;
+                    const bool sprites = s.mode == GL_POINTS && s.state[kPointSprite];
+                    for (int unit = 0; unit < 2; ++unit)
+                        s.sprite[unit] = sprites && (s.state[kPointCoordReplace] >> unit & 1);
                 }
                 steps.push_back(std::move(s));
             }
@@ -447,9 +506,9 @@ void main()
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
     {
-        std::fprintf(stderr, "usage: plain_frame FILE SECONDS WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: plain_frame FILE SECONDS WIDTH HEIGHT [PICTURE.ppm]\n");
         return 2;
     }
     const double seconds = std::atof(argv[2]);
@@ -492,13 +551,9 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     double cpu0 = 0;
     int frame = 0;
-    for (;;)
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-        {
-        }
-        const auto t0 = std::chrono::steady_clock::now();
+    uint32_t coordReplace = 0;
+    // One frame: the steps in order, state set where it differs from the last draw's.
+    const auto drawFrame = [&]() {
         const uint32_t* lastState = nullptr;
         GLuint lastProgram = ~0u;
         GLuint bound[16] = {};
@@ -532,9 +587,17 @@ int main(int argc, char** argv)
             lastProgram = s.program;
             if (s.fixed)
             {
-                glUniformMatrix4fv(glGetUniformLocation(s.program, "mvp"), 1, GL_FALSE, s.mvp);
-                glUniform4fv(glGetUniformLocation(s.program, "current"), 1, s.current);
+                const Fixed& f = *s.fixedProgram;
+                const auto word = [&](int i) { return AsFloat(s.state[i]); };
+                glUniformMatrix4fv(f.mvp, 1, GL_FALSE, s.mvp);
+                glUniform4fv(f.current, 1, s.current);
+                glUniform4fv(f.eyeZ, 1, s.eyeZ);
+                glUniform3f(f.points, word(kPointSize), word(kPointSizeMin), word(kPointSizeMax));
+                glUniform3f(f.attenuation, word(kPointAttenuationA), word(kPointAttenuationB),
+                            word(kPointAttenuationC));
+                glUniform2iv(f.sprite, 1, s.sprite);
             }
+            ApplyCoordReplace(s.state[kPointCoordReplace], coordReplace);
             for (const Uniform& u : s.uniforms)
                 SetUniform(u);
             for (const Unit& u : s.units)
@@ -565,6 +628,15 @@ int main(int argc, char** argv)
                 glDrawArrays(s.mode, 0, s.count);
         }
         glBindVertexArray(0);
+    };
+    for (;;)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+        {
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        drawFrame();
         SDL_GL_SwapWindow(window);
         // Drawing between swaps is what is timed: the first frames make the driver's shaders.
         const auto t1 = std::chrono::steady_clock::now();
@@ -576,6 +648,17 @@ int main(int argc, char** argv)
             break;
     }
     const double cpu = ThreadCpuSeconds() - cpu0;
+    if (argc == 6)
+    {
+        // The picture, drawn once more and read back before it is swapped.
+        drawFrame();
+        glReadBuffer(GL_BACK);
+        if (!WritePicture(argv[5], width, height))
+        {
+            std::fprintf(stderr, "plain_frame: cannot write %s\n", argv[5]);
+            return 1;
+        }
+    }
     double sum = 0;
     for (double f : frames)
         sum += f;

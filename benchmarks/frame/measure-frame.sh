@@ -12,7 +12,8 @@
 # same threads, and the ratio of the two mean frame times is printed. CAPTURES=DIR takes the frames
 # from DIR/<scene>.frame instead (for a program that cannot write them). The program folder
 # defaults to build/release/bin. Screenshots and frames stay in build/measure-frame
-# (<scene>-<threads>.png, <scene>.frame).
+# (<scene>-<threads>.png; <scene>.frame and the program's picture of it, <scene>-written.png;
+# the plain GL program's picture of that frame, <scene>-<threads>-plain.png).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
@@ -25,7 +26,7 @@ compiler=build/release/bin/levelcompiler
 [ -x "$compiler" ] || compiler=$bin/levelcompiler
 plain=build/release/benchmarks/plain_frame
 [ -x "$plain" ] || { echo "measure-frame: $plain is missing (scripts/build.sh release)" >&2; exit 2; }
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "measure-frame: $tool is needed" >&2; exit 2; }
 done
 out=build/measure-frame
@@ -115,6 +116,10 @@ run() {
   if [ ! -e "$out/$scene.frame" ] && [ -z "${CAPTURES:-}" ]; then
     touch "$out/$scene.frame.request"
     wait_for 120 "the frame written to $out/$scene.frame" test -e "$out/$scene.frame"
+    # The program's picture of the written frame (before the gamma ramp), beside the plain program's.
+    if [ -e "$out/$scene.frame.ppm" ]; then
+      convert "$out/$scene.frame.ppm" "$out/$scene-written.png" && rm "$out/$scene.frame.ppm"
+    fi
   fi
   quit_program
   local code=0
@@ -150,8 +155,9 @@ run() {
   local figures plain_mean
   figures=$(
     [ "$threads" = default ] || export LP_NUM_THREADS=$threads
-    "$plain" "$out/$scene.frame" "$seconds" 1024 768
+    "$plain" "$out/$scene.frame" "$seconds" 1024 768 "$out/$scene-$threads-plain.ppm"
   ) || fail "the plain GL program failed on $out/$scene.frame"
+  convert "$out/$scene-$threads-plain.ppm" "$out/$scene-$threads-plain.png" && rm "$out/$scene-$threads-plain.ppm"
   printf '%-26s %s\n' "  plain GL, same frame:" "$figures"
   plain_mean=$(sed -n 's/^frame mean \([0-9.]*\) ms.*/\1/p' <<<"$figures")
   awk -v g="$game_mean" -v p="$plain_mean" 'BEGIN { printf "  ratio (game / plain GL): %.2f\n", g / p }'

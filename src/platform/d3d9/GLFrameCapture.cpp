@@ -32,11 +32,17 @@ namespace d3d9
 
     void GLFrameCapture::Text(const std::string& text) { Bytes(text.data(), text.size()); }
 
-    void GLFrameCapture::Present()
+    void GLFrameCapture::Present(int width, int height)
     {
         if (m_capturing)
         {
             m_capturing = false;
+            // The picture first (a multisampled back buffer cannot be read back as it is): the
+            // frame's file is what a reader waits for.
+            GLint samples = 0;
+            glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+            if (!samples)
+                WritePicture(m_path + ".ppm", width, height);
             const std::string partial = m_path + ".part";
             bool written = false;
             if (FILE* f = std::fopen(partial.c_str(), "wb"))
@@ -230,9 +236,14 @@ namespace d3d9
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         std::vector<uint32_t> units;
+        uint32_t coordReplace = 0;
         for (int unit = 0; unit < textureUnits; ++unit)
         {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            GLint replace = 0;
+            glGetTexEnviv(GL_POINT_SPRITE, GL_COORD_REPLACE, &replace);
+            if (replace && unit < 32)
+                coordReplace |= 1u << unit;
             GLint name = 0, sampler = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
             glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
@@ -281,6 +292,9 @@ namespace d3d9
         state[kBlendDstAlpha] = getInt(GL_BLEND_DST_ALPHA);
         state[kBlendEqRgb] = getInt(GL_BLEND_EQUATION_RGB);
         state[kBlendEqAlpha] = getInt(GL_BLEND_EQUATION_ALPHA);
+        GLfloat blendColour[4] = {};
+        glGetFloatv(GL_BLEND_COLOR, blendColour);
+        std::memcpy(&state[kBlendColourR], blendColour, sizeof blendColour);
         state[kDepthTest] = glIsEnabled(GL_DEPTH_TEST);
         state[kDepthFunc] = getInt(GL_DEPTH_FUNC);
         state[kDepthMask] = getInt(GL_DEPTH_WRITEMASK);
@@ -310,6 +324,16 @@ namespace d3d9
         glGetFloatv(GL_DEPTH_RANGE, range);
         std::memcpy(&state[kViewportX], viewport, sizeof viewport);
         std::memcpy(&state[kDepthNear], range, sizeof range);
+        state[kPointSize] = getFloat(GL_POINT_SIZE);
+        state[kPointSizeMin] = getFloat(GL_POINT_SIZE_MIN);
+        state[kPointSizeMax] = getFloat(GL_POINT_SIZE_MAX);
+        GLfloat attenuation[3] = {1, 0, 0};
+        glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+        std::memcpy(&state[kPointAttenuationA], attenuation, sizeof attenuation);
+        state[kPointSprite] = glIsEnabled(GL_POINT_SPRITE);
+        state[kPointSpriteOrigin] = getInt(GL_POINT_SPRITE_COORD_ORIGIN);
+        state[kProgramPointSize] = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+        state[kPointCoordReplace] = coordReplace;
         m_out->insert(m_out->end(), state, state + kStateWords);
 
         Word(uint32_t(units.size() / 6));

@@ -1,14 +1,16 @@
 // Inside the Direct3D 9 layer: writes one frame as the GL backend drew it (its clears, and per
 // draw the program and its uniforms, the vertex arrays and indices with their bytes, the textures,
-// the fixed-function matrices and the raster state), for benchmarks/frame's plain GL program to
+// the fixed-function matrices and the raster state, points included), for benchmarks/frame's plain GL program to
 // draw again. Asked for by the environment: VANDREL_CAPTURE_FRAME names the file, and the frame
 // after the one at whose Present a file of that name plus ".request" exists is written (the
-// request removed once written).
+// request removed once written), with the picture it made beside it (the name plus ".ppm", when
+// the back buffer can be read back).
 #pragma once
 
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace d3d9
 {
     // The file's words, little-endian 32-bit, in records: kCaptureMagic, then records headed by
     // their tag, and kCaptureEnd.
-    inline constexpr uint32_t kCaptureMagic = 0x31434656;   // "VFC1"
+    inline constexpr uint32_t kCaptureMagic = 0x32434656;   // "VFC2"
     enum CaptureTag : uint32_t
     {
         kCaptureEnd = 0,
@@ -31,6 +33,7 @@ namespace d3d9
     enum CaptureState
     {
         kBlend, kBlendSrcRgb, kBlendDstRgb, kBlendSrcAlpha, kBlendDstAlpha, kBlendEqRgb, kBlendEqAlpha,
+        kBlendColourR, kBlendColourG, kBlendColourB, kBlendColourA,
         kDepthTest, kDepthFunc, kDepthMask, kCull, kCullMode, kFrontFace,
         kColourMaskR, kColourMaskG, kColourMaskB, kColourMaskA,
         kAlphaTest, kAlphaFunc, kAlphaRef,
@@ -38,6 +41,11 @@ namespace d3d9
         kStencilWriteMask,
         kPolygonOffset, kPolygonOffsetFactor, kPolygonOffsetUnits,
         kViewportX, kViewportY, kViewportW, kViewportH, kDepthNear, kDepthFar,
+        // Points: the size and its clamp, the distance attenuation (constant, linear, quadratic),
+        // whether they rasterise as sprites and where the sprite's coordinates start, whether the
+        // program writes the size, and a bit a texture unit whose coordinates the sprite replaces.
+        kPointSize, kPointSizeMin, kPointSizeMax, kPointAttenuationA, kPointAttenuationB, kPointAttenuationC,
+        kPointSprite, kPointSpriteOrigin, kProgramPointSize, kPointCoordReplace,
         kStateWords,
     };
     // Fixed-function vertex arrays carry these slots in place of a generic location.
@@ -48,14 +56,37 @@ namespace d3d9
         kSlotTexCoord0 = 102,   // unit n at kSlotTexCoord0 + n
     };
 
+    // Writes what the bound read frame buffer holds, width x height from its lower left, to path
+    // as a binary PPM picture, whole or not at all.
+    inline bool WritePicture(const std::string& path, int width, int height)
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        const std::string partial = path + ".part";
+        FILE* f = std::fopen(partial.c_str(), "wb");
+        if (!f)
+            return false;
+        bool written = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0;
+        for (int y = height - 1; written && y >= 0; --y)
+            written = std::fwrite(rgb.data() + size_t(y) * size_t(width) * 3, 3, size_t(width), f) == size_t(width);
+        written = std::fclose(f) == 0 && written;
+        if (written && std::rename(partial.c_str(), path.c_str()) == 0)
+            return true;
+        std::remove(partial.c_str());
+        return false;
+    }
+
     class GLFrameCapture
     {
     public:
         // Null unless the environment asks for a capture.
         static GLFrameCapture* FromEnvironment();
 
-        // At each Present: ends the frame being written, and starts one when it is asked for.
-        void Present();
+        // At each Present, with the back buffer bound for reading: ends the frame being written,
+        // and starts one when it is asked for.
+        void Present(int width, int height);
         bool Capturing() const { return m_capturing; }
         // After a clear of the back buffer.
         void Clear(GLbitfield mask);

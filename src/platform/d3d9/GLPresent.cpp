@@ -213,9 +213,9 @@ void main()
         m_appliedState.MarkAll();
         if (!MakeCurrent())
             return;
-        if (m_capture)
-            m_capture->Present();
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+        if (m_capture)
+            m_capture->Present(w, h);
         int dw = w, dh = h;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         const bool fits = dw == w && dh == h;
