@@ -1,13 +1,16 @@
-// Draws a frame the GL device wrote (GLFrameCapture.h) as directly as GL allows, in a window of
-// the frame's size: every buffer and texture made once, one vertex array object per draw, a
+// Draws frames the GL device wrote (GLFrameCapture.h) as directly as GL allows, in a window of
+// the frames' size: every buffer and texture made once, one vertex array object per draw, a
 // program's uniforms set from what the frame had, state set only where it differs from the last
 // draw's, straight into the window. Fixed-function draws take a small program of its own
 // (position through the matrices, the vertex or current colour times the enabled textures, and
 // for points the size the fixed-function pipeline derives, with the sprite's coordinates where
 // they replace a unit's).
-// plain_frame FILE SECONDS WIDTH HEIGHT [PICTURE.ppm]: prints the frame time (mean, p50, p99, ms)
-// and the main thread's CPU time a frame, and writes the frame it drew to PICTURE.ppm if named.
+// plain_frame [--pictures] SECONDS WIDTH HEIGHT FILE...: draws each frame again and again for an
+// equal share of the time, one after the other, and prints the frame time over all of them (mean,
+// p50, p99, ms) and the main thread's CPU time a frame, then on a line of its own the mean of each
+// FILE in their order. With --pictures, the picture of each FILE is written to FILE.plain.ppm.
 #include "GLFrameCapture.h"
+#include "GLRampPass.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -325,7 +328,57 @@ void main()
         }
     }
 
-    std::vector<Step> Load(const char* path)
+    // The program of the pass that puts the frame in the window through a gamma ramp where it is,
+    // as the device does it, and where its quad's uniforms are; made at the first call.
+    struct RampPass
+    {
+        GLuint program = 0;
+        GLint dst = -1, src = -1;
+    };
+
+    const RampPass& RampProgram()
+    {
+        static RampPass pass;
+        if (pass.program)
+            return pass;
+        if (!epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
+            throw std::runtime_error("the frame was shown through a gamma ramp, and GL cannot read the pixel a pass "
+                                     "writes");
+        pass.program = Link(kPassVertexShader, kRampInPlaceShader, {});
+        glUseProgram(pass.program);
+        glUniform1i(glGetUniformLocation(pass.program, "ramp"), 0);
+        glUseProgram(0);
+        pass.dst = glGetUniformLocation(pass.program, "dst");
+        pass.src = glGetUniformLocation(pass.program, "src");
+        return pass;
+    }
+
+    // A loaded frame: its steps and every GL object made for them.
+    struct Frame
+    {
+        std::vector<Step> steps;
+        std::vector<GLuint> buffers, textures, programs, vaos;
+        GLuint ramp = 0;   // the gamma ramp the frame was shown through (GLRampPass.h), if any
+
+        Frame() = default;
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+        ~Frame()
+        {
+            glDeleteVertexArrays(GLsizei(vaos.size()), vaos.data());
+            glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+            glDeleteTextures(GLsizei(textures.size()), textures.data());
+            glDeleteTextures(1, &ramp);
+            for (GLuint p : programs)
+                glDeleteProgram(p);
+        }
+        size_t Draws() const
+        {
+            return size_t(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.clear; }));
+        }
+    };
+
+    std::unique_ptr<Frame> Load(const char* path)
     {
         std::ifstream file(path, std::ios::binary);
         if (!file)
@@ -339,7 +392,8 @@ void main()
         if (in.Word() != kCaptureMagic)
             throw std::runtime_error("not a captured frame of this program's format (write it again)");
         std::map<uint32_t, GLuint> buffers, textures, programs;
-        std::vector<Step> steps;
+        auto frame = std::make_unique<Frame>();
+        std::vector<Step>& steps = frame->steps;
         for (;;)
         {
             const uint32_t tag = in.Word();
@@ -354,6 +408,7 @@ void main()
                 glBindBuffer(GL_ARRAY_BUFFER, name);
                 glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
                 buffers[id] = name;
+                frame->buffers.push_back(name);
             }
             else if (tag == kCaptureTexture)
             {
@@ -369,6 +424,7 @@ void main()
                 else
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
                 textures[id] = name;
+                frame->textures.push_back(name);
             }
             else if (tag == kCaptureProgram)
             {
@@ -381,6 +437,7 @@ void main()
                     a.second = GLint(in.Word());
                 }
                 programs[id] = Link(vs, fs, attributes);
+                frame->programs.push_back(programs[id]);
             }
             else if (tag == kCaptureClear)
             {
@@ -446,6 +503,7 @@ void main()
                     }
                 }
                 glGenVertexArrays(1, &s.vao);
+                frame->vaos.push_back(s.vao);
                 glBindVertexArray(s.vao);
                 const uint32_t arrays = in.Word();
                 bool colours = false;
@@ -490,70 +548,27 @@ void main()
                 }
                 steps.push_back(std::move(s));
             }
+            else if (tag == kCaptureRamp)
+            {
+                const std::vector<uint8_t> entries = in.Bytes();
+                if (entries.size() != 256 * 4)
+                    throw std::runtime_error("a gamma ramp of other than 256 entries");
+                RampProgram();
+                glGenTextures(1, &frame->ramp);
+                glBindTexture(GL_TEXTURE_2D, frame->ramp);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, entries.data());
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            }
             else
                 throw std::runtime_error("an unknown record in the capture");
         }
-        return steps;
+        return frame;
     }
 
-    double ThreadCpuSeconds()
-    {
-        rusage r{};
-        getrusage(RUSAGE_THREAD, &r);
-        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-    }
-}
-
-int main(int argc, char** argv)
-{
-    if (argc != 5 && argc != 6)
-    {
-        std::fprintf(stderr, "usage: plain_frame FILE SECONDS WIDTH HEIGHT [PICTURE.ppm]\n");
-        return 2;
-    }
-    const double seconds = std::atof(argv[2]);
-    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    {
-        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("plain frame", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context)
-    {
-        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
-    std::vector<Step> steps;
-    try
-    {
-        steps = Load(argv[1]);
-    }
-    catch (const std::exception& e)
-    {
-        std::fprintf(stderr, "plain_frame: %s: %s\n", argv[1], e.what());
-        return 1;
-    }
-    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-    std::vector<GLuint> samplers(16);
-    glGenSamplers(16, samplers.data());
-
-    std::vector<double> frames;
-    const auto start = std::chrono::steady_clock::now();
-    double cpu0 = 0;
-    int frame = 0;
-    uint32_t coordReplace = 0;
     // One frame: the steps in order, state set where it differs from the last draw's.
-    const auto drawFrame = [&]() {
+    // coordReplace is the units whose sprite coordinate replacement is on.
+    void DrawFrame(const std::vector<Step>& steps, const std::vector<GLuint>& samplers, uint32_t& coordReplace)
+    {
         const uint32_t* lastState = nullptr;
         GLuint lastProgram = ~0u;
         GLuint bound[16] = {};
@@ -628,35 +643,127 @@ int main(int argc, char** argv)
                 glDrawArrays(s.mode, 0, s.count);
         }
         glBindVertexArray(0);
-    };
-    for (;;)
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-        {
-        }
-        const auto t0 = std::chrono::steady_clock::now();
-        drawFrame();
-        SDL_GL_SwapWindow(window);
-        // Drawing between swaps is what is timed: the first frames make the driver's shaders.
-        const auto t1 = std::chrono::steady_clock::now();
-        if (++frame == 10)
-            cpu0 = ThreadCpuSeconds();
-        else if (frame > 10)
-            frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        if (std::chrono::duration<double>(t1 - start).count() > seconds && frames.size() >= 10)
-            break;
     }
-    const double cpu = ThreadCpuSeconds() - cpu0;
-    if (argc == 6)
+
+    void ApplyRamp(GLuint ramp, int width, int height)
     {
-        // The picture, drawn once more and read back before it is swapped.
-        drawFrame();
-        glReadBuffer(GL_BACK);
-        if (!WritePicture(argv[5], width, height))
+        const RampPass& pass = RampProgram();
+        for (GLenum test : {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_ALPHA_TEST, GL_SCISSOR_TEST,
+                            GL_POLYGON_OFFSET_FILL})
+            glDisable(test);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, width, height);
+        glUseProgram(pass.program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, ramp);
+        glBindSampler(0, 0);
+        glUniform4f(pass.dst, -1, -1, 1, 1);
+        glUniform4f(pass.src, 0, 0, 1, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    double ThreadCpuSeconds()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    int first = 1;
+    const bool pictures = argc > 1 && std::strcmp(argv[1], "--pictures") == 0;
+    first += pictures ? 1 : 0;
+    if (argc < first + 4)
+    {
+        std::fprintf(stderr, "usage: plain_frame [--pictures] SECONDS WIDTH HEIGHT FILE...\n");
+        return 2;
+    }
+    const double seconds = std::atof(argv[first]);
+    const int width = std::atoi(argv[first + 1]), height = std::atoi(argv[first + 2]);
+    const std::vector<const char*> files(argv + first + 3, argv + argc);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    {
+        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* window = SDL_CreateWindow("plain frame", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context)
+    {
+        std::fprintf(stderr, "plain_frame: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    std::vector<GLuint> samplers(16);
+    glGenSamplers(16, samplers.data());
+
+    std::vector<double> frames, means;
+    double cpu = 0;
+    size_t draws = 0;
+    uint32_t coordReplace = 0;
+    const double share = seconds / double(files.size());
+    for (const char* path : files)
+    {
+        std::unique_ptr<Frame> frame;
+        try
         {
-            std::fprintf(stderr, "plain_frame: cannot write %s\n", argv[5]);
+            frame = Load(path);
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "plain_frame: %s: %s\n", path, e.what());
             return 1;
+        }
+        draws += frame->Draws();
+        // Drawing between swaps is what is timed: the first frames make the driver's shaders.
+        const auto start = std::chrono::steady_clock::now();
+        double cpu0 = 0;
+        size_t drawn = 0;
+        for (int n = 1;; ++n)
+        {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+            {
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            DrawFrame(frame->steps, samplers, coordReplace);
+            if (frame->ramp)
+                ApplyRamp(frame->ramp, width, height);
+            SDL_GL_SwapWindow(window);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (n == 10)
+                cpu0 = ThreadCpuSeconds();
+            else if (n > 10)
+                frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count()), ++drawn;
+            if (std::chrono::duration<double>(t1 - start).count() > share && drawn >= 10)
+                break;
+        }
+        cpu += ThreadCpuSeconds() - cpu0;
+        double sum = 0;
+        for (auto f = frames.end() - std::ptrdiff_t(drawn); f != frames.end(); ++f)
+            sum += *f;
+        means.push_back(sum / double(drawn));
+        if (pictures)
+        {
+            // The picture, drawn once more and read back before it is put through the ramp.
+            DrawFrame(frame->steps, samplers, coordReplace);
+            glReadBuffer(GL_BACK);
+            const std::string picture = std::string(path) + ".plain.ppm";
+            if (!WritePicture(picture, width, height))
+            {
+                std::fprintf(stderr, "plain_frame: cannot write %s\n", picture.c_str());
+                return 1;
+            }
         }
     }
     double sum = 0;
@@ -664,10 +771,15 @@ int main(int argc, char** argv)
         sum += f;
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("frame mean %.2f ms p50 %.2f ms p99 %.2f ms main-thread CPU %.2f ms/frame (%zu frames, %zu draws)\n",
+    std::printf("frame mean %.2f ms p50 %.2f ms p99 %.2f ms main-thread CPU %.2f ms/frame (%zu frames of %zu captured, "
+                "%.0f draws each)\n",
                 sum / double(frames.size()), sorted[sorted.size() / 2], sorted[size_t(double(sorted.size()) * 0.99)],
-                cpu * 1000 / double(frames.size()), frames.size(),
-                size_t(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.clear; })));
+                cpu * 1000 / double(frames.size()), frames.size(), files.size(), double(draws) / double(files.size()));
+    std::printf("each frame's mean (ms):");
+    for (double m : means)
+        std::printf(" %.3f", m);
+    std::printf("\n");
+    glDeleteSamplers(16, samplers.data());
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

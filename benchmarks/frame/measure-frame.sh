@@ -4,16 +4,24 @@
 # Two scenes: the level alone (the player standing at its start) and a fight (the player in the
 # spawn trigger of the demo level's fighter group, grown from 4 to 12 by 8 more spawn nodes of
 # group b compiled into a sandbox's Data, punching and kicking). Each is measured for the given
-# time (default 20 s) with llvmpipe's default raster threads and with LP_NUM_THREADS=0. Prints per
-# run the frame time (mean, p50, p99) from the engine's frame times (VANDREL_FRAME_TIMES), the
-# main thread's CPU time a frame (/proc), the fixed step, the peak memory (VmHWM) and the time to
-# the first frame. Beside each, the plain GL program (build/release/benchmarks/plain_frame) draws a
-# frame of the same scene that the program wrote in its first run (VANDREL_CAPTURE_FRAME), with the
-# same threads, and the ratio of the two mean frame times is printed. CAPTURES=DIR takes the frames
-# from DIR/<scene>.frame instead (for a program that cannot write them). The program folder
-# defaults to build/release/bin. Screenshots and frames stay in build/measure-frame
-# (<scene>-<threads>.png; <scene>.frame and the program's picture of it, <scene>-written.png;
-# the plain GL program's picture of that frame, <scene>-<threads>-plain.png).
+# time (default 20 s) with llvmpipe's default raster threads and with LP_NUM_THREADS=0 (SCENES and
+# THREADS, such as SCENES=fight THREADS=default, measure fewer). Prints per run the frame time
+# (mean, p50, p99) from the engine's frame times (VANDREL_FRAME_TIMES), the main thread's CPU time
+# a frame (/proc), the fixed step, the peak memory (VmHWM) and the time to the first frame.
+# The program writes the frame it draws (VANDREL_CAPTURE_FRAME) at CAPTURES_PER_RUN (default 16)
+# even times of the measured ones; the frames a capture slows (from its request to its file's
+# last write, and 50 ms after) are left out of the figures. Beside each run, the plain GL program
+# (build/release/benchmarks/plain_frame) draws those frames for the same time, each for an equal
+# share of it, with the same threads, and puts each through the gamma ramp the program showed it
+# through, if any. The ratio is taken scene for scene: the program's frames in the quarter second
+# before each capture against the plain program's of that capture (a fight's scenes vary more
+# than the two programs do). CAPTURES=DIR takes the frames from DIR/<scene>-*.frame instead (for a
+# program that cannot write them; the ratio is then that of the two means). The program folder
+# defaults to build/release/bin. Screenshots and frames stay in build/measure-frame:
+# <scene>-<threads>.png; the frames <scene>-<threads>-<k>.frame, the program's picture of each
+# (before the ramp) beside it (.frame.ppm) and the plain program's (.frame.plain.ppm);
+# <scene>-<threads>-written.png and <scene>-<threads>-plain.png are the first pair. How many pixels
+# of each pair differ by more than 8% is printed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
@@ -92,11 +100,14 @@ run() {
   local first
   first=$(sed -n 's/^first_frame //p' "$out/frames.txt")
   [ -n "$first" ] || fail "no first frame in $out/frames.txt"
-  local mark cpu0 end shot_at shot=
+  local mark cpu0 end shot_at shot= captured=0 captures=${CAPTURES_PER_RUN:-16} started_at=$SECONDS
+  [ -z "${CAPTURES:-}" ] || captures=0
+  skip= skipped_ticks=0 requests=
   mark=$(($(date +%s%6N) - first))
   cpu0=$(main_thread_ticks)
   end=$((SECONDS + seconds))
   shot_at=$((SECONDS + seconds / 2))
+  rm -f "$out/$scene-$threads-"*.frame*
   while [ $SECONDS -lt $end ]; do
     if [ "$scene" = fight ]; then
       focus
@@ -108,19 +119,19 @@ run() {
       import -window "$window" "$out/$scene-$threads.png"
       shot=done
     fi
+    # The k-th capture at (k + 1/2) / captures of the measured time.
+    if [ "$captured" -lt "$captures" ] &&
+      [ $SECONDS -ge $((started_at + (2 * captured + 1) * seconds / (2 * captures))) ]; then
+      capture "$scene" "$threads" "$captured" "$first"
+      captured=$((captured + 1))
+    fi
+  done
+  for (( ; captured < captures; captured++)); do
+    capture "$scene" "$threads" "$captured" "$first"
   done
   local cpu1 peak
   cpu1=$(main_thread_ticks)
   peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$game_pid/status")
-  # A frame for the plain GL program, written after the measured ones.
-  if [ ! -e "$out/$scene.frame" ] && [ -z "${CAPTURES:-}" ]; then
-    touch "$out/$scene.frame.request"
-    wait_for 120 "the frame written to $out/$scene.frame" test -e "$out/$scene.frame"
-    # The program's picture of the written frame (before the gamma ramp), beside the plain program's.
-    if [ -e "$out/$scene.frame.ppm" ]; then
-      convert "$out/$scene.frame.ppm" "$out/$scene-written.png" && rm "$out/$scene.frame.ppm"
-    fi
-  fi
   quit_program
   local code=0
   wait "$game_pid" || code=$?
@@ -131,15 +142,22 @@ run() {
     count '^Hit: '
     extra=" hits $counted"
   fi
-  if [ ! -e "$out/$scene.frame" ] && [ -n "${CAPTURES:-}" ] && [ -e "$CAPTURES/$scene.frame" ]; then
-    cp "$CAPTURES/$scene.frame" "$out/$scene.frame"
+  local frames=("$out/$scene-$threads-"*.frame)
+  if [ -n "${CAPTURES:-}" ]; then
+    frames=("$CAPTURES/$scene-"*.frame)
   fi
-  [ -e "$out/$scene.frame" ] || fail "the program wrote no frame of the $scene (and CAPTURES has none)"
-  game_mean=$(awk -v from="$mark" 'NF == 4 && $1 >= from { s += $2; n++ } END { printf "%.3f", s / n / 1000 }' \
-    "$out/frames.txt")
-  awk -v from="$mark" -v started="$started" -v first="$first" -v peak="$peak" -v cpu="$((cpu1 - cpu0))" \
+  [ -e "${frames[0]}" ] || fail "no frame of the $scene to draw again (in ${CAPTURES:-$out})"
+  # The measured frames, less those a capture slowed.
+  awk -v from="$mark" -v skip="$skip" '
+    BEGIN { n = split(skip, s, " ") }
+    NF == 4 && $1 >= from {
+      for (i = 1; i < n; i += 2) if ($1 >= s[i] && $1 <= s[i + 1]) next
+      print
+    }' "$out/frames.txt" >"$out/measured.txt"
+  game_mean=$(awk '{ s += $2; n++ } END { printf "%.3f", s / n / 1000 }' "$out/measured.txt")
+  awk -v started="$started" -v first="$first" -v peak="$peak" -v cpu="$((cpu1 - cpu0 - skipped_ticks))" \
     -v ticks="$ticks" -v name="$scene, threads $threads:" -v extra="$extra" '
-    NF == 4 && $1 >= from { frames[n++] = $2; if ($3 > 0) { stepsum += $4; stepcount += $3 } framesum += $2 }
+    { frames[n++] = $2; if ($3 > 0) { stepsum += $4; stepcount += $3 } framesum += $2 }
     function sort(a, k,   i, j, t) {
       for (i = 1; i < k; i++) { t = a[i]; for (j = i - 1; j >= 0 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
     }
@@ -151,21 +169,67 @@ run() {
         name, framesum / n / 1000, frames[int(n * 0.5)] / 1000, frames[int(n * 0.99)] / 1000,
         cpu / ticks * 1000 / n, n, stepcount ? stepsum / stepcount / 1000 : 0, peak / 1024,
         (first - started) / 1e6, extra
-    }' "$out/frames.txt"
-  local figures plain_mean
+    }' "$out/measured.txt"
+  local figures plain_mean plain_means
   figures=$(
     [ "$threads" = default ] || export LP_NUM_THREADS=$threads
-    "$plain" "$out/$scene.frame" "$seconds" 1024 768 "$out/$scene-$threads-plain.ppm"
-  ) || fail "the plain GL program failed on $out/$scene.frame"
-  convert "$out/$scene-$threads-plain.ppm" "$out/$scene-$threads-plain.png" && rm "$out/$scene-$threads-plain.ppm"
-  printf '%-26s %s\n' "  plain GL, same frame:" "$figures"
+    "$plain" --pictures "$seconds" 1024 768 "${frames[@]}"
+  ) || fail "the plain GL program failed on ${frames[*]}"
+  printf '%-26s %s\n' "  plain GL, same frames:" "$figures"
+  local f differing=
+  for f in "${frames[@]}"; do
+    [ -e "$f.ppm" ] || continue
+    differing+=" $(compare -metric AE -fuzz 8% "$f.ppm" "$f.plain.ppm" null: 2>&1 || true)"
+  done
+  [ -z "$differing" ] || printf '  pixels differing by more than 8%% (program / plain GL, each frame):%s\n' "$differing"
+  [ ! -e "${frames[0]}.ppm" ] || convert "${frames[0]}.ppm" "$out/$scene-$threads-written.png"
+  convert "${frames[0]}.plain.ppm" "$out/$scene-$threads-plain.png"
   plain_mean=$(sed -n 's/^frame mean \([0-9.]*\) ms.*/\1/p' <<<"$figures")
-  awk -v g="$game_mean" -v p="$plain_mean" 'BEGIN { printf "  ratio (game / plain GL): %.2f\n", g / p }'
+  plain_means=$(sed -n "s/^each frame's mean (ms): //p" <<<"$figures")
+  if [ -n "$requests" ]; then
+    # Scene for scene: the program's frames of the quarter second before each request against the
+    # plain program's of the frame captured right after it.
+    awk -v requests="$requests" -v plain="$plain_means" '
+      BEGIN { n = split(requests, r, " "); split(plain, p, " ") }
+      NF == 4 { for (k = 1; k <= n; k++) if ($1 >= r[k] - 250000 && $1 < r[k]) { sum[k] += $2; count[k]++ } }
+      END {
+        for (k = 1; k <= n; k++) if (count[k] && p[k] > 0) { game += sum[k] / count[k] / 1000; shown += p[k]; pairs++ }
+        if (!pairs) { print "  ratio: no frames before the captures"; exit 1 }
+        printf "  ratio (game / plain GL, scene for scene): %.2f  (game %.2f ms, plain GL %.2f ms, %d scenes)\n",
+          game / shown, game / pairs, shown / pairs, pairs
+      }' "$out/frames.txt"
+  else
+    awk -v g="$game_mean" -v p="$plain_mean" 'BEGIN { printf "  ratio (game / plain GL, the means): %.2f\n", g / p }'
+  fi
+}
+
+# capture SCENE THREADS K FIRST: has the program write the frame it draws next to
+# <scene>-<threads>-<k>.frame. Adds to `skip` the times (µs from the first frame) between which
+# the program's frames are slowed by it, and to `skipped_ticks` the main thread's CPU time meanwhile.
+capture() {
+  local file=$out/$1.frame requested written ticks_before
+  rm -f "$file" "$file.ppm"
+  ticks_before=$(main_thread_ticks)
+  requested=$(($(date +%s%6N) - $4))
+  touch "$file.request"
+  # Polled often: the frames until it is seen are left out.
+  local limit=$((SECONDS + 120))
+  until [ -e "$file" ]; do
+    alive || fail "the program ended while writing $file"
+    [ $SECONDS -lt $limit ] || fail "no frame written to $file within 120 s"
+    pause 0.01
+  done
+  written=$(($(stat -c %.6Y "$file" | tr -d .) - $4))
+  skipped_ticks=$((skipped_ticks + $(main_thread_ticks) - ticks_before))
+  mv "$file" "$out/$1-$2-$3.frame"
+  [ ! -e "$file.ppm" ] || mv "$file.ppm" "$out/$1-$2-$3.frame.ppm"
+  skip+=" $requested $((written + 50000))"
+  requests+=" $requested"
 }
 
 echo "program: $bin; load before: $(uptime | sed 's/.*load average: //')"
-for scene in level fight; do
-  for threads in default 0; do
+for scene in ${SCENES:-level fight}; do
+  for threads in ${THREADS:-default 0}; do
     run "$scene" "$threads"
   done
 done

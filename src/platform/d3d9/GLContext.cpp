@@ -112,7 +112,7 @@ namespace d3d9
         glDeleteSamplers(D3D9_SAMPLER_COUNT, m_samplers);
         GLuint textures[] = {m_white, m_gammaTexture, m_blitTexture};
         glDeleteTextures(3, textures);
-        for (GLuint program : {m_presentProgram, m_rampInPlaceProgram})
+        for (GLuint program : {m_presentPass.name, m_rampInPlacePass.name})
             if (program)
                 glDeleteProgram(program);
         LeaveFullScreen(m_window, m_fullscreen);
@@ -172,7 +172,7 @@ namespace d3d9
         glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
         glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
-        if (!PresentProgram())
+        if (!MakePresentProgram())
             return false;
         D3DGAMMARAMP identity;
         for (int i = 0; i < 256; ++i)

@@ -32,11 +32,17 @@ namespace d3d9
 
     void GLFrameCapture::Text(const std::string& text) { Bytes(text.data(), text.size()); }
 
-    void GLFrameCapture::Present(int width, int height)
+    void GLFrameCapture::Present(int width, int height, const uint8_t* ramp)
     {
         if (m_capturing)
         {
             m_capturing = false;
+            if (ramp)
+            {
+                m_out = &m_draws;
+                Word(kCaptureRamp);
+                Bytes(ramp, 256 * 4);
+            }
             // The picture first (a multisampled back buffer cannot be read back as it is): the
             // frame's file is what a reader waits for.
             GLint samples = 0;

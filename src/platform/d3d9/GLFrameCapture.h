@@ -19,7 +19,7 @@ namespace d3d9
 {
     // The file's words, little-endian 32-bit, in records: kCaptureMagic, then records headed by
     // their tag, and kCaptureEnd.
-    inline constexpr uint32_t kCaptureMagic = 0x32434656;   // "VFC2"
+    inline constexpr uint32_t kCaptureMagic = 0x33434656;   // "VFC3"
     enum CaptureTag : uint32_t
     {
         kCaptureEnd = 0,
@@ -28,6 +28,8 @@ namespace d3d9
         kCaptureBuffer = 3,     // id, byte count, bytes (padded to words)
         kCaptureTexture = 4,    // id, width, height, mipmapped, RGBA8 texels of level 0
         kCaptureProgram = 5,    // id, vertex source, fragment source, attribute count, (name, location)...
+        kCaptureRamp = 6,       // after the draws, when the frame was shown through a gamma ramp of the
+                                // device's own: its 256 entries' high bytes, RGBA (GLRampPass.h)
     };
     // The raster state of a draw, in this order (each a word; floats as their bits).
     enum CaptureState
@@ -85,8 +87,9 @@ namespace d3d9
         static GLFrameCapture* FromEnvironment();
 
         // At each Present, with the back buffer bound for reading: ends the frame being written,
-        // and starts one when it is asked for.
-        void Present(int width, int height);
+        // and starts one when it is asked for. ramp: the 256 RGBA entries the frame is shown
+        // through, null when it is shown as drawn.
+        void Present(int width, int height, const uint8_t* ramp);
         bool Capturing() const { return m_capturing; }
         // After a clear of the back buffer.
         void Clear(GLbitfield mask);

@@ -1,5 +1,6 @@
 // The OpenGL backend: presenting the back buffer through the gamma ramp, reading it back, blits.
 #include "GLRenderer.h"
+#include "GLRampPass.h"
 #include "PresentArea.h"
 
 #include <SDL2/SDL.h>
@@ -8,20 +9,7 @@ namespace d3d9
 {
     namespace
     {
-        const char* kPresentVertex = R"(#version 130
-uniform vec4 dst;
-uniform vec4 src;
-out vec2 uv;
-void main()
-{
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4(mix(dst.xy, dst.zw, corner), 0.0, 1.0);
-    uv = mix(src.xy, src.zw, corner);
-}
-)";
-
-        // The ramp texture holds, per 8-bit value, the high byte of each channel's entry (what an
-        // 8-bit output takes).
+        // The back buffer drawn through the ramp (GLRampPass.h), or as it is.
         const char* kPresentFragment = R"(#version 130
 uniform sampler2D image;
 uniform sampler2D ramp;
@@ -40,18 +28,7 @@ void main()
 }
 )";
 
-        // The ramp applied to the window's own buffer, each pixel read where it is written.
-        const char* kRampInPlaceFragment = R"(#version 130
-#extension GL_EXT_shader_framebuffer_fetch : require
-uniform sampler2D ramp;
-inout vec4 colour;
-void main()
-{
-    ivec3 i = ivec3(colour.rgb * 255.0 + 0.5);
-    colour.rgb = vec3(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
-                      texelFetch(ramp, ivec2(i.b, 0), 0).b);
-}
-)";
+        const float kWholeQuad[4] = {-1, -1, 1, 1}, kWholeTexture[4] = {0, 0, 1, 1};
 
         // State a pass of our own needs: no tests, no blending, every channel written.
         void PlainPass()
@@ -73,12 +50,12 @@ void main()
         }
     }
 
-    GLuint GLRenderer::LinkPass(const char* fragmentSource)
+    PassProgram GLRenderer::LinkPass(const char* fragmentSource)
     {
         // What this sets in GL is set again by the next draw.
         m_appliedState.MarkAll();
         std::string log;
-        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, "vertex", log);
+        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPassVertexShader, "vertex", log);
         GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, "pixel", log);
         if (!vs || !fs)
         {
@@ -86,7 +63,7 @@ void main()
                 glDeleteShader(vs);
             if (fs)
                 glDeleteShader(fs);
-            return 0;
+            return {};
         }
         GLuint program = glCreateProgram();
         glAttachShader(program, vs);
@@ -99,20 +76,33 @@ void main()
         if (!ok)
         {
             glDeleteProgram(program);
-            return 0;
+            return {};
         }
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "image"), 0);
         glUniform1i(glGetUniformLocation(program, "ramp"), 1);
         glUseProgram(0);
-        return program;
+        PassProgram pass;
+        pass.name = program;
+        pass.dst = glGetUniformLocation(program, "dst");
+        pass.src = glGetUniformLocation(program, "src");
+        pass.useRamp = glGetUniformLocation(program, "useRamp");
+        return pass;
     }
 
-    GLuint GLRenderer::PresentProgram()
+    bool GLRenderer::MakePresentProgram()
     {
-        if (!m_presentProgram)
-            m_presentProgram = LinkPass(kPresentFragment);
-        return m_presentProgram;
+        if (!m_presentPass.name)
+            m_presentPass = LinkPass(kPresentFragment);
+        return m_presentPass.name != 0;
+    }
+
+    void GLRenderer::DrawPass(const PassProgram& pass, const float dst[4], const float src[4])
+    {
+        glUniform4fv(pass.dst, 1, dst);
+        glUniform4fv(pass.src, 1, src);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(0);
     }
 
     bool GLRenderer::RampInPlaceUsable() { return m_rampInPlaceAllowed && CanRampInPlace(); }
@@ -120,11 +110,11 @@ void main()
     bool GLRenderer::CanRampInPlace()
     {
         if (m_rampInPlaceTried || !MakeCurrent())
-            return m_rampInPlaceProgram != 0;
+            return m_rampInPlacePass.name != 0;
         if (epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
-            m_rampInPlaceProgram = LinkPass(kRampInPlaceFragment);
+            m_rampInPlacePass = LinkPass(kRampInPlaceShader);
         m_rampInPlaceTried = true;
-        return m_rampInPlaceProgram != 0;
+        return m_rampInPlacePass.name != 0;
     }
 
     void GLRenderer::SetGammaRamp(const D3DGAMMARAMP& ramp)
@@ -143,7 +133,7 @@ void main()
         if ((m_fullscreen == FullScreenWay::ModeChanged || m_fullscreen == FullScreenWay::DesktopCovered) &&
             SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0)
             m_gammaInBackend = false;
-        std::vector<uint8_t> texels(256 * 4);
+        std::array<uint8_t, 256 * 4>& texels = m_rampTexels;
         for (int i = 0; i < 256; ++i)
         {
             texels[i * 4] = uint8_t(ramp.red[i] >> 8), texels[i * 4 + 1] = uint8_t(ramp.green[i] >> 8);
@@ -161,14 +151,11 @@ void main()
         PlainPass();
         DisableVertexInputs();
         glViewport(0, 0, width, height);
-        glUseProgram(m_rampInPlaceProgram);
+        glUseProgram(m_rampInPlacePass.name);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
         glActiveTexture(GL_TEXTURE0);
-        glUniform4f(glGetUniformLocation(m_rampInPlaceProgram, "dst"), -1, -1, 1, 1);
-        glUniform4f(glGetUniformLocation(m_rampInPlaceProgram, "src"), 0, 0, 1, 1);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glUseProgram(0);
+        DrawPass(m_rampInPlacePass, kWholeQuad, kWholeTexture);
     }
 
     void GLRenderer::DrawThroughRamp(GLint w, GLint h, GLint dw, GLint dh)
@@ -191,7 +178,7 @@ void main()
             glClear(GL_COLOR_BUFFER_BIT);
         }
         glViewport(area.x, area.y, area.width, area.height);
-        glUseProgram(m_presentProgram);
+        glUseProgram(m_presentPass.name);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, m_gammaTexture);
         glActiveTexture(GL_TEXTURE0);
@@ -200,11 +187,8 @@ void main()
         const GLint filter = area.width == w && area.height == h ? GL_NEAREST : GL_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glUniform1i(glGetUniformLocation(m_presentProgram, "useRamp"), m_gammaInBackend ? 1 : 0);
-        glUniform4f(glGetUniformLocation(m_presentProgram, "dst"), -1, -1, 1, 1);
-        glUniform4f(glGetUniformLocation(m_presentProgram, "src"), 0, 0, 1, 1);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glUseProgram(0);
+        glUniform1i(m_presentPass.useRamp, m_gammaInBackend ? 1 : 0);
+        DrawPass(m_presentPass, kWholeQuad, kWholeTexture);
     }
 
     void GLRenderer::Present(bool discard)
@@ -215,7 +199,7 @@ void main()
             return;
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
         if (m_capture)
-            m_capture->Present(w, h);
+            m_capture->Present(w, h, m_gammaInBackend ? m_rampTexels.data() : nullptr);
         int dw = w, dh = h;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         const bool fits = dw == w && dh == h;
@@ -299,14 +283,11 @@ void main()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glUseProgram(m_presentProgram);
-        glUniform1i(glGetUniformLocation(m_presentProgram, "useRamp"), 0);
-        glUniform4f(glGetUniformLocation(m_presentProgram, "dst"), 2 * dest.left / W - 1, 1 - 2 * dest.top / H,
-                    2 * dest.right / W - 1, 1 - 2 * dest.bottom / H);
+        glUseProgram(m_presentPass.name);
+        glUniform1i(m_presentPass.useRamp, 0);
         const float iw = float(image.width), ih = float(image.height);
-        glUniform4f(glGetUniformLocation(m_presentProgram, "src"), source.left / iw, source.top / ih,
-                    source.right / iw, source.bottom / ih);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glUseProgram(0);
+        const float dst[4] = {2 * dest.left / W - 1, 1 - 2 * dest.top / H, 2 * dest.right / W - 1, 1 - 2 * dest.bottom / H};
+        const float src[4] = {source.left / iw, source.top / ih, source.right / iw, source.bottom / ih};
+        DrawPass(m_presentPass, dst, src);
     }
 }

@@ -15,6 +15,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -34,6 +35,14 @@ namespace d3d9
         D3DFORMAT indexFormat;
         BufferBytes* sources[kStreams] = {};  // the buffers the streams point into; null for user memory
         BufferBytes* indexSource = nullptr;
+    };
+
+    // A program of the backend's own passes (a quad from dst's corners, texture coordinates from
+    // src's) and where its uniforms are.
+    struct PassProgram
+    {
+        GLuint name = 0;
+        GLint dst = -1, src = -1, useRamp = -1;
     };
 
     // Helpers the backend's files share. GL breaks ties on pixel centres with a bottom-left rule,
@@ -151,9 +160,12 @@ namespace d3d9
         // bound is what target has bound now; binding changes only when it differs.
         const uint8_t* Source(GLenum target, BufferBytes* source, const uint8_t* p, GLuint& bound);
         void UploadUniforms(const State& state, const Program& program);
-        GLuint PresentProgram();
-        // A program of the present vertex stage and this pixel stage; 0 when it does not build.
-        GLuint LinkPass(const char* fragmentSource);
+        bool MakePresentProgram();
+        // A program of the present vertex stage and this pixel stage; its name 0 when it does not build.
+        PassProgram LinkPass(const char* fragmentSource);
+        // Draws the quad of the pass whose program is in use over dst (x0, y0, x1, y1 in clip space)
+        // from src (in texture space); no program is in use afterwards.
+        static void DrawPass(const PassProgram& pass, const float dst[4], const float src[4]);
 
         SDL_Window* m_window;
         const Adapter& m_adapter;
@@ -166,8 +178,9 @@ namespace d3d9
         int m_samples = 0;
         GLuint m_samplers[D3D9_SAMPLER_COUNT] = {};
         GLuint m_white = 0;                                    // stands in for a stage without texture
-        GLuint m_gammaTexture = 0, m_presentProgram = 0, m_blitTexture = 0;
-        GLuint m_rampInPlaceProgram = 0;
+        GLuint m_gammaTexture = 0, m_blitTexture = 0;
+        std::array<uint8_t, 256 * 4> m_rampTexels{};             // what m_gammaTexture holds
+        PassProgram m_presentPass, m_rampInPlacePass;
         bool m_gammaInBackend = false;
         bool m_rampInPlaceAllowed = true, m_rampInPlaceTried = false;
         FullScreenWay m_fullscreen = FullScreenWay::None;
