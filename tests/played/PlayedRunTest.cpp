@@ -197,8 +197,12 @@ void PlayedRun::WalkAndJump()
     Shot("jumped");
     const double lifted = Difference(standing, jumped, view);
     EXPECT_GT(lifted, still + 10.0);
-    const auto down = [&](const Image& s) { return Difference(standing, s, view) < lifted / 2; };
-    EXPECT_TRUE(down(WaitForShot(down, "landed"))) << "in the air still";
+    // Down again: the view nearer the standing one than the one in the air. (Not the standing
+    // view itself: the jump may carry her a little way on, and the floor's pattern moves with it.)
+    const auto down = [&](const Image& s) { return Difference(standing, s, view) < Difference(jumped, s, view); };
+    const Image landed = WaitForShot(down, "landed");
+    EXPECT_TRUE(down(landed)) << "in the air still: " << Difference(standing, landed, view) << " from the standing view, "
+                              << Difference(jumped, landed, view) << " from the view in the air";
     walkSound[1] = Written();
 }
 
@@ -234,10 +238,16 @@ void PlayedRun::TheHallDoorOpensFromItsTrigger()
                               << MeanBrightness(shut, kHallFromTheBend);
     // It stays open while the player stands in the trigger; back out of it, she sees it shut again
     // after its wait, as at first. Walked into, it slides aside once more.
+    // Told by the light through the doorway, as its opening was: the player stands a little
+    // differently in the view each time she is placed.
     ASSERT_NO_FATAL_FAILURE(Place("1216 400 40 90", "1216 400 40 yaw 90"));
-    const auto shutAgain = [&](const Image& s) { return Difference(shut, s, kHallFromTheBend) < 4.0; };
+    const auto shutAgain = [&](const Image& s) {
+        return MeanBrightness(s, kHallFromTheBend) < MeanBrightness(shut, kHallFromTheBend) + 5.0;
+    };
     const Image again = WaitForShot(shutAgain, "hall-shut-again");
-    EXPECT_TRUE(shutAgain(again)) << "doorway difference " << Difference(shut, again, kHallFromTheBend);
+    EXPECT_TRUE(shutAgain(again)) << "doorway brightness " << MeanBrightness(again, kHallFromTheBend) << " after "
+                                  << MeanBrightness(shut, kHallFromTheBend) << " shut and "
+                                  << MeanBrightness(open, kHallFromTheBend) << " open";
     ASSERT_NO_FATAL_FAILURE(Place("1216 560 40 90", "1216 560 40 yaw 90"));
     const Image hallShut = Settled(kDoorway, "hall-shut");
     // Held until she has walked into it: how far a short hold carries her depends on the frames.
