@@ -142,7 +142,9 @@ run() {
     count '^Hit: '
     extra=" hits $counted"
   fi
-  local frames=("$out/$scene-$threads-"*.frame)
+  # In the order they were captured, as the requests.
+  local frames=() k
+  for ((k = 0; k < captures; k++)); do frames+=("$out/$scene-$threads-$k.frame"); done
   if [ -n "${CAPTURES:-}" ]; then
     frames=("$CAPTURES/$scene-"*.frame)
   fi
