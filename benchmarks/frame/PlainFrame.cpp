@@ -672,9 +672,8 @@ void main()
 
 int main(int argc, char** argv)
 {
-    int first = 1;
     const bool pictures = argc > 1 && std::strcmp(argv[1], "--pictures") == 0;
-    first += pictures ? 1 : 0;
+    const int first = pictures ? 2 : 1;   // SECONDS
     if (argc < first + 4)
     {
         std::fprintf(stderr, "usage: plain_frame [--pictures] SECONDS WIDTH HEIGHT FILE...\n");
