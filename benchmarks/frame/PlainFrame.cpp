@@ -5,10 +5,12 @@
 // (position through the matrices, the vertex or current colour times the enabled textures, and
 // for points the size the fixed-function pipeline derives, with the sprite's coordinates where
 // they replace a unit's).
-// plain_frame [--pictures] SECONDS WIDTH HEIGHT FILE...: draws each frame again and again for an
-// equal share of the time, one after the other, and prints the frame time over all of them (mean,
-// p50, p99, ms) and the main thread's CPU time a frame, then on a line of its own the mean of each
-// FILE in their order. With --pictures, the picture of each FILE is written to FILE.plain.ppm.
+// plain_frame [--pictures] [--flushes] SECONDS WIDTH HEIGHT FILE...: draws each frame again and
+// again for an equal share of the time, one after the other, and prints the frame time over all of
+// them (mean, p50, p99, ms) and the main thread's CPU time a frame, then on a line of its own the
+// mean of each FILE in their order. With --pictures, the picture of each FILE is written to
+// FILE.plain.ppm. With --flushes, GL is flushed between draws where the device flushed it (without,
+// the whole frame goes to GL at the swap).
 #include "GLFrameCapture.h"
 #include "GLRampPass.h"
 
@@ -102,6 +104,7 @@ namespace
 
     struct Step
     {
+        bool flush = false;
         bool clear = false;
         GLbitfield mask = 0;
         float colour[4] = {}, depth = 1;
@@ -374,7 +377,8 @@ void main()
         }
         size_t Draws() const
         {
-            return size_t(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.clear; }));
+            return size_t(
+                std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.clear && !s.flush; }));
         }
     };
 
@@ -438,6 +442,12 @@ void main()
                 }
                 programs[id] = Link(vs, fs, attributes);
                 frame->programs.push_back(programs[id]);
+            }
+            else if (tag == kCaptureFlush)
+            {
+                Step s;
+                s.flush = true;
+                steps.push_back(s);
             }
             else if (tag == kCaptureClear)
             {
@@ -565,9 +575,11 @@ void main()
         return frame;
     }
 
-    // One frame: the steps in order, state set where it differs from the last draw's.
-    // coordReplace is the units whose sprite coordinate replacement is on.
-    void DrawFrame(const std::vector<Step>& steps, const std::vector<GLuint>& samplers, uint32_t& coordReplace)
+    // One frame: the steps in order, state set where it differs from the last draw's, flushed where
+    // the device flushed it if flushes. coordReplace is the units whose sprite coordinate
+    // replacement is on.
+    void DrawFrame(const std::vector<Step>& steps, const std::vector<GLuint>& samplers, uint32_t& coordReplace,
+                   bool flushes)
     {
         const uint32_t* lastState = nullptr;
         GLuint lastProgram = ~0u;
@@ -575,6 +587,12 @@ void main()
         GLint filters[16][4] = {};
         for (const Step& s : steps)
         {
+            if (s.flush)
+            {
+                if (flushes)
+                    glFlush();
+                continue;
+            }
             if (s.clear)
             {
                 glDisable(GL_SCISSOR_TEST);
@@ -672,11 +690,20 @@ void main()
 
 int main(int argc, char** argv)
 {
-    const bool pictures = argc > 1 && std::strcmp(argv[1], "--pictures") == 0;
-    const int first = pictures ? 2 : 1;   // SECONDS
-    if (argc < first + 4)
+    bool pictures = false, flushes = false;
+    int first = 1;   // SECONDS
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first)
     {
-        std::fprintf(stderr, "usage: plain_frame [--pictures] SECONDS WIDTH HEIGHT FILE...\n");
+        if (std::strcmp(argv[first], "--pictures") == 0)
+            pictures = true;
+        else if (std::strcmp(argv[first], "--flushes") == 0)
+            flushes = true;
+        else
+            break;
+    }
+    if (argc < first + 4 || std::strncmp(argv[first], "--", 2) == 0)
+    {
+        std::fprintf(stderr, "usage: plain_frame [--pictures] [--flushes] SECONDS WIDTH HEIGHT FILE...\n");
         return 2;
     }
     const double seconds = std::atof(argv[first]);
@@ -735,7 +762,7 @@ int main(int argc, char** argv)
             {
             }
             const auto t0 = std::chrono::steady_clock::now();
-            DrawFrame(frame->steps, samplers, coordReplace);
+            DrawFrame(frame->steps, samplers, coordReplace, flushes);
             if (frame->ramp)
                 ApplyRamp(frame->ramp, width, height);
             SDL_GL_SwapWindow(window);
@@ -755,7 +782,7 @@ int main(int argc, char** argv)
         if (pictures)
         {
             // The picture, drawn once more and read back before it is put through the ramp.
-            DrawFrame(frame->steps, samplers, coordReplace);
+            DrawFrame(frame->steps, samplers, coordReplace, flushes);
             glReadBuffer(GL_BACK);
             const std::string picture = std::string(path) + ".plain.ppm";
             if (!WritePicture(picture, width, height))

@@ -13,7 +13,9 @@
 # last write, and 50 ms after) are left out of the figures. Beside each run, the plain GL program
 # (build/release/benchmarks/plain_frame) draws those frames for the same time, each for an equal
 # share of it, with the same threads, and puts each through the gamma ramp the program showed it
-# through, if any. The ratio is taken scene for scene: the program's frames in the quarter second
+# through, if any: once sending each frame to GL whole at the swap, as directly as GL allows, and
+# once flushing GL between draws where the program did (on a software renderer it hands the frame
+# over in pieces). The ratio is taken scene for scene: the program's frames in the quarter second
 # before each capture against the plain program's of that capture (a fight's scenes vary more
 # than the two programs do). CAPTURES=DIR takes the frames from DIR/<scene>-*.frame instead (for a
 # program that cannot write them; the ratio is then that of the two means). The program folder
@@ -172,36 +174,54 @@ run() {
         cpu / ticks * 1000 / n, n, stepcount ? stepsum / stepcount / 1000 : 0, peak / 1024,
         (first - started) / 1e6, extra
     }' "$out/measured.txt"
-  local figures plain_mean plain_means
+  local flushes=
+  for flushes in "" --flushes; do
+    plain_run "$threads" "$flushes" "${frames[@]}"
+  done
+}
+
+# plain_run THREADS FLUSHES FRAME...: the plain program on the frames (FLUSHES --flushes or empty),
+# its figures and the ratio of the program's to them.
+plain_run() {
+  local threads=$1 flushes=$2 label="  plain GL, same frames:"
+  shift 2
+  local frames=("$@")
+  [ -z "$flushes" ] || label="  plain GL, flushed so too:"
+  # The pictures once: flushed or not, GL draws the same.
+  local figures plain_mean plain_means option=--pictures
+  [ -z "$flushes" ] || option=$flushes
   figures=$(
     [ "$threads" = default ] || export LP_NUM_THREADS=$threads
-    "$plain" --pictures "$seconds" 1024 768 "${frames[@]}"
+    "$plain" "$option" "$seconds" 1024 768 "${frames[@]}"
   ) || fail "the plain GL program failed on ${frames[*]}"
-  printf '%-26s %s\n' "  plain GL, same frames:" "$figures"
-  local f differing=
-  for f in "${frames[@]}"; do
-    [ -e "$f.ppm" ] || continue
-    differing+=" $(compare -metric AE -fuzz 8% "$f.ppm" "$f.plain.ppm" null: 2>&1 || true)"
-  done
-  [ -z "$differing" ] || printf '  pixels differing by more than 8%% (program / plain GL, each frame):%s\n' "$differing"
-  [ ! -e "${frames[0]}.ppm" ] || convert "${frames[0]}.ppm" "$out/$scene-$threads-written.png"
-  convert "${frames[0]}.plain.ppm" "$out/$scene-$threads-plain.png"
+  printf '%-26s %s\n' "$label" "$figures"
+  if [ -z "$flushes" ]; then
+    local f differing=
+    for f in "${frames[@]}"; do
+      [ -e "$f.ppm" ] || continue
+      differing+=" $(compare -metric AE -fuzz 8% "$f.ppm" "$f.plain.ppm" null: 2>&1 || true)"
+    done
+    [ -z "$differing" ] || printf '  pixels differing by more than 8%% (program / plain GL, each frame):%s\n' "$differing"
+    [ ! -e "${frames[0]}.ppm" ] || convert "${frames[0]}.ppm" "$out/$scene-$threads-written.png"
+    convert "${frames[0]}.plain.ppm" "$out/$scene-$threads-plain.png"
+  fi
   plain_mean=$(sed -n 's/^frame mean \([0-9.]*\) ms.*/\1/p' <<<"$figures")
   plain_means=$(sed -n "s/^each frame's mean (ms): //p" <<<"$figures")
   if [ -n "$requests" ]; then
     # Scene for scene: the program's frames of the quarter second before each request against the
     # plain program's of the frame captured right after it.
-    awk -v requests="$requests" -v plain="$plain_means" '
+    awk -v requests="$requests" -v plain="$plain_means" -v label="${flushes:+, flushed so too}" '
       BEGIN { n = split(requests, r, " "); split(plain, p, " ") }
       NF == 4 { for (k = 1; k <= n; k++) if ($1 >= r[k] - 250000 && $1 < r[k]) { sum[k] += $2; count[k]++ } }
       END {
         for (k = 1; k <= n; k++) if (count[k] && p[k] > 0) { game += sum[k] / count[k] / 1000; shown += p[k]; pairs++ }
         if (!pairs) { print "  ratio: no frames before the captures"; exit 1 }
-        printf "  ratio (game / plain GL, scene for scene): %.2f  (game %.2f ms, plain GL %.2f ms, %d scenes)\n",
-          game / shown, game / pairs, shown / pairs, pairs
+        printf "  ratio (game / plain GL%s, scene for scene): %.2f  (game %.2f ms, plain GL %.2f ms, %d scenes)\n",
+          label, game / shown, game / pairs, shown / pairs, pairs
       }' "$out/frames.txt"
   else
-    awk -v g="$game_mean" -v p="$plain_mean" 'BEGIN { printf "  ratio (game / plain GL, the means): %.2f\n", g / p }'
+    awk -v g="$game_mean" -v p="$plain_mean" -v label="${flushes:+, flushed so too}" \
+      'BEGIN { printf "  ratio (game / plain GL%s, the means): %.2f\n", label, g / p }'
   fi
 }
 

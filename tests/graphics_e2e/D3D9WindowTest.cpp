@@ -121,13 +121,11 @@ TEST_F(WindowDevice, AdapterListsTheStandardModes)
 // single-sampled there; hardware offers what GL allows.
 TEST_F(WindowDevice, MultisampleLevelsFollowTheRenderer)
 {
-    using GetString = const unsigned char* (*)(unsigned);
     using GetIntegerv = void (*)(unsigned, int*);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
-    ASSERT_TRUE(getString && getIntegerv);
-    const unsigned kRenderer = 0x1F01, kMaxSamples = 0x8D57;
-    const char* renderer = reinterpret_cast<const char*>(getString(kRenderer));
+    ASSERT_TRUE(getIntegerv);
+    const unsigned kMaxSamples = 0x8D57;
+    const char* renderer = RendererName();
     ASSERT_NE(renderer, nullptr);
     int maxSamples = 0;
     getIntegerv(kMaxSamples, &maxSamples);

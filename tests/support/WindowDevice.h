@@ -56,6 +56,15 @@ namespace TestSupport
         // The back buffer of the size the device was made with.
         std::vector<DWORD> ReadBack() { return ReadBackBuffer(device, m_width, m_height); }
 
+        // GL's name of the renderer the window's context draws with (GL_RENDERER).
+        static const char* RendererName()
+        {
+            using GetString = const unsigned char* (*)(unsigned);
+            const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const unsigned kRenderer = 0x1F01;
+            return getString ? reinterpret_cast<const char*>(getString(kRenderer)) : nullptr;
+        }
+
         const UINT m_width, m_height;
         SDL_Window* window = nullptr;
         IDirect3D9* d3d = nullptr;

@@ -217,6 +217,7 @@ namespace d3d9
         D3DDISPLAYMODE desktop;
         bool clipControl = true;
         int maxSamples = 0;
+        bool softwareRasteriser = false;   // GL draws on the CPU
     };
 
     class Direct3D;

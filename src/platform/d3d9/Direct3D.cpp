@@ -314,6 +314,23 @@ int D3D9TestDefaultPoolResources(IDirect3DDevice9* device) { return AsDevice(dev
 
 bool D3D9TestSoftwareRasteriser(const char* rendererName) { return d3d9::SoftwareRasteriser(rendererName); }
 
+int D3D9TestDrawsPerFlush(IDirect3DDevice9* device, int draws)
+{
+    d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
+    if (!renderer)
+        return 0;
+    const int was = renderer->DrawsPerFlush();
+    if (draws >= 0)
+        renderer->SetDrawsPerFlush(draws);
+    return was;
+}
+
+uint64_t D3D9TestMidFrameFlushes(IDirect3DDevice9* device)
+{
+    d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();
+    return renderer ? renderer->MidFrameFlushes() : 0;
+}
+
 bool D3D9TestBackBufferInWindow(IDirect3DDevice9* device)
 {
     d3d9::GLRenderer* renderer = AsDevice(device)->GetRenderer();

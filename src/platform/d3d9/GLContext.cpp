@@ -69,7 +69,8 @@ namespace d3d9
                 glGetIntegerv(GL_MAX_SAMPLES, &value);
                 // A rasteriser on the CPU pays for every sample: it offers none.
                 const GLubyte* renderer = glGetString(GL_RENDERER);
-                adapter.maxSamples = SoftwareRasteriser(reinterpret_cast<const char*>(renderer)) ? 0 : value;
+                adapter.softwareRasteriser = SoftwareRasteriser(reinterpret_cast<const char*>(renderer));
+                adapter.maxSamples = adapter.softwareRasteriser ? 0 : value;
                 glGetIntegerv(GL_MAX_LIGHTS, &value);
                 adapter.caps.MaxActiveLights = DWORD(value);
                 glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
@@ -96,7 +97,10 @@ namespace d3d9
         return ok;
     }
 
-    GLRenderer::GLRenderer(SDL_Window* window, const Adapter& adapter) : m_window(window), m_adapter(adapter) {}
+    GLRenderer::GLRenderer(SDL_Window* window, const Adapter& adapter)
+        : m_window(window), m_adapter(adapter), m_drawsPerFlush(adapter.softwareRasteriser ? kSoftwareDrawsPerFlush : 0)
+    {
+    }
 
     GLRenderer::~GLRenderer()
     {

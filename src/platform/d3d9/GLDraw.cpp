@@ -326,5 +326,15 @@ namespace d3d9
         // The arrays stay as they are for the next draw, which points them again or turns them off.
         if (buffersBound)
             glBindBuffer(GL_ARRAY_BUFFER, 0);
+        // A rasteriser on the CPU starts on what it was sent only when GL is flushed: sent the
+        // frame in pieces, its threads draw the first ones while the rest is still being sent.
+        if (m_drawsPerFlush > 0 && ++m_drawsSinceFlush >= m_drawsPerFlush)
+        {
+            glFlush();
+            m_drawsSinceFlush = 0;
+            ++m_midFrameFlushes;
+            if (m_capture && m_capture->Capturing())
+                m_capture->Flush();
+        }
     }
 }

@@ -30,6 +30,7 @@ namespace d3d9
         kCaptureProgram = 5,    // id, vertex source, fragment source, attribute count, (name, location)...
         kCaptureRamp = 6,       // after the draws, when the frame was shown through a gamma ramp of the
                                 // device's own: its 256 entries' high bytes, RGBA (GLRampPass.h)
+        kCaptureFlush = 7,      // where the frame so far was flushed to GL, between draws
     };
     // The raster state of a draw, in this order (each a word; floats as their bits).
     enum CaptureState
@@ -93,6 +94,12 @@ namespace d3d9
         bool Capturing() const { return m_capturing; }
         // After a clear of the back buffer.
         void Clear(GLbitfield mask);
+        // After a flush between draws.
+        void Flush()
+        {
+            m_out = &m_draws;
+            Word(kCaptureFlush);
+        }
         // Just before a draw, with GL set up for it: clientVertices is how many vertices of a
         // client-memory array the draw reads, indices where its indices are (an offset when a
         // buffer is bound), indexSize 0 for a draw without indices.

@@ -195,6 +195,7 @@ void main()
     {
         // What this sets in GL is set again by the next draw.
         m_appliedState.MarkAll();
+        m_drawsSinceFlush = 0;
         if (!MakeCurrent())
             return;
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);

@@ -49,6 +49,8 @@ namespace d3d9
     // the platform with a top-left one: geometry moves up by a fraction of a pixel so that edges
     // never lie on a centre row.
     inline constexpr float kTieShift = 1.0f / 64.0f;
+    // How many draws a rasteriser on the CPU is sent before GL is flushed in the middle of a frame.
+    inline constexpr int kSoftwareDrawsPerFlush = 64;
 
     inline float AsFloat(DWORD d)
     {
@@ -118,6 +120,11 @@ namespace d3d9
         void SetGammaRamp(const D3DGAMMARAMP& ramp);
         // The groups of GL state applied at draws, and the switch that applies all of them.
         GLAppliedState& AppliedState() { return m_appliedState; }
+        // How many draws go to GL before it is flushed in the middle of a frame (0: only at
+        // Present), and how often that has happened over the device's life.
+        int DrawsPerFlush() const { return m_drawsPerFlush; }
+        void SetDrawsPerFlush(int draws) { m_drawsPerFlush = draws; }
+        uint64_t MidFrameFlushes() const { return m_midFrameFlushes; }
 
     private:
         void DestroyTargets();
@@ -189,5 +196,7 @@ namespace d3d9
         GLAppliedState& m_appliedState = *m_appliedStatePtr;
         std::unique_ptr<GLFrameCapture> m_capture{GLFrameCapture::FromEnvironment()};
         uint32_t m_uploadsWanted = 1;   // a fresh word for each dirty texture seen, so its group applies
+        int m_drawsPerFlush, m_drawsSinceFlush = 0;
+        uint64_t m_midFrameFlushes = 0;
     };
 }

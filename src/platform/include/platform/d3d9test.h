@@ -57,6 +57,11 @@ void D3D9TestStateGroupCounts(IDirect3DDevice9* device, uint64_t* applied, uint6
 // Whether the GL backend takes a renderer of this GL_RENDERER name for one on the CPU, which
 // offers no multisampling.
 bool D3D9TestSoftwareRasteriser(const char* rendererName);
+// GL backend only: how many draws go to GL before it is flushed in the middle of a frame (0: only
+// at Present; a renderer on the CPU starts by a few, hardware by 0), set to draws unless that is
+// negative; returns what it was. The flushes between draws over the device's life.
+int D3D9TestDrawsPerFlush(IDirect3DDevice9* device, int draws);
+uint64_t D3D9TestMidFrameFlushes(IDirect3DDevice9* device);
 // GL backend only: whether the back buffer is the window's own buffer (no copy at Present).
 bool D3D9TestBackBufferInWindow(IDirect3DDevice9* device);
 // The ramp the device applies (set by SetGammaRamp) and whether the backend applies it itself.
