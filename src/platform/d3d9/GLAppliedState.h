@@ -59,6 +59,9 @@ namespace d3d9
                 Add(words[i]);
         }
 
+        // Empty again, for the next group's inputs.
+        void Clear() { m_count = 0; }
+
         static const int kMaxWords = 512;
         uint32_t m_words[kMaxWords];
         int m_count = 0;

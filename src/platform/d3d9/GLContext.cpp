@@ -151,9 +151,13 @@ namespace d3d9
         }
         if (!m_context || !MakeCurrent())
             return false;
-        if (epoxy_gl_version() < 33)
+        // What the context offers, asked once (epoxy parses the version string at every call).
+        const int version = epoxy_gl_version();
+        if (version < 33)
             return false;
-        if (HasClipControl())
+        m_viewportIndexed = version >= 41;
+        m_clipControl = HasClipControl();
+        if (m_clipControl)
             glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         GLint depthBits = 0, stencilBits = 0;

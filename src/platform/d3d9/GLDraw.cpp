@@ -289,7 +289,7 @@ namespace d3d9
                 program->uploadedConstants = state.vsConstantsVersion;
             }
             // Pixel centres on whole coordinates, as for fixed-function geometry.
-            if (epoxy_gl_version() >= 41)
+            if (m_viewportIndexed)
             {
                 const D3DVIEWPORT9& v = state.viewport;
                 const float H = float(m_params.BackBufferHeight);

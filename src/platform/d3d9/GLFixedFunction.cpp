@@ -209,9 +209,9 @@ namespace d3d9
         if (lightsApplied)
             ApplyLighting(state, lighting, hasColour, hasSpecular);
 
-        in = GLGroupInputs();
+        in.Clear();
         in.Add(uint32_t(pretransformed));
-        in.Add(uint32_t(HasClipControl()));
+        in.Add(uint32_t(m_clipControl));
         in.AddWords(reinterpret_cast<const uint32_t*>(&v), sizeof(v) / 4);
         if (!pretransformed)
         {
@@ -260,7 +260,7 @@ namespace d3d9
     void GLRenderer::ApplyTransforms(const State& state, bool pretransformed)
     {
         const D3DVIEWPORT9& v = state.viewport;
-        const bool clipControl = HasClipControl();
+        const bool clipControl = m_clipControl;
         glMatrixMode(GL_PROJECTION);
         if (pretransformed)
         {

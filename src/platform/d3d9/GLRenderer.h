@@ -196,6 +196,7 @@ namespace d3d9
         GLAppliedState& m_appliedState = *m_appliedStatePtr;
         std::unique_ptr<GLFrameCapture> m_capture{GLFrameCapture::FromEnvironment()};
         uint32_t m_uploadsWanted = 1;   // a fresh word for each dirty texture seen, so its group applies
+        bool m_clipControl = false, m_viewportIndexed = false;   // what the context offers
         int m_drawsPerFlush, m_drawsSinceFlush = 0;
         uint64_t m_midFrameFlushes = 0;
     };
