@@ -331,28 +331,22 @@ void main()
         }
     }
 
-    // The program of the pass that puts the frame in the window through a gamma ramp where it is,
-    // as the device does it, and where its quad's uniforms are; made at the first call.
-    struct RampPass
+    // The pass that puts the frame in the window through a gamma ramp where it is, as the device
+    // does it; made at the first call.
+    const PassProgram& RampProgram()
     {
-        GLuint program = 0;
-        GLint dst = -1, src = -1;
-    };
-
-    const RampPass& RampProgram()
-    {
-        static RampPass pass;
-        if (pass.program)
+        static PassProgram pass;
+        if (pass.name)
             return pass;
         if (!epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch"))
             throw std::runtime_error("the frame was shown through a gamma ramp, and GL cannot read the pixel a pass "
                                      "writes");
-        pass.program = Link(kPassVertexShader, kRampInPlaceShader, {});
-        glUseProgram(pass.program);
-        glUniform1i(glGetUniformLocation(pass.program, "ramp"), 0);
+        pass.name = Link(kPassVertexShader, kRampInPlaceShader, {});
+        glUseProgram(pass.name);
+        glUniform1i(glGetUniformLocation(pass.name, "ramp"), 0);
         glUseProgram(0);
-        pass.dst = glGetUniformLocation(pass.program, "dst");
-        pass.src = glGetUniformLocation(pass.program, "src");
+        pass.dst = glGetUniformLocation(pass.name, "dst");
+        pass.src = glGetUniformLocation(pass.name, "src");
         return pass;
     }
 
@@ -665,13 +659,13 @@ void main()
 
     void ApplyRamp(GLuint ramp, int width, int height)
     {
-        const RampPass& pass = RampProgram();
+        const PassProgram& pass = RampProgram();
         for (GLenum test : {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_ALPHA_TEST, GL_SCISSOR_TEST,
                             GL_POLYGON_OFFSET_FILL})
             glDisable(test);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glViewport(0, 0, width, height);
-        glUseProgram(pass.program);
+        glUseProgram(pass.name);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, ramp);
         glBindSampler(0, 0);

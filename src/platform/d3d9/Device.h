@@ -215,7 +215,6 @@ namespace d3d9
         std::vector<std::pair<D3DFORMAT, DWORD>> fullscreenLevels, windowedLevels;
         std::set<D3DFORMAT> rejectedDisplayFormats;
         D3DDISPLAYMODE desktop;
-        bool clipControl = true;
         int maxSamples = 0;
         bool softwareRasteriser = false;   // GL draws on the CPU
     };

@@ -28,6 +28,8 @@ namespace d3d9
             }
         }
 
+        bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
+
         bool HasAnisotropy()
         {
             return epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
@@ -79,7 +81,6 @@ namespace d3d9
                 GLfloat range[2] = {1, 1};
                 glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
                 adapter.caps.MaxPointSize = range[1];
-                adapter.clipControl = HasClipControl();
                 if (HasAnisotropy())
                 {
                     GLfloat maxAniso = 1;

@@ -1,11 +1,22 @@
-// Inside the Direct3D 9 layer: the shaders of the pass that puts a frame through a gamma ramp,
-// shared with benchmarks/frame's plain GL program, which puts a captured frame through the same.
+// Inside the Direct3D 9 layer: the passes of the GL backend's own that draw a quad over the frame,
+// and the shaders of the one that puts a frame through a gamma ramp, shared with benchmarks/frame's
+// plain GL program, which puts a captured frame through the same.
 // The ramp is a 256 x 1 texture holding, per 8-bit value, the high byte of each channel's entry
 // (what an 8-bit output takes).
 #pragma once
 
+#include <epoxy/gl.h>
+
 namespace d3d9
 {
+    // A program of such a pass (kPassVertexShader and a pixel stage of its own) and where its
+    // uniforms are (-1: it has none of that name).
+    struct PassProgram
+    {
+        GLuint name = 0;
+        GLint dst = -1, src = -1, useRamp = -1;
+    };
+
     // A quad over dst (x0, y0, x1, y1 in clip space), its texture coordinates from src; drawn as a
     // strip of four vertices without arrays.
     inline constexpr const char* kPassVertexShader = R"(#version 130

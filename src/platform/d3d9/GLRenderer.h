@@ -10,6 +10,7 @@
 #include "FullScreenWindow.h"
 #include "GLAppliedState.h"
 #include "GLFrameCapture.h"
+#include "GLRampPass.h"
 
 #include "platform/d3d9gl.h"
 
@@ -37,14 +38,6 @@ namespace d3d9
         BufferBytes* indexSource = nullptr;
     };
 
-    // A program of the backend's own passes (a quad from dst's corners, texture coordinates from
-    // src's) and where its uniforms are.
-    struct PassProgram
-    {
-        GLuint name = 0;
-        GLint dst = -1, src = -1, useRamp = -1;
-    };
-
     // Helpers the backend's files share. GL breaks ties on pixel centres with a bottom-left rule,
     // the platform with a top-left one: geometry moves up by a fraction of a pixel so that edges
     // never lie on a centre row.
@@ -66,8 +59,6 @@ namespace d3d9
         out[2] = (c & 0xff) / 255.0f;
         out[3] = (c >> 24) / 255.0f;
     }
-
-    inline bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
     // Whether a GL renderer string names a rasteriser that runs on the CPU (Mesa's llvmpipe,
     // softpipe, swrast).
