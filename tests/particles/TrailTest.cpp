@@ -197,6 +197,50 @@ TEST_F(TrailDrawTest, DrawsBatchesOfThirtyTwoTrianglesFromMemoryAndRestoresTheSt
     }
 }
 
+// A trail older than its hold and fade time lives on its newest rows; when their count changes,
+// the new ribbon's age starts with it.
+TEST_F(TrailDrawTest, AnOldTrailThatChangesItsCountKeepsDrawing)
+{
+    struct Case
+    {
+        float hold, fade, step;
+        unsigned oldRows, oldCount, newCount;
+    };
+    const Case cases[] = {{0.1f, 0.2f, 0.05f, 40, 2, 3}, {30.0f, 0.0f, 1.0f, 45, 4, 2}, {1.0f, 1.0f, 0.5f, 10, 3, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.oldCount) + " to " + std::to_string(c.newCount));
+        Trail trail;
+        trail.SetHoldTime(c.hold);
+        trail.SetFadeTime(c.fade);
+        for (unsigned r = 0; r < c.oldRows; ++r)
+            trail.Update(c.step, Row(c.oldCount, float(r)).data(), c.oldCount);
+        ASSERT_FALSE(trail.IsFinished());
+
+        trail.Update(c.step, Row(c.newCount, 100.0f).data(), c.newCount);
+        EXPECT_FALSE(trail.IsFinished()) << "the first row of the new count";
+        trail.Update(c.step, Row(c.newCount, 101.0f).data(), c.newCount);
+        EXPECT_FALSE(trail.IsFinished());
+        const size_t triangles = 2 * (c.newCount - 1);
+        ASSERT_EQ(trail.GetVertices().size(), triangles * 3);
+        D3D9TestClearCalls(Device());
+        trail.Render(Device());
+        const std::vector<std::string> expected = {"DrawPrimitiveUP(" + std::to_string(D3DPT_TRIANGLELIST) + ", " +
+                                                   std::to_string(triangles) + ", 20)"};
+        std::vector<std::string> draws;
+        for (const std::string& call : D3D9TestCalls(Device()))
+            if (call.rfind("DrawPrimitiveUP", 0) == 0)
+                draws.push_back(call);
+        EXPECT_EQ(draws, expected);
+
+        // The new rows age as any: past hold and fade the trail is done.
+        trail.Update(c.hold + c.fade - c.step / 2, nullptr, 0);
+        EXPECT_FALSE(trail.IsFinished());
+        trail.Update(c.step, nullptr, 0);
+        EXPECT_TRUE(trail.IsFinished());
+    }
+}
+
 TEST_F(TrailDrawTest, EmptyOrFinishedTrailsDrawNothing)
 {
     Trail empty;

@@ -26,12 +26,14 @@ namespace Vandrel
 
         if (count > 0 && points)
         {
-            // Rows are found by their count: a row of another count starts the ribbon afresh.
+            // Rows are found by their count: a row of another count starts the ribbon afresh, and
+            // its age with it.
             if (m_points.size() != size_t(m_rows) * count)
             {
                 m_points.clear();
                 m_vertices.clear();
                 m_rows = 0;
+                m_time = 0.0f;
             }
             for (unsigned i = 0; i < count; ++i)
                 m_points.push_back(TrailVertex{points[i], fresh, m_time});

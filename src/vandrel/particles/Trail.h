@@ -1,6 +1,7 @@
 // A ribbon through rows of world-space points: consecutive rows are joined by two triangles per
 // segment; every vertex keeps its start alpha for the hold time, then fades over the fade time.
-// Every row has the count of points of the first; a row of another count starts a new ribbon.
+// Every row has the count of points of the first; a row of another count starts a new ribbon,
+// whose age counts from that row.
 #pragma once
 
 #include "graphics/AutoList.h"
