@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace inputtest;
 
@@ -296,6 +297,39 @@ TEST_F(DirectInputTest, AReadKeepsTheDataOfAButtonAfterItsPressForTheNext)
                 EXPECT_EQ(data[i].dwData, c.reads[r][i].data) << c.name << ", read " << r << ", datum " << i;
             }
         }
+    }
+}
+
+// A read into no buffer takes the data as they come, the data of a button after its press too:
+// with INFINITE a peek counts the whole buffer and a read flushes it.
+TEST_F(DirectInputTest, AReadIntoNoBufferCountsOrFlushesEveryDatum)
+{
+    IDirectInputDevice8* keyboard = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+    ASSERT_NE(keyboard, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<SDL_Scancode, bool>> events;
+    };
+    const Case cases[] = {
+        {"tap", {{SDL_SCANCODE_Q, true}, {SDL_SCANCODE_Q, false}}},
+        {"two taps and a held key",
+         {{SDL_SCANCODE_Q, true}, {SDL_SCANCODE_Q, false}, {SDL_SCANCODE_W, true}, {SDL_SCANCODE_Q, true},
+          {SDL_SCANCODE_Q, false}}},
+        {"a held key released", {{SDL_SCANCODE_W, false}}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const auto& [key, down] : c.events)
+            Key(key, down);
+        DWORD count = INFINITE;
+        ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), nullptr, &count, DIGDD_PEEK), DI_OK) << c.name;
+        EXPECT_EQ(count, c.events.size()) << c.name << ": the peek counts them all";
+        count = INFINITE;
+        ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), nullptr, &count, 0), DI_OK) << c.name;
+        EXPECT_EQ(count, c.events.size()) << c.name << ": the flush takes them all";
+        EXPECT_TRUE(ReadData(keyboard).empty()) << c.name << ": nothing is left after the flush";
     }
 }
 

@@ -320,7 +320,7 @@ namespace dinput
             return DIERR_NOTBUFFERED;
         if (!m_acquired)
             return DIERR_NOTACQUIRED;
-        const std::vector<size_t> taken = DataForOneRead(static_cast<size_t>(*inOut));
+        const std::vector<size_t> taken = DataForOneRead(static_cast<size_t>(*inOut), data != nullptr);
         if (data)
             for (size_t i = 0; i < taken.size(); ++i)
                 data[i] = m_buffer[taken[i]];
@@ -348,9 +348,15 @@ namespace dinput
         return false;
     }
 
-    std::vector<size_t> Device::DataForOneRead(size_t room) const
+    std::vector<size_t> Device::DataForOneRead(size_t room, bool latch) const
     {
         std::vector<size_t> taken;
+        if (!latch)
+        {
+            for (size_t i = 0; i < m_buffer.size() && i < room; ++i)
+                taken.push_back(i);
+            return taken;
+        }
         std::vector<DWORD> pressed, waiting;   // buttons pressed in this read; buttons whose data wait
         const auto holds = [](const std::vector<DWORD>& offsets, DWORD offset) {
             return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();

@@ -76,9 +76,10 @@ namespace dinput
         void Record(Object& object, DWORD data, DWORD time);
         LONG Scale(const Object& object) const;
         // The positions in the buffer of the data one read hands out, at most room of them, in
-        // order: the data of a button after its press in the same read wait for the next read, so
-        // every press is seen down for a read.
-        std::vector<size_t> DataForOneRead(size_t room) const;
+        // order. With the latch, the data of a button after its press in the same read wait for
+        // the next read, so every press is seen down for a read; without it (a read into no
+        // buffer: a flush, or a peek that counts) the first room data are taken as they come.
+        std::vector<size_t> DataForOneRead(size_t room, bool latch) const;
         bool IsButtonAt(DWORD offset) const;
         Object* FindObject(DWORD object, DWORD how);
         // DIERR_UNSUPPORTED for a property the devices lack, DIERR_INVALIDPARAM for a header that
