@@ -571,3 +571,41 @@ TEST_F(HitResolutionTest, AHitMidSwingEndsTheVictimsSwing)
         EXPECT_EQ(handler->GetParticleSystems().size(), systems) << "no swing sparks after the hit";
     }
 }
+
+TEST_F(HitResolutionTest, AKillingBlowMidSwingEndsTheVictimsSwing)
+{
+    const struct
+    {
+        const char* what;
+        bool playerKilled;
+    } cases[] = {{"a fighter killed mid-swing", false}, {"the player killed mid-swing", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        handler->DestroyAllEntities();
+        Character* killed = c.playerKilled ? static_cast<Character*>(Add<Player>(D3DXVECTOR3(0, 0, 0)))
+                                           : Add<Character>(D3DXVECTOR3(0, 0, 0));
+        Character* striker = c.playerKilled ? Add<Character>(D3DXVECTOR3(30, 0, 0))
+                                            : static_cast<Character*>(Add<Player>(D3DXVECTOR3(30, 0, 0)));
+        SetDamageFactor(killed, 1.0f, 5);
+        ArmReaching(killed, 15.0f);
+        ASSERT_TRUE(killed->StartAttack(ATK_Jab));
+        killed->Update(0.01f);
+        ASSERT_EQ(killed->GetCombatStats().m_phase, 16);
+        ASSERT_TRUE(killed->IsInHitPhase());
+
+        HitRecord hit{};
+        hit.m_damage = 10;
+        striker->ApplyHit(hit, *store->GetCombatData(store->IndexOfAttack(ATK_Jab)), striker, killed);
+        ASSERT_EQ(killed->GetState(), AS_Death);
+        EXPECT_EQ(killed->GetCombatStats().m_attackIndex, -1);
+        EXPECT_EQ(killed->GetCombatStats().m_phase, 0);
+        EXPECT_FALSE(killed->IsInHitPhase());
+        // Falling, the mouse turns it as it turns one outside a swing.
+        D3DXVECTOR3 before, after;
+        killed->GetForward(&before);
+        killed->HandleInput(InputFlags(0), -1024, 0);
+        killed->GetForward(&after);
+        EXPECT_NEAR(D3DXVec3Dot(&before, &after), std::cos(0.5f), 1e-4f);
+    }
+}

@@ -215,8 +215,10 @@ void CombatInterface::ApplyHit(const HitRecord& hit, const CombatData& move, Cha
 
     if (v.m_hitPoints <= 0)
     {
+        // Death ends the victim's swing as a reaction does.
         a.m_xp += static_cast<unsigned>(v.m_xpReward);
         v.m_attackIndex = -1;
+        v.m_phase = 0;
         v.m_lastVictim = nullptr;
         victim->SetPlaybackSpeed(kDeathPlayback);
         victim->SetAnimation(AS_Death, true, kDeathBlend, 0.0, true);
