@@ -11,6 +11,7 @@
 #include "entities/Elevator.h"
 #include "entities/Entity.h"
 #include "entities/EntityHandler.h"
+#include "entities/ModelIds.h"
 #include "entities/TractorBeam.h"
 #include "paths/PathGroup.h"
 #include "physics/PhysicsWorld.h"
@@ -43,8 +44,9 @@ namespace
     // The group "ai_spawn" spawns.
     const char kDefaultGroup = 'a';
     const D3DCOLOR kSensorColour = 0xFFFF0000;
-    // The selection trace passes through triggers, decorations and movers.
-    const unsigned kSelectIgnoreFirst = 1024, kSelectIgnoreLast = 3839;
+    // The selection trace passes through everything above the characters' ids up to the movers'
+    // end: triggers, decorations and movers.
+    const unsigned kSelectIgnoreFirst = ModelIds::kCharacterEnd + 1, kSelectIgnoreLast = ModelIds::kMoverEnd;
 }
 
 AIHandler::AIHandler()
@@ -214,14 +216,6 @@ void AIHandler::DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR
     for (size_t i = 0; i < points.size(); ++i)
         for (size_t j = i + 1; j < points.size(); ++j)
             g_Engine->AddDebugLine(&points[i], &points[j], colour, lifetime);
-}
-
-void AIHandler::DrawPolyline(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime, bool closed)
-{
-    for (size_t i = 1; i < points.size(); ++i)
-        g_Engine->AddDebugLine(&points[i - 1], &points[i], colour, lifetime);
-    if (closed && points.size() > 2)
-        g_Engine->AddDebugLine(&points.back(), &points.front(), colour, lifetime);
 }
 
 void AIHandler::SelectAIUnderView()

@@ -3,11 +3,12 @@
 #include "core/GameGlobals.h"
 #include "entities/Entity.h"
 
+#include "interface/IModel.h"
 #include "interface/TraceResult.h"
 
 bool IsSolid(Vandrel::IModel* model)
 {
-    return model && model->GetCollisionType() == 0;
+    return model && model->GetCollisionType() == Vandrel::COLLISION_SOLID;
 }
 
 bool SomethingStandsOn(Entity* mover)

@@ -8,7 +8,7 @@ namespace Vandrel
     struct IModel;
 }
 
-// A solid model (collision type 0) rides, holds and starts movers; a trigger volume never does.
+// A solid model (COLLISION_SOLID) rides, holds and starts movers; a trigger volume never does.
 bool IsSolid(Vandrel::IModel* model);
 
 // A box trace from the mover's position, its half extents less 1 on x and y, 20 units up, skipping
