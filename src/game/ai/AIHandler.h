@@ -57,9 +57,6 @@ public:
                         float lifetime);
     // A line between every two of the points.
     static void DrawConnections(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime);
-    // A line between each two consecutive points and, when closed, from the last back to the
-    // first (a loop needs three points).
-    static void DrawPolyline(const std::vector<D3DXVECTOR3>& points, D3DCOLOR colour, float lifetime, bool closed);
 
     // Selects the fighter the camera looks at: the first whose model a zero-size trace from the
     // look-at point along the view, kSelectReach long, reports. Nothing reported keeps the selection.

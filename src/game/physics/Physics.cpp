@@ -136,11 +136,3 @@ void Physics::DrawDebug() const
     g_Engine->AddDebugLine(&m_position, &motion, 0xffffff00, 0);
     g_Engine->AddDebugLine(&m_position, &impulse, 0xffff00ff, 0);
 }
-
-void Physics::DrawPolyline(const D3DXVECTOR3* points, int count, bool closed, D3DCOLOR colour)
-{
-    for (int i = 0; i + 1 < count; ++i)
-        g_Engine->AddDebugLine(&points[i], &points[i + 1], colour, 0);
-    if (closed && count > 2)
-        g_Engine->AddDebugLine(&points[count - 1], &points[0], colour, 0);
-}

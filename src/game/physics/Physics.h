@@ -42,7 +42,6 @@ public:
     bool TickLaunchTimer(float dt, float duration);
 
     void DrawDebug() const;
-    static void DrawPolyline(const D3DXVECTOR3* points, int count, bool closed, D3DCOLOR colour);
 
     D3DXVECTOR3 m_position;
     D3DXVECTOR3 m_moveDir;
