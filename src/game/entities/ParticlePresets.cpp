@@ -14,6 +14,8 @@ Vandrel::ParticleParams BlankParticleParams(String texture)
 
 Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
 {
+    static_assert(Vandrel::ParticleParams::MODE_RING == 4 && Vandrel::ParticleParams::MODE_SPIRAL == 5,
+                  "presets 4 and 5 are the ring and spiral modes");
     Vandrel::ParticleParams p = BlankParticleParams(texture);
     p.mode = preset;
     auto counts = [&p](unsigned maxParticles, unsigned emitCount, float interval, float lifetime, float pointSize,
@@ -45,12 +47,12 @@ Vandrel::ParticleParams MakeParticleParams(int preset, String texture)
         p.velocity = D3DXVECTOR3(0, 0, 15);
         p.acceleration = D3DXVECTOR3(0, 0, -9.8f);
         break;
-    case Vandrel::ParticleParams::MODE_RING:
+    case 4:   // the ring mode
         counts(2048, 10, 0.05f, 5.0f, 0.5f, 2.0f);
         p.axis = D3DXVECTOR3(0, 0, 1);
         p.windFlag = 0;
         break;
-    case Vandrel::ParticleParams::MODE_SPIRAL:
+    case 5:   // the spiral mode
         counts(2048, 5, 0.005f, 50.0f, 1.0f, 500.0f);
         p.radius1 = 10.0f;
         p.radius2 = 50.0f;
