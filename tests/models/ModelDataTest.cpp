@@ -156,7 +156,10 @@ TEST_F(ModelDataTest, TwoMaterialsOnOneTextureShareItAndItsNormalMapIsMadeOnce)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(Cached<Texture>::Count(), texturesBefore + 2) << "one colour map and one height map";
     Texture* heights = Cached<Texture>::Get("models/skin_local.bmp", false);
-    EXPECT_EQ(heights->GetConverted(), 1u);
+    // The load made the normal map: asking for it makes no texture.
+    TakeCalls();
+    ASSERT_NE(heights->GetNormalMap(), nullptr);
+    EXPECT_EQ(CountPrefix(TakeCalls(), "CreateTexture"), 0);
     EXPECT_EQ(mesh->GetColourMap(0), mesh->GetColourMap(1));
     EXPECT_EQ(mesh->GetNormalMap(0), mesh->GetNormalMap(1));
     EXPECT_EQ(mesh->GetNormalMap(0), heights->GetNormalMap());

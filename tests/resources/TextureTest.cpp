@@ -68,7 +68,6 @@ TEST_F(TextureTest, WalThroughThePalette)
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(Pixel(t->GetTexture(), 0, 5), 0xFF000000u);
     EXPECT_EQ(Pixel(t->GetTexture(), 1, 5), 0xFF9F5B53u);
-    EXPECT_EQ(t->GetConverted(), 0u);
 }
 
 TEST_F(TextureTest, OtherPicturesAndTheFirstMatch)
@@ -158,6 +157,4 @@ TEST_F(TextureTest, SetTextureKeepsOneReference)
     replacement->AddRef();
     EXPECT_EQ(replacement->Release(), 2u);   // ours and the texture's
     replacement->Release();
-    t->SetConverted(1);
-    EXPECT_EQ(t->GetConverted(), 1u);
 }

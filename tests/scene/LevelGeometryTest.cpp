@@ -207,8 +207,11 @@ TEST_F(LevelGeometry, HeightMapBecomesANormalMapOnceHoweverManyUseIt)
     level.faces.push_back({64, 0, 128, 64, 1});
     Load(level);
     Texture* normals = Cached<Texture>::Get("base/wall_local", false);
-    EXPECT_EQ(normals->GetConverted(), 1u);
+    // The load made the normal map: asking for it makes no texture.
+    TakeCalls();
     IDirect3DTexture9* converted = normals->GetNormalMap();
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(CountPrefix(TakeCalls(), "CreateTexture"), 0);
     // A flat height map gives normals straight out of the picture: (0, 0, 1) as (128, 128, 255).
     const uint32_t texel = Texel(converted, 10, 10);
     EXPECT_NEAR(int((texel >> 16) & 255), 128, 1);

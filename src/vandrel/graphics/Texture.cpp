@@ -80,7 +80,6 @@ namespace Vandrel
                                     D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.Out()));
         VCHECK_DX(D3DXComputeNormalMap(normals.Get(), m_texture.Get(), nullptr, 0, D3DX_CHANNEL_RED, 10.0f));
         m_normalMap = std::move(normals);
-        m_converted = 1;
     }
 
     IDirect3DTexture9* Texture::GetNormalMap()

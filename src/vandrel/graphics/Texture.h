@@ -23,12 +23,8 @@ namespace Vandrel
         void SetTexture(IDirect3DTexture9* texture);
         unsigned GetWidth() const { return m_width; }
         unsigned GetHeight() const { return m_height; }
-        // Set once the normal map of this height map is made.
-        unsigned GetConverted() const { return m_converted; }
-        void SetConverted(unsigned converted) { m_converted = converted; }
-        // Makes the normal map of the height map in the red channel, once, and sets the converted
-        // mark. The normal map is a texture of its own: whoever draws this picture as it is keeps
-        // it.
+        // Makes the normal map of the height map in the red channel, once. The normal map is a
+        // texture of its own: whoever draws this picture as it is keeps it.
         void ConvertToNormalMap();
         // The normal map made from this picture, made on first use.
         IDirect3DTexture9* GetNormalMap();
@@ -38,6 +34,5 @@ namespace Vandrel
         ComRef<IDirect3DTexture9> m_normalMap;
         unsigned m_width = 0;
         unsigned m_height = 0;
-        unsigned m_converted = 0;
     };
 }
