@@ -67,27 +67,34 @@ namespace d3d9
         int m_count = 0;
     };
 
-    // The vertex inputs and texture bindings GL has now, as far as the draws set them: a draw
-    // changes only what differs. Unknown (after anything else touched GL) means set everything.
-    struct GLBindings
-    {
-        static const int kUnits = 16;
-        bool known = false;
-        bool arraysKnown = false;       // whether the three masks below say what GL has
-        uint32_t clientArrays = 0;      // GLClientArray bits
-        uint32_t texCoordUnits = 0;     // units whose coordinate array is on
-        uint32_t attributes = 0;        // generic attribute arrays on
-        int clientActiveUnit = 0;
-        int activeUnit = 0;
-        uint32_t textures[kUnits] = {};
-    };
-
     enum GLClientArray : uint32_t
     {
         kVertexArray = 1,
         kNormalArray = 2,
         kColourArray = 4,
         kSecondaryColourArray = 8,
+        kAllClientArrays = 15,
+    };
+
+    // A set of vertex arrays.
+    struct GLArrays
+    {
+        uint32_t client = 0;       // GLClientArray bits
+        uint32_t texCoords = 0;    // units whose coordinate array it holds
+        uint32_t attributes = 0;   // generic attribute arrays
+    };
+
+    // The vertex inputs and texture bindings GL has now, as far as the draws set them: a draw
+    // changes only what differs. Stale (after anything else touched GL) means set everything.
+    struct GLBindings
+    {
+        static const int kUnits = 16;
+        bool stale = true;             // the next draw forgets the rest and sets all it uses
+        bool arraysKnown = false;      // whether arrays says which arrays GL has on
+        GLArrays arrays;
+        int clientActiveUnit = 0;
+        int activeUnit = 0;
+        uint32_t textures[kUnits] = {};
     };
 
     class GLAppliedState
@@ -117,7 +124,7 @@ namespace d3d9
         {
             for (Entry& e : m_entries)
                 e.applied = false;
-            m_bindings.known = false;
+            m_bindings.stale = true;
         }
         GLBindings& Bindings() { return m_bindings; }
 

@@ -72,118 +72,147 @@ namespace d3d9
     {
         GLuint bound = 0;   // nothing is bound between draws
         bool anyBound = false;
-        GLBindings& b = m_appliedState.Bindings();
-        uint32_t arrays = 0, texCoordUnits = 0, attributes = 0;
+        GLArrays on;
         for (const D3DVERTEXELEMENT9& e : *call.elements)
         {
-            const uint8_t* memory = call.streams[e.Stream] + e.Offset;
             const uint8_t* base = Source(GL_ARRAY_BUFFER, call.sources[e.Stream], call.streams[e.Stream], bound) + e.Offset;
             anyBound |= bound != 0;
             const GLsizei stride = GLsizei(call.strides[e.Stream]);
-            const AttributeFormat f = FormatOf(e.Type);
             if (program)
-            {
-                const unsigned key = unsigned(e.Usage) << 8 | e.UsageIndex;
-                auto known = program->attributes.find(key);
-                if (known == program->attributes.end())
-                {
-                    std::string name = UsageName(e.Usage);
-                    if (e.UsageIndex != 0 || e.Usage == D3DDECLUSAGE_TEXCOORD || e.Usage == D3DDECLUSAGE_COLOR)
-                        name += std::to_string(e.UsageIndex);
-                    known = program->attributes.emplace(key, glGetAttribLocation(program->glName, name.c_str())).first;
-                }
-                const GLint location = known->second;
-                if (location < 0 || location >= m_maxAttributes)
-                    continue;
-                glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalised, stride, base);
-                attributes |= 1u << location;
-                continue;
-            }
-            switch (e.Usage)
-            {
-            case D3DDECLUSAGE_POSITIONT:
-            {
-                // Screen positions scaled by w, so that texturing stays perspective-correct.
-                scratch.resize(size_t(call.vertexCount) * 4);
-                for (UINT i = 0; i < call.vertexCount; ++i)
-                {
-                    const float* p = reinterpret_cast<const float*>(memory + size_t(i) * stride);
-                    const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
-                    float* out = &scratch[size_t(i) * 4];
-                    out[0] = p[0] * w, out[1] = p[1] * w, out[2] = p[2] * w, out[3] = w;
-                }
-                Source(GL_ARRAY_BUFFER, nullptr, nullptr, bound);
-                arrays |= kVertexArray;
-                glVertexPointer(4, GL_FLOAT, 0, scratch.data());
-                break;
-            }
-            case D3DDECLUSAGE_POSITION:
-                if (e.UsageIndex == 0 && !pretransformed)
-                {
-                    arrays |= kVertexArray;
-                    glVertexPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
-                }
-                break;
-            case D3DDECLUSAGE_NORMAL:
-                if (e.UsageIndex == 0 && e.Type == D3DDECLTYPE_FLOAT3)
-                {
-                    arrays |= kNormalArray;
-                    glNormalPointer(GL_FLOAT, stride, base);
-                }
-                break;
-            case D3DDECLUSAGE_COLOR:
-                if (e.UsageIndex == 0)
-                {
-                    arrays |= kColourArray;
-                    glColorPointer(f.size, f.type, stride, base);
-                }
-                else if (e.UsageIndex == 1)
-                {
-                    arrays |= kSecondaryColourArray;
-                    glSecondaryColorPointer(f.size == GL_BGRA ? GL_BGRA : 3, f.type, stride, base);
-                }
-                break;
-            case D3DDECLUSAGE_TEXCOORD:
-                for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
-                    if ((state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xffff) == e.UsageIndex)
-                    {
-                        ClientActiveUnit(b, int(unit));
-                        glTexCoordPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
-                        texCoordUnits |= 1u << unit;
-                    }
-                break;
-            default:
-                break;
-            }
+                PointAttribute(*program, e, base, stride, on);
+            else if (e.Usage == D3DDECLUSAGE_POSITIONT)
+                PointScreenPositions(call, e, scratch, bound, on);
+            else if (e.Usage == D3DDECLUSAGE_TEXCOORD)
+                PointTexCoords(state, e, base, stride, on);
+            else
+                PointFixedArray(e, base, stride, pretransformed, on);
         }
-        // Only the arrays that change between on and off are switched.
-        const std::pair<uint32_t, GLenum> kArrays[] = {{kVertexArray, GL_VERTEX_ARRAY},
+        SwitchArrays(on);
+        return anyBound;
+    }
+
+    void GLRenderer::PointAttribute(const Program& program, const D3DVERTEXELEMENT9& e, const uint8_t* base,
+                                    GLsizei stride, GLArrays& on)
+    {
+        const unsigned key = unsigned(e.Usage) << 8 | e.UsageIndex;
+        auto known = program.attributes.find(key);
+        if (known == program.attributes.end())
+        {
+            std::string name = UsageName(e.Usage);
+            if (e.UsageIndex != 0 || e.Usage == D3DDECLUSAGE_TEXCOORD || e.Usage == D3DDECLUSAGE_COLOR)
+                name += std::to_string(e.UsageIndex);
+            known = program.attributes.emplace(key, glGetAttribLocation(program.glName, name.c_str())).first;
+        }
+        const GLint location = known->second;
+        if (location < 0 || location >= m_maxAttributes)
+            return;
+        const AttributeFormat f = FormatOf(e.Type);
+        glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalised, stride, base);
+        on.attributes |= 1u << location;
+    }
+
+    void GLRenderer::PointScreenPositions(const DrawCall& call, const D3DVERTEXELEMENT9& e, std::vector<float>& scratch,
+                                          GLuint& bound, GLArrays& on)
+    {
+        // Screen positions scaled by w, so that texturing stays perspective-correct.
+        const uint8_t* memory = call.streams[e.Stream] + e.Offset;
+        const size_t stride = call.strides[e.Stream];
+        scratch.resize(size_t(call.vertexCount) * 4);
+        for (UINT i = 0; i < call.vertexCount; ++i)
+        {
+            const float* p = reinterpret_cast<const float*>(memory + size_t(i) * stride);
+            const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+            float* out = &scratch[size_t(i) * 4];
+            out[0] = p[0] * w, out[1] = p[1] * w, out[2] = p[2] * w, out[3] = w;
+        }
+        Source(GL_ARRAY_BUFFER, nullptr, nullptr, bound);
+        on.client |= kVertexArray;
+        glVertexPointer(4, GL_FLOAT, 0, scratch.data());
+    }
+
+    void GLRenderer::PointFixedArray(const D3DVERTEXELEMENT9& e, const uint8_t* base, GLsizei stride,
+                                     bool pretransformed, GLArrays& on)
+    {
+        const AttributeFormat f = FormatOf(e.Type);
+        if (e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0 && !pretransformed)
+        {
+            on.client |= kVertexArray;
+            glVertexPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
+        }
+        else if (e.Usage == D3DDECLUSAGE_NORMAL && e.UsageIndex == 0 && e.Type == D3DDECLTYPE_FLOAT3)
+        {
+            on.client |= kNormalArray;
+            glNormalPointer(GL_FLOAT, stride, base);
+        }
+        else if (e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 0)
+        {
+            on.client |= kColourArray;
+            glColorPointer(f.size, f.type, stride, base);
+        }
+        else if (e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 1)
+        {
+            on.client |= kSecondaryColourArray;
+            glSecondaryColorPointer(f.size == GL_BGRA ? GL_BGRA : 3, f.type, stride, base);
+        }
+    }
+
+    void GLRenderer::PointTexCoords(const State& state, const D3DVERTEXELEMENT9& e, const uint8_t* base,
+                                    GLsizei stride, GLArrays& on)
+    {
+        // Every unit whose stage reads this set of coordinates.
+        const AttributeFormat f = FormatOf(e.Type);
+        GLBindings& b = m_appliedState.Bindings();
+        for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
+            if ((state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xffff) == e.UsageIndex)
+            {
+                ClientActiveUnit(b, int(unit));
+                glTexCoordPointer(f.size == GL_BGRA ? 4 : f.size, f.type, stride, base);
+                on.texCoords |= 1u << unit;
+            }
+    }
+
+    GLArrays GLRenderer::AllArrays() const
+    {
+        const uint32_t units = (1u << std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures)) - 1;
+        const uint32_t locations = m_maxAttributes >= 32 ? ~0u : (1u << m_maxAttributes) - 1;
+        return GLArrays{kAllClientArrays, units, locations};
+    }
+
+    void GLRenderer::SwitchArrays(const GLArrays& on)
+    {
+        GLBindings& b = m_appliedState.Bindings();
+        GLArrays changed = AllArrays();
+        if (b.arraysKnown)
+            changed = {on.client ^ b.arrays.client, on.texCoords ^ b.arrays.texCoords, on.attributes ^ b.arrays.attributes};
+        // Every array that goes off before any that comes on: a driver that takes generic
+        // attributes for fixed-function arrays would otherwise lose one just switched on.
+        Switch({changed.client & ~on.client, changed.texCoords & ~on.texCoords, changed.attributes & ~on.attributes},
+               false);
+        Switch({changed.client & on.client, changed.texCoords & on.texCoords, changed.attributes & on.attributes}, true);
+        b.arraysKnown = true;
+        b.arrays = on;
+    }
+
+    void GLRenderer::Switch(const GLArrays& arrays, bool on)
+    {
+        const std::pair<uint32_t, GLenum> kClient[] = {{kVertexArray, GL_VERTEX_ARRAY},
                                                        {kNormalArray, GL_NORMAL_ARRAY},
                                                        {kColourArray, GL_COLOR_ARRAY},
                                                        {kSecondaryColourArray, GL_SECONDARY_COLOR_ARRAY}};
-        const uint32_t units = (1u << std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures)) - 1;
-        const uint32_t locations = m_maxAttributes >= 32 ? ~0u : (1u << m_maxAttributes) - 1;
-        const bool known = b.arraysKnown;
-        for (const auto& a : kArrays)
-            if (!known || ((arrays ^ b.clientArrays) & a.first))
-                (arrays & a.first) ? glEnableClientState(a.second) : glDisableClientState(a.second);
-        for (uint32_t changed = known ? texCoordUnits ^ b.texCoordUnits : units; changed; changed &= changed - 1)
+        for (const auto& a : kClient)
+            if (arrays.client & a.first)
+                on ? glEnableClientState(a.second) : glDisableClientState(a.second);
+        GLBindings& b = m_appliedState.Bindings();
+        for (uint32_t units = arrays.texCoords; units; units &= units - 1)
         {
-            const int unit = __builtin_ctz(changed);
-            ClientActiveUnit(b, unit);
-            (texCoordUnits & (1u << unit)) ? glEnableClientState(GL_TEXTURE_COORD_ARRAY)
-                                           : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            ClientActiveUnit(b, __builtin_ctz(units));
+            on ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        for (uint32_t changed = known ? attributes ^ b.attributes : locations; changed; changed &= changed - 1)
+        for (uint32_t locations = arrays.attributes; locations; locations &= locations - 1)
         {
-            const GLuint location = GLuint(__builtin_ctz(changed));
-            (attributes & (1u << location)) ? glEnableVertexAttribArray(location) : glDisableVertexAttribArray(location);
+            const GLuint location = GLuint(__builtin_ctz(locations));
+            on ? glEnableVertexAttribArray(location) : glDisableVertexAttribArray(location);
         }
-        b.arraysKnown = true;
-        b.clientArrays = arrays;
-        b.texCoordUnits = texCoordUnits;
-        b.attributes = attributes;
-        return anyBound;
     }
 
     void GLRenderer::ClientActiveUnit(GLBindings& b, int unit)
@@ -205,7 +234,7 @@ namespace d3d9
     {
         // Nothing is taken as set, so the next draw sets all it uses and turns off the rest.
         GLBindings& b = m_appliedState.Bindings();
-        b.known = true;
+        b.stale = false;
         b.arraysKnown = false;
         b.clientActiveUnit = b.activeUnit = -1;
         std::fill(std::begin(b.textures), std::end(b.textures), ~0u);
@@ -214,18 +243,9 @@ namespace d3d9
     void GLRenderer::DisableVertexInputs()
     {
         ForgetBindings();
-        GLBindings& b = m_appliedState.Bindings();
-        for (GLenum a : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY})
-            glDisableClientState(a);
-        for (DWORD unit = 0; unit < D3D9_STAGE_COUNT && unit < m_adapter.caps.MaxSimultaneousTextures; ++unit)
-        {
-            ClientActiveUnit(b, int(unit));
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        for (int i = 0; i < m_maxAttributes; ++i)
-            glDisableVertexAttribArray(GLuint(i));
+        Switch(AllArrays(), false);
         // What else GL has bound stays unknown.
-        b.known = false;
+        m_appliedState.Bindings().stale = true;
     }
 
     const uint8_t* GLRenderer::Source(GLenum target, BufferBytes* source, const uint8_t* p, GLuint& bound)
@@ -273,7 +293,7 @@ namespace d3d9
         for (const D3DVERTEXELEMENT9& e : *call.elements)
             pretransformed |= e.Usage == D3DDECLUSAGE_POSITIONT;
         // Off, tracking forgets what the last draw bound: this one sets every binding.
-        if (!m_appliedState.Bindings().known || !m_appliedState.Tracking())
+        if (m_appliedState.Bindings().stale || !m_appliedState.Tracking())
             ForgetBindings();
         const GLuint name = program ? program->glName : 0;
         GLGroupInputs in;

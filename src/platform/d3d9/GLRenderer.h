@@ -147,6 +147,22 @@ namespace d3d9
         // Points the vertex inputs at the streams; true when any of them is read from a GL buffer.
         bool BindArrays(const DrawCall& call, bool pretransformed, const State& state, const Program* program,
                         std::vector<float>& scratch);
+        // One element of the declaration, one function per kind of array: points the array the
+        // element feeds at it and adds that array to on. bound is what GL_ARRAY_BUFFER has bound.
+        void PointAttribute(const Program& program, const D3DVERTEXELEMENT9& e, const uint8_t* base, GLsizei stride,
+                            GLArrays& on);
+        void PointScreenPositions(const DrawCall& call, const D3DVERTEXELEMENT9& e, std::vector<float>& scratch,
+                                  GLuint& bound, GLArrays& on);
+        void PointFixedArray(const D3DVERTEXELEMENT9& e, const uint8_t* base, GLsizei stride, bool pretransformed,
+                             GLArrays& on);
+        void PointTexCoords(const State& state, const D3DVERTEXELEMENT9& e, const uint8_t* base, GLsizei stride,
+                            GLArrays& on);
+        // Every array a draw may switch.
+        GLArrays AllArrays() const;
+        // Leaves on the arrays of on and no others, switching only those that change.
+        void SwitchArrays(const GLArrays& on);
+        // Switches each of the arrays on or off.
+        void Switch(const GLArrays& arrays, bool on);
         void ClientActiveUnit(GLBindings& bindings, int unit);
         void ActiveUnit(int unit);
         // Takes no array and no unit as set: the next draw sets all it uses and turns off the rest.
