@@ -94,6 +94,20 @@ technique Textured
         }
     }
 }
+
+technique VertexOnly
+{
+    pass P0
+    {
+        CullMode = None;
+        ZEnable = false;
+        VertexShader = glsl {
+            #version 130
+            in vec3 POSITION;
+            void main() { gl_FrontColor = vec4(0.0, 1.0, 0.0, 1.0); gl_Position = vec4(POSITION, 1.0); }
+        }
+    }
+}
 )";
 
     class EffectWindow : public TestSupport::WindowDeviceTest
@@ -161,6 +175,24 @@ technique Textured
 
         static DWORD At(const std::vector<DWORD>& pixels, UINT x, UINT y) { return pixels[size_t(y) * kWidth + x]; }
 
+        // A 2 x 2 texture of these texels, top row first; null when it could not be made.
+        IDirect3DTexture9* MakeTexture(const DWORD (&texels)[2][2])
+        {
+            IDirect3DTexture9* texture = nullptr;
+            D3DLOCKED_RECT locked;
+            if (device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr) != D3D_OK)
+                return nullptr;
+            if (texture->LockRect(0, &locked, nullptr, 0) != D3D_OK)
+            {
+                texture->Release();
+                return nullptr;
+            }
+            for (int y = 0; y < 2; ++y)
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+            texture->UnlockRect(0);
+            return texture;
+        }
+
         IDirect3DVertexDeclaration9* declaration = nullptr;
         ID3DXEffect* effect = nullptr;
     };
@@ -212,15 +244,9 @@ TEST_F(EffectWindow, IntegersAndArraysReachTheirUniforms)
 
 TEST_F(EffectWindow, TexturesAreSampledOnTheirStage)
 {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     // Top row: magenta, cyan; bottom row: white, black.
-    const DWORD texels[2][2] = {{0xFFFF00FF, 0xFF00FFFF}, {0xFFFFFFFF, 0xFF000000}};
-    for (int y = 0; y < 2; ++y)
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
-    texture->UnlockRect(0);
+    IDirect3DTexture9* texture = MakeTexture({{0xFFFF00FF, 0xFF00FFFF}, {0xFFFFFFFF, 0xFF000000}});
+    ASSERT_NE(texture, nullptr);
     effect->SetTexture(effect->GetParameterBySemantic(nullptr, "COLORMAP"), texture);
     texture->Release();
 
@@ -232,6 +258,32 @@ TEST_F(EffectWindow, TexturesAreSampledOnTheirStage)
     EXPECT_EQ(At(pixels, 600, 150), 0xFF00FFFFu);
     EXPECT_EQ(At(pixels, 200, 450), 0xFFFFFFFFu);
     EXPECT_EQ(At(pixels, 600, 450), 0xFF000000u);
+}
+
+TEST_F(EffectWindow, APassWithAVertexShaderOnlySamplesNoTextureAFixedFunctionDrawLeftOn)
+{
+    IDirect3DTexture9* red = MakeTexture({{0xFFFF0000, 0xFFFF0000}, {0xFFFF0000, 0xFFFF0000}});
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    // The left half without shaders: stage 0 modulates the texture with white.
+    device->SetTexture(0, red);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawQuad(-1, -1, 0, 1);
+    // The right half by the pass: the vertex shader's colour alone.
+    ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("VertexOnly")), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    DrawQuad(0, -1, 1, 1);
+    End();
+    device->SetTexture(0, nullptr);
+    red->Release();
+    const auto pixels = ReadBack();
+    EXPECT_EQ(At(pixels, 200, 300), 0xFFFF0000u);
+    EXPECT_EQ(At(pixels, 600, 300), 0xFF00FF00u);
 }
 
 TEST_F(EffectWindow, ShadersThatDoNotCompileInvalidateTheirTechniqueWithTheCompilerLog)

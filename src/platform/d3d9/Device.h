@@ -184,6 +184,7 @@ namespace d3d9
 
         ComRef<Device> device;
         unsigned glName = 0;                  // 0 on the recording backend
+        bool pixelStage = false;              // false: GL's fixed-function texturing follows the vertex stage
         std::vector<UniformBinding> uniforms;
         // The vsConstantsVersion its uniforms hold (none at first); kept up to date by the drawing.
         mutable uint64_t uploadedConstants = ~uint64_t(0);

@@ -300,7 +300,7 @@ namespace d3d9
         in.Add(uint32_t(name));
         if (m_appliedState.Needs(GLGroup::Program, in))
             glUseProgram(name);
-        ApplyState(state, call, pretransformed, name == 0);
+        ApplyState(state, call, pretransformed, name ? program : nullptr);
         if (name)
         {
             if (program->uploadedConstants != state.vsConstantsVersion)

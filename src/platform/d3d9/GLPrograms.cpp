@@ -123,6 +123,7 @@ namespace d3d9
             return false;
         }
         program.glName = name;
+        program.pixelStage = fs != 0;
 
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);

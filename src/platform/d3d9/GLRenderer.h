@@ -127,7 +127,8 @@ namespace d3d9
         bool RampInPlaceUsable();
         // Copies the back buffer into the window's buffer through the gamma ramp.
         void DrawThroughRamp(GLint width, GLint height, GLint drawableWidth, GLint drawableHeight);
-        void ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction);
+        // program: null for the fixed-function pipeline.
+        void ApplyState(const State& state, const DrawCall& call, bool pretransformed, const Program* program);
         void ApplyRaster(const DWORD* rs);
         void ApplyWritesAndBias(const DWORD* rs);
         void ApplyBlend(const DWORD* rs);

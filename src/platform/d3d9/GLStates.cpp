@@ -124,7 +124,7 @@ namespace d3d9
         glDisable(GL_SCISSOR_TEST);
     }
 
-    void GLRenderer::ApplyState(const State& state, const DrawCall& call, bool pretransformed, bool fixedFunction)
+    void GLRenderer::ApplyState(const State& state, const DrawCall& call, bool pretransformed, const Program* program)
     {
         const DWORD* rs = state.renderStates;
         const D3DVIEWPORT9& v = state.viewport;
@@ -133,7 +133,7 @@ namespace d3d9
         // A program's draw moves the viewport by half a pixel afterwards.
         in.AddWords(reinterpret_cast<const uint32_t*>(&v), sizeof(v) / 4);
         in.Add(uint32_t(H));
-        in.Add(uint32_t(fixedFunction));
+        in.Add(uint32_t(program == nullptr));
         if (m_appliedState.Needs(GLGroup::Target, in))
         {
             glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -160,15 +160,24 @@ namespace d3d9
             ApplyStencil(rs);
 
         ApplySamplers(state);
-        if (!fixedFunction)
+        if (program)
         {
             const DWORD units = std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures);
             in = TextureInputs(state, units);
+            in.Add(uint32_t(program->pixelStage));
             if (m_appliedState.Needs(GLGroup::ProgramTextures, in))
             {
-                // A program ignores the units' fixed-function switches; the stages set them again.
+                // A pixel stage ignores the units' fixed-function switches, which the stages set
+                // again; without one, GL textures the fragments by them: they go off.
                 for (DWORD i = 0; i < units; ++i)
+                {
                     BindTexture(state.textures[i].Get(), GL_TEXTURE0 + i);
+                    if (!program->pixelStage)
+                    {
+                        ActiveUnit(int(i));
+                        glDisable(GL_TEXTURE_2D);
+                    }
+                }
                 m_appliedState.Mark(GLGroup::Stages);
             }
             return;
