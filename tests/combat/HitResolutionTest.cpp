@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -101,6 +102,23 @@ namespace
             profile.m_damageFactor = factor;
             profile.m_params = c->m_params;
             c->ApplyProfile(profile);
+        }
+        // A character at the origin, then one 30 ahead; the player is the first or the second.
+        std::pair<Character*, Character*> AddPair(bool playerFirst)
+        {
+            const D3DXVECTOR3 origin(0, 0, 0), ahead(30, 0, 0);
+            Character* first = playerFirst ? static_cast<Character*>(Add<Player>(origin)) : Add<Character>(origin);
+            Character* second = playerFirst ? Add<Character>(ahead) : static_cast<Character*>(Add<Player>(ahead));
+            return {first, second};
+        }
+        // The cosine of the turn a mouse move of -1024 gives the character.
+        static float MouseTurn(Character* c)
+        {
+            D3DXVECTOR3 before, after;
+            c->GetForward(&before);
+            c->HandleInput(InputFlags(0), -1024, 0);
+            c->GetForward(&after);
+            return D3DXVec3Dot(&before, &after);
         }
         // Steps the attacker through its whole swing; the number of steps in which it hit someone.
         static int Swing(Character* attacker, AttackId attack)
@@ -516,10 +534,7 @@ TEST_F(HitResolutionTest, AHitMidSwingEndsTheVictimsSwing)
     {
         SCOPED_TRACE(c.what);
         handler->DestroyAllEntities();
-        Character* interrupted = c.playerInterrupted ? static_cast<Character*>(Add<Player>(D3DXVECTOR3(0, 0, 0)))
-                                                     : Add<Character>(D3DXVECTOR3(0, 0, 0));
-        Character* striker = c.playerInterrupted ? Add<Character>(D3DXVECTOR3(30, 0, 0))
-                                                 : static_cast<Character*>(Add<Player>(D3DXVECTOR3(30, 0, 0)));
+        const auto [interrupted, striker] = AddPair(c.playerInterrupted);
         Chest(interrupted);
         Chest(striker);
         const int strikerHitPoints = striker->GetHitPoints();
@@ -545,11 +560,7 @@ TEST_F(HitResolutionTest, AHitMidSwingEndsTheVictimsSwing)
         EXPECT_EQ(interrupted->GetCombatStats().m_attackIndex, -1);
         // Reeling, the mouse turns it as it turns one hit outside a swing.
         EXPECT_FALSE(interrupted->IsInHitPhase());
-        D3DXVECTOR3 before, after;
-        interrupted->GetForward(&before);
-        interrupted->HandleInput(InputFlags(0), -1024, 0);
-        interrupted->GetForward(&after);
-        EXPECT_NEAR(D3DXVec3Dot(&before, &after), std::cos(0.5f), 1e-4f);
+        EXPECT_NEAR(MouseTurn(interrupted), std::cos(0.5f), 1e-4f);
 
         // Reeling with the arm now over the striker's chest, through the whole reaction.
         ArmReaching(interrupted, 26.0f);
@@ -583,10 +594,7 @@ TEST_F(HitResolutionTest, AKillingBlowMidSwingEndsTheVictimsSwing)
     {
         SCOPED_TRACE(c.what);
         handler->DestroyAllEntities();
-        Character* killed = c.playerKilled ? static_cast<Character*>(Add<Player>(D3DXVECTOR3(0, 0, 0)))
-                                           : Add<Character>(D3DXVECTOR3(0, 0, 0));
-        Character* striker = c.playerKilled ? Add<Character>(D3DXVECTOR3(30, 0, 0))
-                                            : static_cast<Character*>(Add<Player>(D3DXVECTOR3(30, 0, 0)));
+        const auto [killed, striker] = AddPair(c.playerKilled);
         SetDamageFactor(killed, 1.0f, 5);
         ArmReaching(killed, 15.0f);
         ASSERT_TRUE(killed->StartAttack(ATK_Jab));
@@ -602,10 +610,6 @@ TEST_F(HitResolutionTest, AKillingBlowMidSwingEndsTheVictimsSwing)
         EXPECT_EQ(killed->GetCombatStats().m_phase, 0);
         EXPECT_FALSE(killed->IsInHitPhase());
         // Falling, the mouse turns it as it turns one outside a swing.
-        D3DXVECTOR3 before, after;
-        killed->GetForward(&before);
-        killed->HandleInput(InputFlags(0), -1024, 0);
-        killed->GetForward(&after);
-        EXPECT_NEAR(D3DXVec3Dot(&before, &after), std::cos(0.5f), 1e-4f);
+        EXPECT_NEAR(MouseTurn(killed), std::cos(0.5f), 1e-4f);
     }
 }
