@@ -284,7 +284,6 @@ namespace d3d9
         glDeleteBuffers(1, &n);
     }
 
-
     void GLRenderer::Draw(const State& state, const DrawCall& call, const Program* program)
     {
         if (!MakeCurrent())
@@ -296,12 +295,14 @@ namespace d3d9
         if (m_appliedState.Bindings().stale || !m_appliedState.Tracking())
             ForgetBindings();
         const GLuint name = program ? program->glName : 0;
+        if (!name)
+            program = nullptr;
         GLGroupInputs in;
         in.Add(uint32_t(name));
         if (m_appliedState.Needs(GLGroup::Program, in))
             glUseProgram(name);
-        ApplyState(state, call, pretransformed, name ? program : nullptr);
-        if (name)
+        ApplyState(state, call, pretransformed, program);
+        if (program)
         {
             if (program->uploadedConstants != state.vsConstantsVersion)
             {
@@ -321,28 +322,24 @@ namespace d3d9
         DrawCall local = call;
         if (!call.indices)
             local.vertexCount = std::min(call.vertexCount, call.count);
-        const bool buffersBound = BindArrays(local, pretransformed, state, name ? program : nullptr, scratch);
-        const GLenum mode = PrimitiveMode(call.type);
+        const bool buffersBound = BindArrays(local, pretransformed, state, program, scratch);
         // Indices of a buffer that is not dynamic come from its GL buffer object, like its vertices.
-        const DWORD units = std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures);
+        GLuint boundIndices = 0;
+        GLDrawRecord draw{PrimitiveMode(call.type), GLsizei(call.count), nullptr, 0, GLsizei(local.vertexCount),
+                          int(std::min<DWORD>(D3D9_STAGE_COUNT, m_adapter.caps.MaxSimultaneousTextures))};
         if (call.indices)
         {
-            GLuint boundIndices = 0;
-            const GLenum type = call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-            const void* indices =
-                Source(GL_ELEMENT_ARRAY_BUFFER, call.indexSource, static_cast<const uint8_t*>(call.indices), boundIndices);
-            if (m_capture && m_capture->Capturing())
-                m_capture->Draw(mode, GLsizei(call.count), indices, type, GLsizei(local.vertexCount), int(units));
-            glDrawElements(mode, GLsizei(call.count), type, indices);
-            if (boundIndices)
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            draw.indexType = call.indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            draw.indices = Source(GL_ELEMENT_ARRAY_BUFFER, call.indexSource, static_cast<const uint8_t*>(call.indices),
+                                  boundIndices);
         }
+        m_recorder->Drawing(draw);
+        if (draw.indexType)
+            glDrawElements(draw.mode, draw.count, draw.indexType, draw.indices);
         else
-        {
-            if (m_capture && m_capture->Capturing())
-                m_capture->Draw(mode, GLsizei(call.count), nullptr, 0, GLsizei(local.vertexCount), int(units));
-            glDrawArrays(mode, 0, GLsizei(call.count));
-        }
+            glDrawArrays(draw.mode, 0, draw.count);
+        if (boundIndices)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         // The arrays stay as they are for the next draw, which points them again or turns them off.
         if (buffersBound)
             glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -353,8 +350,7 @@ namespace d3d9
             glFlush();
             m_drawsSinceFlush = 0;
             ++m_midFrameFlushes;
-            if (m_capture && m_capture->Capturing())
-                m_capture->Flush();
+            m_recorder->Flushed();
         }
     }
 }

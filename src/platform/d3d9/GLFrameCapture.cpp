@@ -8,10 +8,102 @@
 
 namespace d3d9
 {
-    GLFrameCapture* GLFrameCapture::FromEnvironment()
+    namespace
+    {
+        uint32_t GetInt(GLenum e)
+        {
+            GLint v = 0;
+            glGetIntegerv(e, &v);
+            return uint32_t(v);
+        }
+
+        uint32_t GetFloat(GLenum e)
+        {
+            GLfloat v = 0;
+            glGetFloatv(e, &v);
+            uint32_t w;
+            std::memcpy(&w, &v, 4);
+            return w;
+        }
+
+        // The raster state of a draw (CaptureState), one function per kind.
+        void BlendState(uint32_t* state)
+        {
+            state[kBlend] = glIsEnabled(GL_BLEND);
+            state[kBlendSrcRgb] = GetInt(GL_BLEND_SRC_RGB);
+            state[kBlendDstRgb] = GetInt(GL_BLEND_DST_RGB);
+            state[kBlendSrcAlpha] = GetInt(GL_BLEND_SRC_ALPHA);
+            state[kBlendDstAlpha] = GetInt(GL_BLEND_DST_ALPHA);
+            state[kBlendEqRgb] = GetInt(GL_BLEND_EQUATION_RGB);
+            state[kBlendEqAlpha] = GetInt(GL_BLEND_EQUATION_ALPHA);
+            GLfloat blendColour[4] = {};
+            glGetFloatv(GL_BLEND_COLOR, blendColour);
+            std::memcpy(&state[kBlendColourR], blendColour, sizeof blendColour);
+        }
+
+        // Depth, faces, colour writes and the depth bias.
+        void RasterState(uint32_t* state)
+        {
+            state[kDepthTest] = glIsEnabled(GL_DEPTH_TEST);
+            state[kDepthFunc] = GetInt(GL_DEPTH_FUNC);
+            state[kDepthMask] = GetInt(GL_DEPTH_WRITEMASK);
+            state[kCull] = glIsEnabled(GL_CULL_FACE);
+            state[kCullMode] = GetInt(GL_CULL_FACE_MODE);
+            state[kFrontFace] = GetInt(GL_FRONT_FACE);
+            GLboolean mask[4] = {};
+            glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+            for (int i = 0; i < 4; ++i)
+                state[kColourMaskR + i] = mask[i];
+            state[kPolygonOffset] = glIsEnabled(GL_POLYGON_OFFSET_FILL);
+            state[kPolygonOffsetFactor] = GetFloat(GL_POLYGON_OFFSET_FACTOR);
+            state[kPolygonOffsetUnits] = GetFloat(GL_POLYGON_OFFSET_UNITS);
+        }
+
+        void AlphaAndStencilState(uint32_t* state)
+        {
+            state[kAlphaTest] = glIsEnabled(GL_ALPHA_TEST);
+            state[kAlphaFunc] = GetInt(GL_ALPHA_TEST_FUNC);
+            state[kAlphaRef] = GetFloat(GL_ALPHA_TEST_REF);
+            state[kStencilTest] = glIsEnabled(GL_STENCIL_TEST);
+            state[kStencilFunc] = GetInt(GL_STENCIL_FUNC);
+            state[kStencilRef] = GetInt(GL_STENCIL_REF);
+            state[kStencilValueMask] = GetInt(GL_STENCIL_VALUE_MASK);
+            state[kStencilFail] = GetInt(GL_STENCIL_FAIL);
+            state[kStencilZFail] = GetInt(GL_STENCIL_PASS_DEPTH_FAIL);
+            state[kStencilZPass] = GetInt(GL_STENCIL_PASS_DEPTH_PASS);
+            state[kStencilWriteMask] = GetInt(GL_STENCIL_WRITEMASK);
+        }
+
+        void ViewportState(uint32_t* state)
+        {
+            GLfloat viewport[4] = {}, range[2] = {};
+            glGetFloatv(GL_VIEWPORT, viewport);
+            glGetFloatv(GL_DEPTH_RANGE, range);
+            std::memcpy(&state[kViewportX], viewport, sizeof viewport);
+            std::memcpy(&state[kDepthNear], range, sizeof range);
+        }
+
+        void PointState(uint32_t* state, uint32_t coordReplace)
+        {
+            state[kPointSize] = GetFloat(GL_POINT_SIZE);
+            state[kPointSizeMin] = GetFloat(GL_POINT_SIZE_MIN);
+            state[kPointSizeMax] = GetFloat(GL_POINT_SIZE_MAX);
+            GLfloat attenuation[3] = {1, 0, 0};
+            glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+            std::memcpy(&state[kPointAttenuationA], attenuation, sizeof attenuation);
+            state[kPointSprite] = glIsEnabled(GL_POINT_SPRITE);
+            state[kPointSpriteOrigin] = GetInt(GL_POINT_SPRITE_COORD_ORIGIN);
+            state[kProgramPointSize] = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+            state[kPointCoordReplace] = coordReplace;
+        }
+    }
+
+    std::unique_ptr<GLFrameRecorder> GLFrameRecorder::FromEnvironment()
     {
         const char* path = std::getenv("VANDREL_CAPTURE_FRAME");
-        return path && *path ? new GLFrameCapture(path) : nullptr;
+        if (path && *path)
+            return std::make_unique<GLFrameCapture>(path);
+        return std::make_unique<GLFrameRecorder>();
     }
 
     void GLFrameCapture::Float(float f)
@@ -32,7 +124,7 @@ namespace d3d9
 
     void GLFrameCapture::Text(const std::string& text) { Bytes(text.data(), text.size()); }
 
-    void GLFrameCapture::Present(int width, int height, const uint8_t* ramp)
+    void GLFrameCapture::Presenting(int width, int height, const uint8_t* ramp)
     {
         if (m_capturing)
         {
@@ -76,8 +168,18 @@ namespace d3d9
             m_capturing = true;
     }
 
-    void GLFrameCapture::Clear(GLbitfield mask)
+    void GLFrameCapture::Flushed()
     {
+        if (!m_capturing)
+            return;
+        m_out = &m_draws;
+        Word(kCaptureFlush);
+    }
+
+    void GLFrameCapture::Cleared(GLbitfield mask)
+    {
+        if (!m_capturing)
+            return;
         m_out = &m_draws;
         Word(kCaptureClear);
         Word(mask);
@@ -231,18 +333,12 @@ namespace d3d9
         }
     }
 
-    void GLFrameCapture::Draw(GLenum mode, GLsizei count, const void* indices, GLenum indexType, GLsizei clientVertices,
-                              int textureUnits)
+    std::vector<uint32_t> GLFrameCapture::Textures(int textureUnits, bool program, uint32_t& coordReplace)
     {
-        GLint program = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        const uint32_t programId = program ? ProgramId(GLuint(program)) : 0;
-
-        // The textures first: their records go before the draw's.
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         std::vector<uint32_t> units;
-        uint32_t coordReplace = 0;
+        coordReplace = 0;
         for (int unit = 0; unit < textureUnits; ++unit)
         {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
@@ -270,217 +366,184 @@ namespace d3d9
                 units.push_back(uint32_t(f));
         }
         glActiveTexture(GLenum(active));
+        return units;
+    }
+
+    void GLFrameCapture::FixedFunctionState()
+    {
+        // The matrices and the colour that stands in for a missing array.
+        GLfloat modelView[16], projection[16], colour[4];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        for (float f : modelView)
+            Float(f);
+        for (float f : projection)
+            Float(f);
+        for (float f : colour)
+            Float(f);
+    }
+
+    void GLFrameCapture::Uniforms(GLuint program)
+    {
+        GLint uniforms = 0, longest = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+        glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+        Word(uint32_t(uniforms));
+        std::string buffer(size_t(longest > 0 ? longest : 1) + 1, '\0');
+        for (GLint i = 0; i < uniforms; ++i)
+        {
+            GLint size = 0;
+            GLenum type = 0;
+            GLsizei length = 0;
+            glGetActiveUniform(program, GLuint(i), GLsizei(buffer.size()), &length, &size, &type, buffer.data());
+            std::string name(buffer.data(), size_t(length));
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0)
+                name.resize(name.size() - 3);
+            Text(name);
+            Word(type);
+            Word(uint32_t(size));
+            // Each element read on its own, as 16 words at most (a 4 x 4 matrix).
+            const bool integer = type == GL_INT || type == GL_BOOL || type == GL_SAMPLER_2D || type == GL_INT_VEC2 ||
+                                 type == GL_INT_VEC3 || type == GL_INT_VEC4 || type == GL_BOOL_VEC2 ||
+                                 type == GL_BOOL_VEC3 || type == GL_BOOL_VEC4;
+            for (GLint e = 0; e < size; ++e)
+            {
+                const std::string element = size > 1 ? name + "[" + std::to_string(e) + "]" : name;
+                const GLint location = glGetUniformLocation(program, element.c_str());
+                uint32_t words[16] = {};
+                if (location >= 0 && integer)
+                    glGetUniformiv(program, location, reinterpret_cast<GLint*>(words));
+                else if (location >= 0)
+                    glGetUniformfv(program, location, reinterpret_cast<GLfloat*>(words));
+                m_out->insert(m_out->end(), words, words + 16);
+            }
+        }
+    }
+
+    uint32_t GLFrameCapture::GenericArrays(GLsizei clientVertices)
+    {
+        uint32_t count = 0;
+        GLint maxAttributes = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttributes);
+        for (GLint i = 0; i < maxAttributes; ++i)
+        {
+            GLint enabled = 0, size = 0, type = 0, normalised = 0, stride = 0, buffer = 0;
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            if (!enabled)
+                continue;
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalised);
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+            glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+            void* pointer = nullptr;
+            glGetVertexAttribPointerv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+            Array(uint32_t(i), size, GLenum(type), GLboolean(normalised), stride, GLuint(buffer), pointer,
+                  clientVertices);
+            ++count;
+        }
+        return count;
+    }
+
+    uint32_t GLFrameCapture::FixedArrays(GLsizei clientVertices, int textureUnits)
+    {
+        uint32_t count = 0;
+        const auto fixedArray = [&](uint32_t slot, GLenum on, GLenum sizeName, GLenum typeName, GLenum strideName,
+                                    GLenum bufferName, GLenum pointerName, GLboolean normalised) {
+            if (!glIsEnabled(on))
+                return;
+            GLint size = 4, type = 0, stride = 0, buffer = 0;
+            if (sizeName)
+                glGetIntegerv(sizeName, &size);
+            glGetIntegerv(typeName, &type);
+            glGetIntegerv(strideName, &stride);
+            glGetIntegerv(bufferName, &buffer);
+            void* pointer = nullptr;
+            glGetPointerv(pointerName, &pointer);
+            Array(slot, size, GLenum(type), normalised, stride, GLuint(buffer), pointer, clientVertices);
+            ++count;
+        };
+        fixedArray(kSlotPosition, GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE,
+                   GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_POINTER, GL_FALSE);
+        fixedArray(kSlotColour, GL_COLOR_ARRAY, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE,
+                   GL_COLOR_ARRAY_BUFFER_BINDING, GL_COLOR_ARRAY_POINTER, GL_TRUE);
+        GLint clientActive = 0;
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientActive);
+        for (int unit = 0; unit < textureUnits; ++unit)
+        {
+            glClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            fixedArray(kSlotTexCoord0 + uint32_t(unit), GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_SIZE,
+                       GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE,
+                       GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING, GL_TEXTURE_COORD_ARRAY_POINTER, GL_FALSE);
+        }
+        glClientActiveTexture(GLenum(clientActive));
+        return count;
+    }
+
+    void GLFrameCapture::Indices(const GLDrawRecord& draw)
+    {
+        if (!draw.indexType)
+            return;
+        const size_t size = draw.indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+        GLint buffer = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer)
+        {
+            glBindBuffer(GL_COPY_READ_BUFFER, GLuint(buffer));
+            Word(BufferId(GLuint(buffer)));
+            Word(uint32_t(reinterpret_cast<uintptr_t>(draw.indices)));
+        }
+        else
+        {
+            Word(ClientBytes(draw.indices, size * size_t(draw.count)));
+            Word(0);
+        }
+    }
+
+    void GLFrameCapture::Drawing(const GLDrawRecord& draw)
+    {
+        if (!m_capturing)
+            return;
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        const uint32_t programId = program ? ProgramId(GLuint(program)) : 0;
+        // The textures first: their records go before the draw's.
+        uint32_t coordReplace = 0;
+        const std::vector<uint32_t> units = Textures(draw.textureUnits, program != 0, coordReplace);
 
         m_out = &m_draws;
         Word(kCaptureDraw);
         Word(programId);
-        Word(mode);
-        Word(uint32_t(count));
-        Word(indexType);
-
+        Word(draw.mode);
+        Word(uint32_t(draw.count));
+        Word(draw.indexType);
         uint32_t state[kStateWords] = {};
-        const auto getInt = [](GLenum e) {
-            GLint v = 0;
-            glGetIntegerv(e, &v);
-            return uint32_t(v);
-        };
-        const auto getFloat = [](GLenum e) {
-            GLfloat v = 0;
-            glGetFloatv(e, &v);
-            uint32_t w;
-            std::memcpy(&w, &v, 4);
-            return w;
-        };
-        state[kBlend] = glIsEnabled(GL_BLEND);
-        state[kBlendSrcRgb] = getInt(GL_BLEND_SRC_RGB);
-        state[kBlendDstRgb] = getInt(GL_BLEND_DST_RGB);
-        state[kBlendSrcAlpha] = getInt(GL_BLEND_SRC_ALPHA);
-        state[kBlendDstAlpha] = getInt(GL_BLEND_DST_ALPHA);
-        state[kBlendEqRgb] = getInt(GL_BLEND_EQUATION_RGB);
-        state[kBlendEqAlpha] = getInt(GL_BLEND_EQUATION_ALPHA);
-        GLfloat blendColour[4] = {};
-        glGetFloatv(GL_BLEND_COLOR, blendColour);
-        std::memcpy(&state[kBlendColourR], blendColour, sizeof blendColour);
-        state[kDepthTest] = glIsEnabled(GL_DEPTH_TEST);
-        state[kDepthFunc] = getInt(GL_DEPTH_FUNC);
-        state[kDepthMask] = getInt(GL_DEPTH_WRITEMASK);
-        state[kCull] = glIsEnabled(GL_CULL_FACE);
-        state[kCullMode] = getInt(GL_CULL_FACE_MODE);
-        state[kFrontFace] = getInt(GL_FRONT_FACE);
-        GLboolean mask[4] = {};
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        for (int i = 0; i < 4; ++i)
-            state[kColourMaskR + i] = mask[i];
-        state[kAlphaTest] = glIsEnabled(GL_ALPHA_TEST);
-        state[kAlphaFunc] = getInt(GL_ALPHA_TEST_FUNC);
-        state[kAlphaRef] = getFloat(GL_ALPHA_TEST_REF);
-        state[kStencilTest] = glIsEnabled(GL_STENCIL_TEST);
-        state[kStencilFunc] = getInt(GL_STENCIL_FUNC);
-        state[kStencilRef] = getInt(GL_STENCIL_REF);
-        state[kStencilValueMask] = getInt(GL_STENCIL_VALUE_MASK);
-        state[kStencilFail] = getInt(GL_STENCIL_FAIL);
-        state[kStencilZFail] = getInt(GL_STENCIL_PASS_DEPTH_FAIL);
-        state[kStencilZPass] = getInt(GL_STENCIL_PASS_DEPTH_PASS);
-        state[kStencilWriteMask] = getInt(GL_STENCIL_WRITEMASK);
-        state[kPolygonOffset] = glIsEnabled(GL_POLYGON_OFFSET_FILL);
-        state[kPolygonOffsetFactor] = getFloat(GL_POLYGON_OFFSET_FACTOR);
-        state[kPolygonOffsetUnits] = getFloat(GL_POLYGON_OFFSET_UNITS);
-        GLfloat viewport[4] = {}, range[2] = {};
-        glGetFloatv(GL_VIEWPORT, viewport);
-        glGetFloatv(GL_DEPTH_RANGE, range);
-        std::memcpy(&state[kViewportX], viewport, sizeof viewport);
-        std::memcpy(&state[kDepthNear], range, sizeof range);
-        state[kPointSize] = getFloat(GL_POINT_SIZE);
-        state[kPointSizeMin] = getFloat(GL_POINT_SIZE_MIN);
-        state[kPointSizeMax] = getFloat(GL_POINT_SIZE_MAX);
-        GLfloat attenuation[3] = {1, 0, 0};
-        glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-        std::memcpy(&state[kPointAttenuationA], attenuation, sizeof attenuation);
-        state[kPointSprite] = glIsEnabled(GL_POINT_SPRITE);
-        state[kPointSpriteOrigin] = getInt(GL_POINT_SPRITE_COORD_ORIGIN);
-        state[kProgramPointSize] = glIsEnabled(GL_PROGRAM_POINT_SIZE);
-        state[kPointCoordReplace] = coordReplace;
+        BlendState(state);
+        RasterState(state);
+        AlphaAndStencilState(state);
+        ViewportState(state);
+        PointState(state, coordReplace);
         m_out->insert(m_out->end(), state, state + kStateWords);
-
         Word(uint32_t(units.size() / 6));
         m_out->insert(m_out->end(), units.begin(), units.end());
-
-        // Fixed-function draws: the matrices and the colour that stands in for a missing array.
-        if (!program)
-        {
-            GLfloat modelView[16], projection[16], colour[4];
-            glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-            glGetFloatv(GL_PROJECTION_MATRIX, projection);
-            glGetFloatv(GL_CURRENT_COLOR, colour);
-            for (float f : modelView)
-                Float(f);
-            for (float f : projection)
-                Float(f);
-            for (float f : colour)
-                Float(f);
-        }
+        if (program)
+            Uniforms(GLuint(program));
         else
-        {
-            GLint uniforms = 0, longest = 0;
-            glGetProgramiv(GLuint(program), GL_ACTIVE_UNIFORMS, &uniforms);
-            glGetProgramiv(GLuint(program), GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
-            Word(uint32_t(uniforms));
-            std::string buffer(size_t(longest > 0 ? longest : 1) + 1, '\0');
-            for (GLint i = 0; i < uniforms; ++i)
-            {
-                GLint size = 0;
-                GLenum type = 0;
-                GLsizei length = 0;
-                glGetActiveUniform(GLuint(program), GLuint(i), GLsizei(buffer.size()), &length, &size, &type,
-                                   buffer.data());
-                std::string name(buffer.data(), size_t(length));
-                if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0)
-                    name.resize(name.size() - 3);
-                Text(name);
-                Word(type);
-                Word(uint32_t(size));
-                // Each element read on its own, as 16 words at most (a 4 x 4 matrix).
-                for (GLint e = 0; e < size; ++e)
-                {
-                    const std::string element = size > 1 ? name + "[" + std::to_string(e) + "]" : name;
-                    const GLint location = glGetUniformLocation(GLuint(program), element.c_str());
-                    uint32_t words[16] = {};
-                    const bool integer = type == GL_INT || type == GL_BOOL || type == GL_SAMPLER_2D ||
-                                         type == GL_INT_VEC2 || type == GL_INT_VEC3 || type == GL_INT_VEC4 ||
-                                         type == GL_BOOL_VEC2 || type == GL_BOOL_VEC3 || type == GL_BOOL_VEC4;
-                    if (location >= 0 && integer)
-                        glGetUniformiv(GLuint(program), location, reinterpret_cast<GLint*>(words));
-                    else if (location >= 0)
-                        glGetUniformfv(GLuint(program), location, reinterpret_cast<GLfloat*>(words));
-                    m_out->insert(m_out->end(), words, words + 16);
-                }
-            }
-        }
+            FixedFunctionState();
 
-        // The vertex arrays: generic ones for a program, the fixed-function ones otherwise.
-        std::vector<uint32_t> arrays;
-        std::vector<uint32_t>* drawWords = m_out;
-        std::vector<uint32_t> arrayWords;
-        m_out = &arrayWords;
-        uint32_t arrayCount = 0;
+        // The vertex arrays, headed by their count: generic ones for a program, the
+        // fixed-function ones otherwise.
         GLint previousCopy = 0;
         glGetIntegerv(GL_COPY_READ_BUFFER_BINDING, &previousCopy);
-        if (program)
-        {
-            GLint maxAttributes = 0;
-            glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttributes);
-            for (GLint i = 0; i < maxAttributes; ++i)
-            {
-                GLint enabled = 0, size = 0, type = 0, normalised = 0, stride = 0, buffer = 0;
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-                if (!enabled)
-                    continue;
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalised);
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
-                glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-                void* pointer = nullptr;
-                glGetVertexAttribPointerv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-                Array(uint32_t(i), size, GLenum(type), GLboolean(normalised), stride, GLuint(buffer), pointer,
-                      clientVertices);
-                ++arrayCount;
-            }
-        }
-        else
-        {
-            const auto fixedArray = [&](uint32_t slot, GLenum on, GLenum sizeName, GLenum typeName, GLenum strideName,
-                                        GLenum bufferName, GLenum pointerName, GLboolean normalised) {
-                if (!glIsEnabled(on))
-                    return;
-                GLint size = 4, type = 0, stride = 0, buffer = 0;
-                if (sizeName)
-                    glGetIntegerv(sizeName, &size);
-                glGetIntegerv(typeName, &type);
-                glGetIntegerv(strideName, &stride);
-                glGetIntegerv(bufferName, &buffer);
-                void* pointer = nullptr;
-                glGetPointerv(pointerName, &pointer);
-                Array(slot, size, GLenum(type), normalised, stride, GLuint(buffer), pointer, clientVertices);
-                ++arrayCount;
-            };
-            fixedArray(kSlotPosition, GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE,
-                       GL_VERTEX_ARRAY_STRIDE, GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_POINTER, GL_FALSE);
-            fixedArray(kSlotColour, GL_COLOR_ARRAY, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE,
-                       GL_COLOR_ARRAY_BUFFER_BINDING, GL_COLOR_ARRAY_POINTER, GL_TRUE);
-            GLint clientActive = 0;
-            glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientActive);
-            for (int unit = 0; unit < textureUnits; ++unit)
-            {
-                glClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
-                fixedArray(kSlotTexCoord0 + uint32_t(unit), GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_SIZE,
-                           GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE,
-                           GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING, GL_TEXTURE_COORD_ARRAY_POINTER, GL_FALSE);
-            }
-            glClientActiveTexture(GLenum(clientActive));
-        }
-        m_out = drawWords;
-        Word(arrayCount);
+        std::vector<uint32_t> arrayWords;
+        m_out = &arrayWords;
+        const uint32_t arrays =
+            program ? GenericArrays(draw.clientVertices) : FixedArrays(draw.clientVertices, draw.textureUnits);
+        m_out = &m_draws;
+        Word(arrays);
         m_out->insert(m_out->end(), arrayWords.begin(), arrayWords.end());
-
-        // The indices.
-        if (indexType)
-        {
-            const size_t size = indexType == GL_UNSIGNED_SHORT ? 2 : 4;
-            GLint buffer = 0;
-            glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
-            if (buffer)
-            {
-                glBindBuffer(GL_COPY_READ_BUFFER, GLuint(buffer));
-                Word(BufferId(GLuint(buffer)));
-                Word(uint32_t(reinterpret_cast<uintptr_t>(indices)));
-            }
-            else
-            {
-                Word(ClientBytes(indices, size * size_t(count)));
-                Word(0);
-            }
-        }
+        Indices(draw);
         glBindBuffer(GL_COPY_READ_BUFFER, GLuint(previousCopy));
     }
 }

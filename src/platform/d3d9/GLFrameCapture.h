@@ -7,6 +7,8 @@
 // the back buffer can be read back).
 #pragma once
 
+#include "GLFrameRecorder.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -81,33 +83,18 @@ namespace d3d9
         return false;
     }
 
-    class GLFrameCapture
+    class GLFrameCapture final : public GLFrameRecorder
     {
     public:
-        // Null unless the environment asks for a capture.
-        static GLFrameCapture* FromEnvironment();
+        explicit GLFrameCapture(std::string path) : m_path(std::move(path)) {}
 
-        // At each Present, with the back buffer bound for reading: ends the frame being written,
-        // and starts one when it is asked for. ramp: the 256 RGBA entries the frame is shown
-        // through, null when it is shown as drawn.
-        void Present(int width, int height, const uint8_t* ramp);
-        bool Capturing() const { return m_capturing; }
-        // After a clear of the back buffer.
-        void Clear(GLbitfield mask);
-        // After a flush between draws.
-        void Flush()
-        {
-            m_out = &m_draws;
-            Word(kCaptureFlush);
-        }
-        // Just before a draw, with GL set up for it: clientVertices is how many vertices of a
-        // client-memory array the draw reads, indices where its indices are (an offset when a
-        // buffer is bound), indexSize 0 for a draw without indices.
-        void Draw(GLenum mode, GLsizei count, const void* indices, GLenum indexType, GLsizei clientVertices,
-                  int textureUnits);
+        void Cleared(GLbitfield mask) override;
+        void Drawing(const GLDrawRecord& draw) override;
+        void Flushed() override;
+        // Ends the frame being written, and starts one when it is asked for.
+        void Presenting(int width, int height, const uint8_t* ramp) override;
 
     private:
-        explicit GLFrameCapture(std::string path) : m_path(std::move(path)) {}
         void Word(uint32_t w) { m_out->push_back(w); }
         void Float(float f);
         void Bytes(const void* data, size_t size);
@@ -116,8 +103,18 @@ namespace d3d9
         uint32_t ClientBytes(const void* pointer, size_t size);
         uint32_t TextureId(GLuint name);
         uint32_t ProgramId(GLuint name);
+        // A draw's records, one function per kind of state.
+        // The units that sample a texture, 6 words each, and a bit per unit whose coordinates a
+        // point sprite replaces.
+        std::vector<uint32_t> Textures(int textureUnits, bool program, uint32_t& coordReplace);
+        void FixedFunctionState();
+        void Uniforms(GLuint program);
+        // The arrays' words, as many as they return.
+        uint32_t GenericArrays(GLsizei clientVertices);
+        uint32_t FixedArrays(GLsizei clientVertices, int textureUnits);
         void Array(uint32_t slot, GLint size, GLenum type, GLboolean normalised, GLsizei stride, GLuint buffer,
                    const void* pointer, GLsizei clientVertices);
+        void Indices(const GLDrawRecord& draw);
 
         std::string m_path;
         bool m_capturing = false;

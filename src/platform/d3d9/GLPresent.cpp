@@ -199,8 +199,7 @@ void main()
         if (!MakeCurrent())
             return;
         const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
-        if (m_capture)
-            m_capture->Present(w, h, m_gammaInBackend ? m_rampTexels.data() : nullptr);
+        m_recorder->Presenting(w, h, m_gammaInBackend ? m_rampTexels.data() : nullptr);
         int dw = w, dh = h;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         const bool fits = dw == w && dh == h;

@@ -9,7 +9,7 @@
 #include "Device.h"
 #include "FullScreenWindow.h"
 #include "GLAppliedState.h"
-#include "GLFrameCapture.h"
+#include "GLFrameRecorder.h"
 #include "GLRampPass.h"
 
 #include "platform/d3d9gl.h"
@@ -202,7 +202,7 @@ namespace d3d9
         int m_maxAttributes = 16;
         std::unique_ptr<GLAppliedState> m_appliedStatePtr = std::make_unique<GLAppliedState>();
         GLAppliedState& m_appliedState = *m_appliedStatePtr;
-        std::unique_ptr<GLFrameCapture> m_capture{GLFrameCapture::FromEnvironment()};
+        std::unique_ptr<GLFrameRecorder> m_recorder = GLFrameRecorder::FromEnvironment();
         uint32_t m_uploadsWanted = 1;   // a fresh word for each dirty texture seen, so its group applies
         bool m_clipControl = false, m_viewportIndexed = false;   // what the context offers
         int m_drawsPerFlush, m_drawsSinceFlush = 0;

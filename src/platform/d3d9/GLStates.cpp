@@ -118,8 +118,7 @@ namespace d3d9
                 continue;
             glScissor(x1, H - y2, x2 - x1, y2 - y1);
             glClear(mask);
-            if (m_capture && m_capture->Capturing())
-                m_capture->Clear(mask);
+            m_recorder->Cleared(mask);
         }
         glDisable(GL_SCISSOR_TEST);
     }
