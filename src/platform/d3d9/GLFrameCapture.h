@@ -103,13 +103,12 @@ namespace d3d9
         uint32_t ClientBytes(const void* pointer, size_t size);
         uint32_t TextureId(GLuint name);
         uint32_t ProgramId(GLuint name);
-        // A draw's records, one function per kind of state.
-        // The units that sample a texture, 6 words each, and a bit per unit whose coordinates a
-        // point sprite replaces.
+        // A draw's records, one function per kind of state. Textures: the units that sample a
+        // texture, 6 words each, and a bit per unit whose coordinates a point sprite replaces.
         std::vector<uint32_t> Textures(int textureUnits, bool program, uint32_t& coordReplace);
         void FixedFunctionState();
         void Uniforms(GLuint program);
-        // The arrays' words, as many as they return.
+        // Each writes the arrays that are on and returns how many.
         uint32_t GenericArrays(GLsizei clientVertices);
         uint32_t FixedArrays(GLsizei clientVertices, int textureUnits);
         void Array(uint32_t slot, GLint size, GLenum type, GLboolean normalised, GLsizei stride, GLuint buffer,
