@@ -6,10 +6,38 @@ namespace
     HCURSOR s_current = s_arrow;
     int s_showCount = 0;
 
-    void ApplyVisibility()
+    bool CursorShown() { return s_current && s_showCount >= 0; }
+
+    Uint32 s_relativeWindow = 0; // the window of the relative mode, while it lasts
+
+    // A pointer confined to a window and hidden is the mouse itself: SDL's relative mode reports the
+    // mouse's own movement, which never stops at the window's edge (the pointer would). When the
+    // pointer is shown or freed again, the mode ends and the pointer shows in the middle of the
+    // window, if that still has the focus.
+    void ApplyPointerMode()
     {
-        if (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_ShowCursor(s_current && s_showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return;
+        SDL_Window* confined = SDL_GetGrabbedWindow();
+        const bool relative = confined && !CursorShown();
+        if (relative && !s_relativeWindow)
+        {
+            if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0)
+                s_relativeWindow = SDL_GetWindowID(confined);
+        }
+        else if (!relative && s_relativeWindow)
+        {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            SDL_Window* window = SDL_GetWindowFromID(s_relativeWindow);
+            s_relativeWindow = 0;
+            int w = 0, h = 0;
+            if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+            {
+                SDL_GetWindowSize(window, &w, &h);
+                SDL_WarpMouseInWindow(window, w / 2, h / 2);
+            }
+        }
+        SDL_ShowCursor(CursorShown() ? SDL_ENABLE : SDL_DISABLE);
     }
 
     struct GrabRequest
@@ -45,14 +73,14 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR previous = s_current;
     s_current = cursor;
-    ApplyVisibility();
+    ApplyPointerMode();
     return previous;
 }
 
 int ShowCursor(BOOL show)
 {
     s_showCount += show ? 1 : -1;
-    ApplyVisibility();
+    ApplyPointerMode();
     return s_showCount;
 }
 
@@ -61,6 +89,7 @@ BOOL ClipCursor(const RECT* rect)
     // The cursor is confined to the window that holds the rectangle's centre.
     GrabRequest request{rect, false};
     ForEachWindowRecord(&GrabWindow, &request);
+    ApplyPointerMode();
     return TRUE;
 }
 

@@ -1,0 +1,210 @@
+// The mouse in a level as a player uses it: the view turns as far as the mouse moves, never stopping
+// at the window's edge, and the pointer is free again for the menu and for another window.
+#include "PlayedScreens.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+extern char** environ;
+
+using namespace Played;
+
+namespace
+{
+    // The Settings button of the main menu, in the menu's coordinates.
+    constexpr int kSettings[2] = {350, 292};
+    // The display's far corner (the fixture's display is 1600 x 1200), outside the game's window.
+    constexpr int kCorner[2] = {1599, 1199};
+
+    // The share of the rectangle's blocks (40 x 45 pixels) whose pixels differ by more than 2 per
+    // channel on the mean: a turn changes nearly all of them, the level's own motion (a door, the
+    // player's breath) a few.
+    double ChangedShare(const Image& a, const Image& b, const Rect& area)
+    {
+        constexpr int kBlockWidth = 40, kBlockHeight = 45;
+        int blocks = 0, changed = 0;
+        for (int y = area.y; y + kBlockHeight <= area.y + area.height; y += kBlockHeight)
+            for (int x = area.x; x + kBlockWidth <= area.x + area.width; x += kBlockWidth)
+            {
+                ++blocks;
+                changed += Difference(a, b, Rect{x, y, kBlockWidth, kBlockHeight}) > 2.0;
+            }
+        return blocks ? static_cast<double>(changed) / blocks : 0.0;
+    }
+
+    std::string Output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    // Puts the pointer in the display's corner; true when it got there (a pointer held inside the
+    // game's window stops at the window's edge).
+    bool PointerReachesCorner()
+    {
+        const std::string x = std::to_string(kCorner[0]), y = std::to_string(kCorner[1]);
+        return Output("xdotool mousemove " + x + " " + y + " getmouselocation --shell").find("X=" + x + "\nY=" + y + "\n") !=
+               std::string::npos;
+    }
+
+    // Another program's window on the display, activated over the game's.
+    class OtherWindow
+    {
+    public:
+        OtherWindow()
+        {
+            const char* argv[] = {"xmessage", "-title", kTitle, "another window", nullptr};
+            if (posix_spawnp(&m_pid, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                m_pid = 0;
+        }
+        ~OtherWindow()
+        {
+            if (m_pid > 0)
+            {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, nullptr, 0);
+            }
+        }
+        OtherWindow(const OtherWindow&) = delete;
+        OtherWindow& operator=(const OtherWindow&) = delete;
+
+        // Gives the window the input focus once it is there.
+        bool Focus()
+        {
+            if (m_pid <= 0)
+                return false;
+            const std::string id = Output(std::string("timeout 60 xdotool search --sync --name '^") + kTitle + "$' | head -n 1");
+            return !id.empty() && std::system(("xdotool windowfocus --sync " + id).c_str()) == 0;
+        }
+
+    private:
+        static constexpr const char* kTitle = "vandrel-test-other-window";
+        pid_t m_pid = 0;
+    };
+
+    class Mouse : public PlayedScreens
+    {
+    protected:
+        // A turn changes more than this share of the view's blocks; the same view, less than kSame.
+        static constexpr double kTurned = 0.5;
+        static constexpr double kSame = 0.3;
+
+        // The view below the HUD, where turning shows.
+        Rect view;
+
+        // The technology map behind the menu, the menu closed with Escape; the view once it stands
+        // still.
+        Image OpenLevel()
+        {
+            const Image menu = WaitForShot([&](const Image& s) { return MainMenuShown(s); }, "menu");
+            EXPECT_TRUE(MainMenuShown(menu)) << Log();
+            Console("map technologymap");
+            Tap("Escape");
+            const Image level = WaitForShot([&](const Image& s) { return LevelShown(s); });
+            EXPECT_TRUE(LevelShown(level)) << Log();
+            view = Rect{100, 150, level.width - 200, level.height - 150};
+            return Settled(view, "level");
+        }
+
+        bool LevelShown(const Image& shot) { return !MainMenuShown(shot) && LifeBarShown(shot); }
+
+        // Moves the mouse count times by (dx, dy), each from the settled view before: each move must
+        // turn the view. The settled view after the last move.
+        Image Turn(int count, int dx, int dy, Image before, const std::string& name)
+        {
+            for (int i = 1; i <= count; ++i)
+            {
+                TurnMouse(dx, dy);
+                const auto turned = [&](const Image& s) { return ChangedShare(before, s, view) > kTurned; };
+                if (!turned(WaitForShot(turned)))
+                {
+                    ADD_FAILURE() << name << ": move " << i << " of " << count << " left the view as it was";
+                    break;
+                }
+                before = Settled(view, name + "-" + std::to_string(i));
+            }
+            return before;
+        }
+
+        // Waits until the pointer is free to leave the game's window, or until it is held in it.
+        bool WaitForPointer(bool free)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+            while (PointerReachesCorner() != free)
+            {
+                if (std::chrono::steady_clock::now() > end || !Running())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return true;
+        }
+    };
+}
+
+TEST_F(Mouse, TurningGoesOnPastTheWindowsEdgeAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Image start = OpenLevel();
+    ASSERT_FALSE(HasFailure());
+
+    // 20 moves of 80 pixels are twice the window's width: each turns the view, and as many back
+    // leave it where it began.
+    Image now = Turn(20, 80, 0, start, "right");
+    ASSERT_FALSE(HasFailure());
+    now = Turn(20, -80, 0, now, "left");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(ChangedShare(start, now, view), kSame) << "the turns back did not undo the turns";
+
+    // The view tilts both ways within the camera's limits, and back.
+    now = Turn(4, 0, 40, now, "down");
+    now = Turn(8, 0, -40, now, "up");
+    now = Turn(4, 0, 40, now, "back");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(ChangedShare(start, now, view), kSame) << "the tilts back did not undo the tilts";
+    Quit();
+}
+
+TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
+{
+    if (!TestSupport::HaveProgram("xmessage"))
+        GTEST_SKIP() << "xmessage is needed for another window";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Image level = OpenLevel();
+    ASSERT_FALSE(HasFailure());
+    // In play the pointer is held inside the window.
+    EXPECT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+    Turn(1, 400, 0, level, "turned");
+
+    // Escape: the menu's pointer goes where it is put, and clicks the buttons as before the level ran.
+    Tap("Escape");
+    ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }, "menu-again"))) << Log();
+    EXPECT_TRUE(WaitForPointer(true)) << "the menu's pointer is held in the window";
+    ClickOn(kSettings[0], kSettings[1]);
+    WaitForPage("menu_title_settings.png", "settings");
+    ASSERT_FALSE(HasFailure());
+    Tap("Escape");
+    ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }))) << Log();
+
+    // Back in the level the pointer is held again; a window activated over the game's frees it.
+    Tap("Escape");
+    ASSERT_TRUE(LevelShown(WaitForShot([&](const Image& s) { return LevelShown(s); }, "level-again"))) << Log();
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play again";
+    const size_t mark = Mark();
+    OtherWindow other;
+    ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
+    ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+    EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
+}
