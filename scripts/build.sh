@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh release|debug|asan|fuzz [cmake options...]
+# BUILD_TARGET names one target to build instead of all (`program`: the game without its tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +31,6 @@ args+=("$@")
 
 cmake -S . -B "build/$config" -G Ninja "${args[@]}" >/dev/null
 # BUILD_JOBS caps the compile jobs (several builds side by side on one machine).
-cmake --build "build/$config" --parallel "${BUILD_JOBS:-$(nproc)}"
+target=()
+[ -z "${BUILD_TARGET:-}" ] || target=(--target "$BUILD_TARGET")
+cmake --build "build/$config" --parallel "${BUILD_JOBS:-$(nproc)}" "${target[@]}"
