@@ -1,4 +1,5 @@
 #include "GameFixture.h"
+#include "ShownTexts.h"
 
 #include <cfloat>
 
@@ -220,4 +221,42 @@ TEST_F(GameFixture, TheTimedMessageFadesOverItsDurationWithTheGameFocusOnly)
         EXPECT_EQ(drawn[0].text, "DEFEAT THE ENEMIES TO UNLOCK");
         EXPECT_EQ(drawn[0].colour, (static_cast<D3DCOLOR>(c.alpha) << 24) | 0xFFFFFFu) << c.duration << " " << c.steps;
     }
+}
+
+TEST_F(GameFixture, ALevelChangeTakesTheOldLevelsMessageAway)
+{
+    Init();
+    PassTitle();
+    // A text shown until replaced, and one still fading, both go with their level: the console's
+    // map loads the next one straight away, Play Game through the loading picture.
+    const auto next = [&](const std::string& how) {
+        if (how == "map")
+            g_Engine->LoadLevel("technologymap");
+        else
+            game.StartLevel("technologymap");
+    };
+    for (const std::string how : {"map", "start"})
+        for (const float duration : {FLT_MAX, 2.0f})
+        {
+            for (int pass = 0; pass < 3 && game.GetState() != GS_Running; ++pass)
+            {
+                game.Render();   // the loading picture, then the level loads
+                game.Update(0.01f);
+            }
+            SetFocus(FOCUS_Menu);
+            game.ShowMessage(ShownTexts::kTutorial[2], duration);
+            game.Update(0.01f);
+            SetFocus(FOCUS_Game);
+            engine.draws.clear();
+            game.Render();
+            ASSERT_EQ(DrawsOf("arial20").size(), 1u) << how << " " << duration;
+            SetFocus(FOCUS_Menu);
+            next(how);
+            game.Update(0.01f);
+            SetFocus(FOCUS_Game);
+            engine.draws.clear();
+            game.Render();
+            EXPECT_TRUE(DrawsOf("arial20").empty()) << how << " " << duration;
+            EXPECT_EQ(game.GetMessage().ToStd(), "") << how << " " << duration;
+        }
 }

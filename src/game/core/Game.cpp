@@ -337,6 +337,8 @@ void Game::HandleAction(const InputEvent* event)
 
 void Game::OnLevelLoaded(const char* entities)
 {
+    // A message of the old level is about that level: it goes with it.
+    ClearMessage();
     // The old level's entities are gone: nothing may follow or steer the player they held. The
     // combat effects, the AI characters and the path volumes are cleared here too as those parts
     // come to exist (in that order around the entities and triggers), and the path volumes are
@@ -391,7 +393,7 @@ void Game::StartLevel(String name)
 {
     m_levelName = name;
     m_state = GS_ShowLoading;
-    m_message.Empty();
+    ClearMessage();
 }
 
 void Game::RestartToMenu()
@@ -408,6 +410,13 @@ void Game::ShowMessage(String text, float seconds)
 {
     m_message = text;
     m_messageDuration = seconds;
+    m_messageTime = 0.0f;
+}
+
+void Game::ClearMessage()
+{
+    m_message.Empty();
+    m_messageDuration = 0.0f;
     m_messageTime = 0.0f;
 }
 

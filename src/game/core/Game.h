@@ -44,6 +44,8 @@ public:
     void RestartToMenu();
     bool IsBeforeFirstLevel() const { return m_beforeFirstLevel; }
     void ShowMessage(String text, float seconds);
+    // No message is shown (as at a level change).
+    void ClearMessage();
 
     // The fade-in and the death sequence at the end of a running step, given whether the level's
     // player is alive.
