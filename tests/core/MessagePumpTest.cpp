@@ -4,6 +4,8 @@
 #include "platform/sdl_events.h"
 #include "platform/win32_window.h"
 
+#include "WindowSystemPress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -466,6 +468,60 @@ TEST_F(MessagePump, DoubleClicksComeFromThePressesThemselves)
             EXPECT_EQ(msgs[2 * i + 1].message, ups[c.presses[i].button]) << c.name << ", release " << i;
         }
         start += 10000;
+    }
+}
+
+// The window system times a press where it reports one, SDL's ticks always: a pair is timed by the
+// window system where both presses have its time, else by SDL's ticks, and a window-system time
+// belongs to the next press SDL reports, wherever that is.
+TEST_F(MessagePump, DoubleClicksCompareTimesOfOneClock)
+{
+    constexpr Uint32 kNone = 0;   // no window-system time
+    constexpr Uint32 kOtherWindow = 0xFFFF;   // a window SDL knows and the layer does not
+    struct Press { Uint32 ticks; Uint32 windowSystem; Uint32 window = 0; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Press> presses;
+        std::vector<UINT> downs;   // the message of each press in the layer's window
+    };
+    const Case cases[] = {
+        {"window-system times 300 ms apart, SDL's 900 ms", {{100000, 7000}, {100900, 7300}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"window-system times 600 ms apart, SDL's 100 ms", {{100000, 7000}, {100100, 7600}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"a press without a window-system time after one with it", {{100000, 7000}, {100200, kNone}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"a press with a window-system time after one without", {{100000, kNone}, {100200, 7000}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"a press in another window between two presses",
+         {{100000, 7000}, {100050, 7050, kOtherWindow}, {100700, kNone}}, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"window-system times across the wrap", {{100000, 0xFFFFFF00u}, {100356, 0x64}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+        {"window-system times across the wrap, slow", {{100000, 0xFFFFFF00u}, {100100, 0x200}},
+         {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"SDL's ticks across the wrap", {{0xFFFFFF00u, kNone}, {0x64, kNone}}, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+    };
+    int x = 10;
+    for (const Case& c : cases)
+    {
+        // A place of its own for each case, so that no press pairs with the case before.
+        x += 20;
+        for (const Press& p : c.presses)
+        {
+            if (p.windowSystem != kNone)
+            {
+                ASSERT_TRUE(PushWindowSystemPress(1, p.windowSystem)) << "SDL without X";
+            }
+            Button(SDL_BUTTON_LEFT, true, x, 50, p.ticks, 1, p.window ? p.window : m_id);
+        }
+        std::vector<UINT> downs;
+        for (const MSG& msg : Drain())
+            downs.push_back(msg.message);
+        EXPECT_EQ(downs, c.downs) << c.name;
+        // Each case's presses are released at the end.
+        Button(SDL_BUTTON_LEFT, false, x, 50, c.presses.back().ticks + 50);
+        Drain();
     }
 }
 

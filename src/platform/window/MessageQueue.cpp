@@ -33,7 +33,8 @@ namespace
     CharSource s_chars;
 
     DoubleClicks s_doubleClicks;
-    // The window system's time of the press SDL reports next, when it gave one.
+    // The window system's time of the press SDL reports next, when it gave one; used by that press
+    // alone.
     DWORD s_pressTime = 0;
     bool s_pressTimeKnown = false;
 
@@ -232,6 +233,9 @@ namespace
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+        {
+            const DoubleClicks::Time time{e.button.timestamp, s_pressTime, s_pressTimeKnown};
+            s_pressTimeKnown = false;
             if (WindowRecord* record = FindWindowRecordById(e.button.windowID))
             {
                 UINT base;
@@ -246,14 +250,14 @@ namespace
                 UINT message = base;
                 if (e.type == SDL_MOUSEBUTTONUP)
                     message = base + 1;
-                else if (s_doubleClicks.Press(hwnd, e.button.button, e.button.x, e.button.y,
-                                              s_pressTimeKnown ? s_pressTime : e.button.timestamp) &&
+                else if (s_doubleClicks.Press(hwnd, e.button.button, e.button.x, e.button.y, time) &&
                          (record->windowClass->style & CS_DBLCLKS))
                     message = base + 2;
                 Post(hwnd, message, MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)),
                      PointLParam(e.button.x, e.button.y));
             }
             break;
+        }
         case SDL_MOUSEWHEEL:
             if (WindowRecord* record = FindWindowRecordById(e.wheel.windowID))
             {
