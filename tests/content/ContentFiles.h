@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,32 @@ namespace ContentFiles
         if (18u + idLength + uint64_t(w) * h * bpp / 8 != b.size())
             throw std::runtime_error("TGA pixel data does not fill the file");
         return {w, h, bpp};
+    }
+
+    // The rectangle of a 32-bit TGA's pixels that are not wholly transparent (right and bottom
+    // exclusive); empty when every pixel is.
+    struct Bounds
+    {
+        unsigned left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    inline Bounds TgaOpaqueBounds(const Bytes& b)
+    {
+        const Picture p = ReadTga(b);
+        if (p.bitsPerPixel != 32)
+            throw std::runtime_error("TGA without alpha");
+        const bool topDown = (b[17] & 0x20) != 0;
+        const size_t pixels = 18u + b[0];
+        Bounds found{p.width, p.height, 0, 0};
+        for (unsigned row = 0; row < p.height; ++row)
+            for (unsigned x = 0; x < p.width; ++x)
+                if (b[pixels + (size_t(row) * p.width + x) * 4 + 3] != 0)
+                {
+                    const unsigned y = topDown ? row : p.height - 1 - row;
+                    found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                             std::max(found.bottom, y + 1)};
+                }
+        return found.right == 0 ? Bounds{} : found;
     }
 
     // PNG: every chunk's CRC is checked and the image data inflates to exactly the filtered rows.

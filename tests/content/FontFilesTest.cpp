@@ -128,3 +128,53 @@ TEST(FontLayout, CaptionsFitTheirPlaces)
     for (const Glyph& g : coure.glyphs)
         EXPECT_EQ(g.Width(), coure.glyphs[0].Width());
 }
+
+namespace
+{
+    // A text the menus draw at (x, y) of one of the content's pictures, in one of its fonts, with its
+    // widest value: it stays inside the picture's visible part, with room on every side.
+    struct TextInPicture
+    {
+        const char* what;
+        const char* picture;
+        int x, y;
+        const char* font;
+        const char* text;
+    };
+
+    // The right arrow's width: a slider writes its value at the arrow's right edge + 40 and puts its
+    // text box 50 right of the arrow's left edge.
+    int SliderValueX() { return int(ReadPicture("pics/menu_control_sliderbar_rightarrow.tga").width) + 40 - 50; }
+
+    void ExpectInside(const TextInPicture& t)
+    {
+        SCOPED_TRACE(std::string(t.what) + ": \"" + t.text + "\" in " + t.picture);
+        constexpr int kRoom = 4;
+        const Bounds box = TgaOpaqueBounds(ReadData(t.picture));
+        const FontFile font = ReadFont(t.font);
+        EXPECT_GE(t.x, int(box.left) + kRoom);
+        EXPECT_GE(t.y, int(box.top) + kRoom);
+        EXPECT_LE(t.x + font.Measure(t.text), int(box.right) - kRoom);
+        EXPECT_LE(t.y + int(font.lineHeight), int(box.bottom) - kRoom);
+    }
+}
+
+TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
+{
+    REQUIRE_CONTENT();
+    const int value = SliderValueX();
+    // The longest value of each kind of slider: a resolution of four-digit width and height, a
+    // refresh rate, a volume or the gamma, the mouse sensitivity.
+    const TextInPicture texts[] = {
+        {"resolution", "pics/menu_textbox.tga", value, 18, "arial", "8888 X 8888"},
+        {"refresh rate", "pics/menu_textbox.tga", value, 18, "arial", "888"},
+        {"volume", "pics/menu_textbox.tga", value, 18, "arial", "100"},
+        {"sensitivity", "pics/menu_textbox.tga", value, 18, "arial", "50"},
+        // The longest name the keyboard gives a key, in a binding's box.
+        {"binding", "pics/menu_button_controls_inputbox.tga", 15, 15, "arial", "Right Windows"},
+    };
+    for (const TextInPicture& t : texts)
+        ExpectInside(t);
+    // A row's second binding box begins 125 right of its first.
+    EXPECT_LT(ReadPicture("pics/menu_button_controls_inputbox.tga").width, 125u);
+}

@@ -114,10 +114,15 @@ def bevel_panel(w, h, colour, seed, border=3, light=1.35, dark=0.55, noise=0.12,
     return img
 
 
+def label_font(kind, label, w, h, max_size, border=3):
+    """The largest font up to max_size at which label fits inside the border of a w x h panel."""
+    return fit_font(kind, label, w - 2 * border - 8, h - 2 * border - 6, max_size)
+
+
 def labelled_panel(w, h, colour, label, seed, kind="sans-bold", text_fill=(255, 255, 255, 255),
                    outline=(0, 0, 0, 255), max_size=None, radius=0, border=3):
     img = bevel_panel(w, h, colour, seed, border=border, radius=radius)
-    fnt = fit_font(kind, label, w - 2 * border - 8, h - 2 * border - 6, max_size or h // 2)
+    fnt = label_font(kind, label, w, h, max_size or h // 2, border)
     draw_text(img, (w / 2, h / 2), label, fnt, text_fill, outline, anchor="mm", width=1)
     return img
 

@@ -213,13 +213,28 @@ def field(w, h, seed, colour=(16, 18, 28)):
     return img
 
 
+# A slider is drawn from its top: the arrows 11 lower (32 high), the knob 15 lower (24 high), the bar
+# and the value's text box at the top itself. The bar and the box leave their first rows clear, so
+# that all the parts stand on the band the arrows cover.
+SLIDER_ARROW_SIZE = (22, 32)
+SLIDER_BAND = (11, 43)
+
+
 def arrow_button(direction):
-    img = paint.bevel_panel(22, 32, MENU_BLUE, 300 if direction < 0 else 301, border=2)
+    w, h = SLIDER_ARROW_SIZE
+    img = paint.bevel_panel(w, h, MENU_BLUE, 300 if direction < 0 else 301, border=2)
     d = ImageDraw.Draw(img)
     if direction < 0:
         d.polygon([(15, 8), (15, 24), (6, 16)], fill=(255, 200, 60, 255))
     else:
         d.polygon([(7, 8), (7, 24), (16, 16)], fill=(255, 200, 60, 255))
+    return img
+
+
+def on_slider_band(panel):
+    """The panel placed on the slider's band of a picture that starts at the slider's top."""
+    img = Image.new("RGBA", (panel.width, SLIDER_BAND[1]), (0, 0, 0, 0))
+    img.alpha_composite(panel, (0, SLIDER_BAND[0]))
     return img
 
 
@@ -235,12 +250,12 @@ def slider_right():
 
 @picture("pics/menu_control_sliderbar_bar.tga")
 def slider_bar():
-    img = field(180, 32, 302)
+    img = field(180, SLIDER_BAND[1] - SLIDER_BAND[0], 302)
     d = ImageDraw.Draw(img)
     d.rectangle([10, 14, 169, 17], fill=(90, 110, 160, 255))
     for x in range(10, 171, 16):
         d.line([(x, 10), (x, 21)], fill=(70, 80, 120, 255))
-    return img
+    return on_slider_band(img)
 
 
 @picture("pics/menu_control_sliderbar_slider.tga")
@@ -248,9 +263,15 @@ def slider_knob():
     return paint.bevel_panel(12, 24, (255, 190, 60), 303, border=2)
 
 
+# The value's text starts 12 right of the box (the right arrow's width + 40 - 50) and 18 below its
+# top, in "arial" (13 points, 15-pixel lines). The box holds the longest value a slider shows: a
+# resolution of four-digit width and height ("8888 X 8888", 73 pixels wide).
+TEXTBOX_WIDTH = 110
+
+
 @picture("pics/menu_textbox.tga")
 def textbox():
-    return field(60, 28, 304)
+    return on_slider_band(field(TEXTBOX_WIDTH, SLIDER_BAND[1] - SLIDER_BAND[0], 304))
 
 
 def checkbox(checked):
@@ -272,9 +293,11 @@ def checkbox_unchecked():
     return checkbox(False)
 
 
+# A binding's key name is drawn 15 right of its box, in "arial"; the longest name the keyboard gives
+# ("Right Windows", 86 pixels) fits, and the box stays clear of the next column (125 further on).
 @picture("pics/menu_button_controls_inputbox.tga")
 def inputbox():
-    return field(100, 40, 306)
+    return field(116, 40, 306)
 
 
 @picture("pics/menu_press_any_key.png")
@@ -329,21 +352,30 @@ UPGRADE_STATES = {
     "_active_hovered": ((60, 180, 90), (255, 230, 80), True),
 }
 
-UPGRADE_BUTTONS = {
-    "punch": ("Punch", (70, 44)),
-    "kick": ("Kick", (70, 44)),
-    "move": ("Moves", (70, 44)),
-    "z": ("Z", (70, 44)),
-    "yes": ("Yes", (70, 44)),
-    "health": ("Health", (70, 44)),
-    "purchase": ("Purchase", (120, 44)),
+# The category tabs in category order: the word in each tab's picture names and the name of its
+# page, as the combat data names the pages (AttackData.ini). All six are labelled in one size, the
+# largest at which every name fits.
+UPGRADE_TABS = {
+    "punch": "Punch",
+    "kick": "Kick",
+    "move": "Moves",
+    "z": "Specials",
+    "yes": "Throws",
+    "health": "Health",
 }
+TAB_SIZE = (70, 44)
+TAB_FONT = "narrow-bold"
+TAB_LABEL_SIZE = min(paint.label_font(TAB_FONT, name, *TAB_SIZE, 18).size for name in UPGRADE_TABS.values())
+
+# word: (label, size, font, largest label size)
+UPGRADE_BUTTONS = {word: (name, TAB_SIZE, TAB_FONT, TAB_LABEL_SIZE) for word, name in UPGRADE_TABS.items()}
+UPGRADE_BUTTONS["purchase"] = ("Purchase", (120, 44), "sans-bold", 18)
 
 
-def upgrade_button(label, size, state, seed):
+def upgrade_button(button, state, seed):
+    label, (w, h), kind, label_size = button
     colour, ring, pressed = UPGRADE_STATES[state]
-    w, h = size
-    img = labelled_panel(w, h, colour, label, seed, max_size=18, radius=5,
+    img = labelled_panel(w, h, colour, label, seed, kind=kind, max_size=label_size, radius=5,
                          text_fill=(255, 255, 180, 255) if pressed else (255, 255, 255, 255))
     d = ImageDraw.Draw(img)
     if ring:
@@ -369,10 +401,10 @@ def xp_box(state, seed):
 
 
 _seed = 500
-for _word, (_label, _size) in UPGRADE_BUTTONS.items():
+for _word, _button in UPGRADE_BUTTONS.items():
     for _state in UPGRADE_STATES:
         PICTURES["pics/upgrade_%s%s.png" % (_word, _state)] = (
-            lambda l, z, s, n: lambda: upgrade_button(l, z, s, n))(_label, _size, _state, _seed)
+            lambda b, s, n: lambda: upgrade_button(b, s, n))(_button, _state, _seed)
         _seed += 1
 for _state in UPGRADE_STATES:
     PICTURES["pics/upgrade_xp%s.png" % _state] = (lambda s, n: lambda: xp_box(s, n))(_state, _seed)
