@@ -5,11 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <thread>
 
 extern char** environ;
 
@@ -19,8 +15,6 @@ namespace
 {
     // The Settings button of the main menu, in the menu's coordinates.
     constexpr int kSettings[2] = {350, 292};
-    // The display's far corner (the fixture's display is 1600 x 1200), outside the game's window.
-    constexpr int kCorner[2] = {1599, 1199};
 
     // The share of the rectangle's blocks (40 x 45 pixels) whose pixels differ by more than 2 per
     // channel on the mean: a turn changes nearly all of them, the level's own motion (a door, the
@@ -36,28 +30,6 @@ namespace
                 changed += Difference(a, b, Rect{x, y, kBlockWidth, kBlockHeight}) > 2.0;
             }
         return blocks ? static_cast<double>(changed) / blocks : 0.0;
-    }
-
-    std::string Output(const std::string& command)
-    {
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
-        return text;
-    }
-
-    // Puts the pointer in the display's corner; true when it got there (a pointer held inside the
-    // game's window stops at the window's edge).
-    bool PointerReachesCorner()
-    {
-        const std::string x = std::to_string(kCorner[0]), y = std::to_string(kCorner[1]);
-        return Output("xdotool mousemove " + x + " " + y + " getmouselocation --shell").find("X=" + x + "\nY=" + y + "\n") !=
-               std::string::npos;
     }
 
     // Another program's window on the display, activated over the game's.
@@ -86,7 +58,7 @@ namespace
         {
             if (m_pid <= 0)
                 return false;
-            const std::string id = Output(std::string("timeout 60 xdotool search --sync --name '^") + kTitle + "$' | head -n 1");
+            const std::string id = EngineE2e::RunCommand(std::string("timeout 60 xdotool search --sync --name '^") + kTitle + "$' | head -n 1");
             return !id.empty() && std::system(("xdotool windowfocus --sync " + id).c_str()) == 0;
         }
 
@@ -137,19 +109,6 @@ namespace
                 before = Settled(view, name + "-" + std::to_string(i));
             }
             return before;
-        }
-
-        // Waits until the pointer is free to leave the game's window, or until it is held in it.
-        bool WaitForPointer(bool free)
-        {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
-            while (PointerReachesCorner() != free)
-            {
-                if (std::chrono::steady_clock::now() > end || !Running())
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            return true;
         }
     };
 }

@@ -35,6 +35,7 @@ namespace Played
 
         // A short hold: long enough for a frame of a loaded machine to see the key down.
         constexpr double kTap = 0.15;
+        constexpr int kDisplayWidth = 1600, kDisplayHeight = 1200;
     }
 
     Rect Whole(const Image& shot) { return Rect{0, 0, shot.width, shot.height}; }
@@ -65,7 +66,8 @@ namespace Played
             if (!TestSupport::HaveProgram(tool))
                 GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
         // Room for the largest window the tests ask for.
-        display = std::make_unique<TestSupport::OwnDisplay>("1600x1200x24");
+        display = std::make_unique<TestSupport::OwnDisplay>(std::to_string(kDisplayWidth) + "x" +
+                                                            std::to_string(kDisplayHeight) + "x24");
         ASSERT_TRUE(display->Ready());
         box = std::make_unique<ProgramSandbox>();
 
@@ -182,6 +184,25 @@ namespace Played
     }
 
     void PlayedGame::Click(int button) { HoldMouse(button, kTap); }
+
+    bool PlayedGame::PointerFree()
+    {
+        const std::string x = std::to_string(kDisplayWidth - 1), y = std::to_string(kDisplayHeight - 1);
+        const std::string at = RunCommand("xdotool mousemove " + x + " " + y + " getmouselocation --shell");
+        return at.find("X=" + x + "\nY=" + y + "\n") != std::string::npos;
+    }
+
+    bool PlayedGame::WaitForPointer(bool free)
+    {
+        const Clock::time_point end = After(kWait);
+        while (PointerFree() != free)
+        {
+            if (Clock::now() > end || !Running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
 
     void PlayedGame::ClickAt(int x, int y, int button)
     {

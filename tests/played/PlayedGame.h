@@ -93,6 +93,12 @@ namespace Played
         void MouseDown(int button = 1);
         void MouseUp(int button = 1);
         void HoldMouse(int button, double seconds);
+        // The pointer can be put in the display's far corner, outside the game's window: it is free
+        // (the menu, a popup, another window active), not held in the window as in play. (In play
+        // the move turns the view.)
+        bool PointerFree();
+        // Waits until the pointer is free, or until it is held; false after kWait.
+        bool WaitForPointer(bool free);
 
         // A shot of the window read back; with a stage name it is also saved as <stage>.png.
         Image Shot(const std::string& stage = std::string());

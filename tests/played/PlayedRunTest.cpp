@@ -363,6 +363,8 @@ void PlayedRun::DieAndRestart()
     const Image popup = Picture("popup_death.png");
     ASSERT_GT(popup.width, 0);
     WaitForPopup("popup_death.png", "death-popup");
+    // Once the view has faded out, the pointer is free for the popup's buttons.
+    ASSERT_TRUE(WaitForPointer(true)) << "the pointer stays held after the death's fade";
     // Restart: the level again, the player with a full life bar.
     const Rect at = Centred(popup);
     ClickOn(at.x + kLeftButton[0], at.y + kLeftButton[1]);
