@@ -198,6 +198,55 @@ namespace ContentFiles
         throw std::runtime_error("unexpected picture type " + relative);
     }
 
+    // A ".qjvfont": its header, the rectangles of the characters 32 to 126 in the atlas (a text's
+    // width is the sum of its characters' widths) and the atlas's pixels.
+    struct Glyph
+    {
+        int32_t left, top, right, bottom;
+        int Width() const { return right - left; }
+    };
+
+    struct FontFile
+    {
+        std::string name;
+        uint32_t size = 0, lineHeight = 0, width = 0, height = 0, flags = 0;
+        std::vector<Glyph> glyphs;
+        Bytes bytes;
+
+        uint32_t Pixel(int x, int y) const { return U32(bytes, 1580 + (size_t(y) * width + size_t(x)) * 4); }
+
+        int Measure(const std::string& text) const
+        {
+            int w = 0;
+            for (char c : text)
+                w += glyphs.at(size_t(c - 32)).Width();
+            return w;
+        }
+    };
+
+    inline FontFile ReadFont(const std::string& name)
+    {
+        FontFile f;
+        f.bytes = ReadData("fonts/" + name + ".qjvfont");
+        const Bytes& b = f.bytes;
+        if (b.size() < 1580 || std::memcmp(b.data(), "QJVFONT", 8) != 0)
+            throw std::runtime_error(name + " is not a font file");
+        const char* n = reinterpret_cast<const char*>(&b[8]);
+        f.name.assign(n, strnlen(n, 32));
+        f.size = U32(b, 40);
+        f.lineHeight = U32(b, 44);
+        f.width = U32(b, 48);
+        f.height = U32(b, 52);
+        f.flags = U32(b, 56);
+        for (int i = 0; i < 95; ++i)
+        {
+            size_t at = 60 + size_t(i) * 16;
+            f.glyphs.push_back({int32_t(U32(b, at)), int32_t(U32(b, at + 4)), int32_t(U32(b, at + 8)),
+                                int32_t(U32(b, at + 12))});
+        }
+        return f;
+    }
+
     // Finds "dir/stem.*" the way the engine completes a name without extension.
     inline std::optional<std::string> FindWithAnyExtension(const std::string& dir, const std::string& stem)
     {

@@ -20,11 +20,8 @@ using namespace Played;
 
 namespace
 {
-    // Places on the account page (window pixels).
-    constexpr int kPlayGame[2] = {64 + 60, 234 + 25};
-    constexpr int kNew[2] = {50 + 60, 206 + 25};
+    // The account page's Continue (window pixels).
     constexpr int kContinue[2] = {50 + 60, 122 + 25};
-    const Rect kFirstSlot{228 + 20, 125 + 10, 500, 75};
     // The typed name's place in the name-entry popup, and the popups' left button (OK, Restart).
     const Rect kNameField{170, 84, 200, 26};
     constexpr int kLeftButton[2] = {150, 163};

@@ -10,6 +10,13 @@ namespace Played
     constexpr int kMenuWidth = 800;
     constexpr int kMenuHeight = 600;
 
+    // Buttons of the main menu and of the account page (window pixels), and the account page's
+    // first slot.
+    constexpr int kPlayGame[2] = {64 + 60, 234 + 25};
+    constexpr int kNew[2] = {50 + 60, 206 + 25};
+    constexpr int kStageSelect[2] = {50 + 60, 374 + 25};
+    const Rect kFirstSlot{228 + 20, 125 + 10, 500, 75};
+
     // Where a picture of that size stands centred on the menu's display.
     Rect Centred(const Image& picture);
     // The picture's own rectangle part at (x, y) in the shot, as its pixels over black.
