@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 namespace Played
 {
@@ -115,24 +116,17 @@ namespace Played
 
     std::vector<int> MessageReader::LineWidths(const std::string& text) const
     {
+        // Empty lines are not written; characters outside the font's are written as spaces.
         std::vector<int> widths;
-        size_t start = 0;
-        while (start <= text.size())
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
         {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-            {
-                int width = 0;
-                for (size_t i = start; i < end; ++i)
-                {
-                    const unsigned char c = static_cast<unsigned char>(text[i]);
-                    width += m_widths.at(c >= 32 && c < 127 ? c - 32 : 0);
-                }
-                widths.push_back(width);
-            }
-            start = end + 1;
+            if (line.empty())
+                continue;
+            int width = 0;
+            for (const unsigned char c : line)
+                width += m_widths.at(c >= 32 && c < 127 ? c - 32 : 0);
+            widths.push_back(width);
         }
         return widths;
     }

@@ -1,5 +1,5 @@
 // The settings pages of the real program write every slider's value inside its text box: each box
-// found on the page by its picture, and the value's white text looked for all around it.
+// looked for at its slider's place by its picture, and the value's white text all around it.
 #include "PlayedScreens.h"
 
 #include <algorithm>
