@@ -2,6 +2,7 @@
 
 #include "menus/Binder.h"
 #include "menus/MenuManager.h"
+#include "menus/MenuLayout.h"
 #include "menus/MenuPage.h"
 #include "menus/controls/SliderBar.h"
 #include "core/GameGlobals.h"
@@ -13,9 +14,6 @@ namespace KR
 {
     namespace
     {
-        // The fixed size of a slider: both arrows, the bar, the gaps and the text box.
-        constexpr int kSliderWidth = 248;
-        constexpr int kSliderHeight = 53;
         constexpr float kIndexColumnX = 368.0f;
         constexpr float kIndexRowHeight = 75.0f;
         constexpr float kIndexFirstRowY = 50.0f;
@@ -39,8 +37,8 @@ namespace KR
         m_top = static_cast<int>(p.y);
         if (dynamic_cast<SliderBar*>(this))
         {
-            m_right = m_left + kSliderWidth;
-            m_bottom = m_top + kSliderHeight;
+            m_right = m_left + MenuLayout::kSliderWidth;
+            m_bottom = m_top + MenuLayout::kSliderHeight;
             return;
         }
         const int width = m_picture ? static_cast<int>(m_picture->GetWidth()) : 0;
