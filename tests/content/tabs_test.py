@@ -83,16 +83,17 @@ class CategoryTabs(unittest.TestCase):
         for word, page in self.tabs:
             with self.subTest(tab=word, page=page):
                 inks = [bright(p) for p in self.tab_pictures(word)]
-                # The ink every state shares is the label (the pressed states add a bar below it).
-                label = np.logical_and.reduce(inks)
+                # The inactive tab shows the label alone; the others add a ring of another colour
+                # and, pressed, a bar below the label.
+                label = inks[0]
                 self.assertGreater(label.sum(), 20, "no label")
                 left, top, right, bottom = bounds(label)
                 h, w = label.shape
                 self.assertTrue(left >= BORDER and top >= BORDER and right <= w - BORDER and bottom <= h - BORDER,
                                 "the label %s leaves the tab's inside" % ((left, top, right, bottom),))
-                for state, ink in zip(STATES, inks):
-                    self.assertTrue((ink[top:bottom, left:right] == label[top:bottom, left:right]).all(),
-                                    "the label in %s is not the one the other states share" % state)
+                inside = (slice(BORDER, bottom + 2), slice(BORDER, w - BORDER))
+                for state, ink in zip(STATES[1:], inks[1:]):
+                    self.assertTrue((ink[inside] == label[inside]).all(), "the label differs in %s" % state)
                 score, kind, size = best_reading(cropped(label), page, self.fonts)
                 self.assertGreaterEqual(score, SAME_TEXT, "the tab does not read %r (best %s %d: %.2f)" %
                                         (page, kind, size, score))
