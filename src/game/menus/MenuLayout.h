@@ -6,6 +6,11 @@
 
 namespace MenuLayout
 {
+    // A control placed by index n on its page stands at (kIndexedX, n x kIndexedRowStep + kIndexedY).
+    constexpr int kIndexedX = 368;
+    constexpr int kIndexedRowStep = 75;
+    constexpr int kIndexedY = 50;
+
     // A slider, from its top-left corner: left arrow, gap, bar, gap, right arrow.
     constexpr int kSliderWidth = 248;
     constexpr int kSliderHeight = 53;

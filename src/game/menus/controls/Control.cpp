@@ -12,13 +12,6 @@
 
 namespace KR
 {
-    namespace
-    {
-        constexpr float kIndexColumnX = 368.0f;
-        constexpr float kIndexRowHeight = 75.0f;
-        constexpr float kIndexFirstRowY = 50.0f;
-    }
-
     Control::Control()
         : m_left(0), m_top(0), m_right(0), m_bottom(0), m_sparePosition(0.0f, 0.0f), m_picture(nullptr), m_settingId(0)
     {
@@ -50,7 +43,7 @@ namespace KR
     void Control::SetPositionByIndex(const MenuPage& page)
     {
         const float row = static_cast<float>(page.m_controls.size());
-        SetPosition(D3DXVECTOR2(kIndexColumnX, row * kIndexRowHeight + kIndexFirstRowY));
+        SetPosition(D3DXVECTOR2(MenuLayout::kIndexedX, row * MenuLayout::kIndexedRowStep + MenuLayout::kIndexedY));
     }
 
     ControlAction Control::Deliver(const InputMessage* message)
