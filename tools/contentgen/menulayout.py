@@ -44,8 +44,7 @@ def parse(text, name="MenuLayout.h"):
         if array:
             if not (value.startswith("{") and value.endswith("}")):
                 raise LayoutError("%s: %s is an array without a {...} list" % (where, key))
-            items = [part for part in value[1:-1].split(",")]
-            values = tuple(_value(kind, part, where) for part in items)
+            values = tuple(_value(kind, part, where) for part in value[1:-1].split(","))
             if len(values) != int(count):
                 raise LayoutError("%s: %s has %d values, not %s" % (where, key, len(values), count))
             entries[key] = values
@@ -62,12 +61,13 @@ def read(path=HEADER):
 class Layout:
     """The entries as attributes: layout.kSliderGap."""
 
-    def __init__(self, entries):
+    def __init__(self, entries, path):
         self.__dict__.update(entries)
+        self._path = path
 
     def __getattr__(self, key):
-        raise LayoutError("%s names no %s" % (HEADER, key))
+        raise LayoutError("%s names no %s" % (self._path, key))
 
 
 def load(path=HEADER):
-    return Layout(read(path))
+    return Layout(read(path), path)

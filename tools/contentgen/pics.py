@@ -222,7 +222,6 @@ def field(w, h, seed, colour=(16, 18, 28)):
 SLIDER_ARROW_SIZE = (22, 32)
 SLIDER_BAND = (LAYOUT.kSliderArrowDrop, LAYOUT.kSliderArrowDrop + SLIDER_ARROW_SIZE[1])
 SLIDER_BAR_WIDTH = LAYOUT.kSliderWidth - 2 * (SLIDER_ARROW_SIZE[0] + LAYOUT.kSliderGap)
-SLIDER_KNOB_SIZE = (12, 24)
 
 
 def arrow_button(direction):
@@ -265,7 +264,7 @@ def slider_bar():
 
 @picture("pics/menu_control_sliderbar_slider.tga")
 def slider_knob():
-    return paint.bevel_panel(*SLIDER_KNOB_SIZE, (255, 190, 60), 303, border=2)
+    return paint.bevel_panel(12, 24, (255, 190, 60), 303, border=2)
 
 
 # The value's text starts right of the box by the right arrow's width + kSliderValueX -

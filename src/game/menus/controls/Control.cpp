@@ -1,8 +1,8 @@
 #include "menus/controls/Control.h"
 
 #include "menus/Binder.h"
-#include "menus/MenuManager.h"
 #include "menus/MenuLayout.h"
+#include "menus/MenuManager.h"
 #include "menus/MenuPage.h"
 #include "menus/controls/SliderBar.h"
 #include "core/GameGlobals.h"
