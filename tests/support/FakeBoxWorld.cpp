@@ -48,7 +48,7 @@ void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, 
         if (d1 > d2)
         {
             const float f = (d1 - kEpsilon) / (d1 - d2);
-            if (f > enter)
+            if (!clip || f > enter)
             {
                 enter = f;
                 clip = &side;

@@ -282,7 +282,7 @@ namespace BspTest
                 if (d1 > d2)
                 {
                     float f = (d1 - E) / (d1 - d2);
-                    if (f > enter) { enter = f; clip = &p; }
+                    if (!clip || f > enter) { enter = f; clip = &p; }
                 }
                 else
                 {

@@ -128,7 +128,7 @@ namespace WorldTest
                 if (d1 > d2)
                 {
                     const float f = (d1 - Vandrel::BspLevel::TRACE_EPSILON) / (d1 - d2);
-                    if (f > enter)
+                    if (!clip || f > enter)
                     {
                         enter = f;
                         clip = &plane;

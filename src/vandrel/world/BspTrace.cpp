@@ -268,7 +268,7 @@ namespace Vandrel
                 if (d1 > d2)   // not when d2 is a NaN
                 {
                     const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
-                    if (f > enter)
+                    if (!clip || f > enter)
                     {
                         enter = f;
                         clip = &side;
