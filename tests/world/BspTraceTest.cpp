@@ -314,6 +314,11 @@ TEST(BspTraceNearAWall, ABoxNearerAWallThanTheEpsilonThatMovesTowardsItStaysOut)
         {point, 0.01f, 0.015f, 0.0f}, {character, 0.01f, 0.012f, 3.33f}, {character, 0.005f, 0.02f, 0.5f},
         {character, 0.015f, 0.0155f, 3.33f}, {point, 0.001f, 0.02f, 1.0f},
     };
+    // The cosine between the blocking plane's normal and the wall's.
+    const auto facing = [](const TraceResult& tr, const Wall& w) {
+        const D3DXVECTOR3 normal(tr.normal);
+        return D3DXVec3Dot(&w.normal, &normal);
+    };
     for (const Wall& w : walls)
         for (const Case& c : cases)
         {
@@ -323,7 +328,7 @@ TEST(BspTraceNearAWall, ABoxNearerAWallThanTheEpsilonThatMovesTowardsItStaysOut)
             const D3DXVECTOR3 in = -w.normal * 100.0f;
             w.level->Trace(&tr, &w.before, &c.extents, &in, 1, 0);
             ASSERT_LT(tr.fraction, 1.0f) << what;
-            ASSERT_NEAR(D3DXVec3Dot(&w.normal, reinterpret_cast<const D3DXVECTOR3*>(tr.normal)), 1.0f, 1e-5f) << what;
+            ASSERT_NEAR(facing(tr, w), 1.0f, 1e-5f) << what;
             const D3DXVECTOR3 touching = w.before + in * tr.fraction - w.normal * (E - c.gap);
 
             D3DXVECTOR3 side;
@@ -332,7 +337,7 @@ TEST(BspTraceNearAWall, ABoxNearerAWallThanTheEpsilonThatMovesTowardsItStaysOut)
             w.level->Trace(&tr, &touching, &c.extents, &move, 1, 0);
             EXPECT_EQ(tr.kind, 0) << what;
             EXPECT_EQ(tr.fraction, 0.0f) << what;
-            EXPECT_NEAR(D3DXVec3Dot(&w.normal, reinterpret_cast<const D3DXVECTOR3*>(tr.normal)), 1.0f, 1e-5f) << what;
+            EXPECT_NEAR(facing(tr, w), 1.0f, 1e-5f) << what;
 
             // Where it ended the box is out of the wall.
             const D3DXVECTOR3 end = touching + move * tr.fraction, none(0, 0, 0);
