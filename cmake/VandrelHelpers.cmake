@@ -1,3 +1,10 @@
+# vandrel_no_gcc_warning(WARNING SOURCE...): GCC's -WWARNING off for these sources alone, where GCC
+# gives it wrongly; the caller says why. (A source with options of its own is compiled outside the
+# unity files.)
+function(vandrel_no_gcc_warning warning)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-${warning}>)
+endfunction()
+
 # vandrel_add_test(AREA [ALONE source...] [LIBS lib...])
 # Builds every *.cpp of tests/AREA into one GoogleTest program test_AREA and registers its tests
 # with ctest under the label AREA. In a unity build the ALONE sources (file names in tests/AREA)

@@ -9,7 +9,6 @@ namespace
     class FontFiles : public ::testing::TestWithParam<const char*>
     {
     };
-}
 
 TEST_P(FontFiles, HeaderGlyphsAndAtlasAreConsistent)
 {
@@ -82,8 +81,6 @@ TEST(FontLayout, CaptionsFitTheirPlaces)
         EXPECT_EQ(g.Width(), coure.glyphs[0].Width());
 }
 
-namespace
-{
     // A text the menus draw at (x, y) of one of the content's pictures, in one of its fonts, with its
     // widest value: it stays inside the picture's visible part, with room on every side.
     struct TextInPicture
@@ -110,7 +107,6 @@ namespace
         EXPECT_LE(t.x + font.Measure(t.text), int(box.right) - kRoom);
         EXPECT_LE(t.y + int(font.lineHeight), int(box.bottom) - kRoom);
     }
-}
 
 TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
 {
@@ -131,3 +127,4 @@ TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
     // A row's second binding box begins 125 right of its first.
     EXPECT_LT(ReadPicture("pics/menu_button_controls_inputbox.tga").width, 125u);
 }
+}  // namespace

@@ -297,7 +297,6 @@ namespace
             throw std::logic_error("no such entry");
         }
     };
-}
 
 TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
 {
@@ -329,3 +328,4 @@ TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
 INSTANTIATE_TEST_SUITE_P(Entries, TractorBeamPhysics,
                          ::testing::Values(kBeamEntries[0].name, kBeamEntries[1].name, kBeamEntries[2].name),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+}  // namespace

@@ -55,7 +55,6 @@ namespace
 
         KR::Binder* binder = nullptr;
     };
-}
 
 TEST_F(BinderTest, OpeningTheMenuRefreshesARowPerBindableActionWithItsTwoBindings)
 {
@@ -224,3 +223,4 @@ TEST_F(BinderTest, RestoreDefaultsRebindsTheBuiltInKeysAndDrawingShowsTheRows)
     menus->SetCapturing(false);
     g_GameInput = nullptr;
 }
+}  // namespace

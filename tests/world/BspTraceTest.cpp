@@ -42,7 +42,6 @@ namespace
     };
 
     IModel* Hit(FakeModel& m) { return TraceHit(&m); }
-}
 
 TEST_F(BspTrace, WorldSweeps)
 {
@@ -282,3 +281,4 @@ TEST(BspTraceVerdict, StuckInOneOfTwoOverlappingBrushesIsStuck)
         EXPECT_EQ(tr.fraction, 1.0f);
     }
 }
+}  // namespace
