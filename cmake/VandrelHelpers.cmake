@@ -1,8 +1,11 @@
-# vandrel_no_gcc_warning(WARNING SOURCE...): GCC's -WWARNING off for these sources alone, where GCC
-# gives it wrongly; the caller says why. (A source with options of its own is compiled outside the
-# unity files.)
-function(vandrel_no_gcc_warning warning)
-  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-${warning}>)
+# vandrel_no_gcc_warnings(WARNING... SOURCES source...): GCC's -WWARNING off for these sources alone,
+# where GCC gives it wrongly; the caller says why. (A source with options of its own is compiled
+# outside the unity files.)
+function(vandrel_no_gcc_warnings)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  foreach(warning ${ARG_UNPARSED_ARGUMENTS})
+    set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-${warning}>)
+  endforeach()
 endfunction()
 
 # vandrel_add_test(AREA [ALONE source...] [LIBS lib...])
