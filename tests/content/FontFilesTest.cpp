@@ -11,7 +11,6 @@ namespace
     class FontFiles : public ::testing::TestWithParam<const char*>
     {
     };
-}
 
 TEST_P(FontFiles, HeaderGlyphsAndAtlasAreConsistent)
 {
@@ -84,8 +83,6 @@ TEST(FontLayout, CaptionsFitTheirPlaces)
         EXPECT_EQ(g.Width(), coure.glyphs[0].Width());
 }
 
-namespace
-{
     // A text the menus draw at (x, y) of one of the content's pictures, in one of its fonts, with its
     // widest value: it stays inside the picture's visible part, with room on every side.
     struct TextInPicture
@@ -116,7 +113,6 @@ namespace
         EXPECT_LE(t.x + font.Measure(t.text), int(box.right) - kRoom);
         EXPECT_LE(t.y + int(font.lineHeight), int(box.bottom) - kRoom);
     }
-}
 
 TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
 {
@@ -139,3 +135,4 @@ TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
     EXPECT_LT(int(ReadPicture("pics/menu_button_controls_inputbox.tga").width),
               MenuLayout::kBinderColumnX[1] - MenuLayout::kBinderColumnX[0]);
 }
+}  // namespace

@@ -297,7 +297,6 @@ namespace
             throw std::logic_error("no such entry");
         }
     };
-}
 
 TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
 {
@@ -357,3 +356,5 @@ TEST_F(DemoLevelPhysics, AWalkAlongTheFirstCorridorsLeftWallGoesOnAtAnyAngleInto
         EXPECT_NEAR(moved.z, 0.0f, 0.01f) << degrees << " degrees";
     }
 }
+
+}  // namespace

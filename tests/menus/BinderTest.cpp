@@ -56,7 +56,6 @@ namespace
 
         KR::Binder* binder = nullptr;
     };
-}
 
 TEST_F(BinderTest, OpeningTheMenuRefreshesARowPerBindableActionWithItsTwoBindings)
 {
@@ -232,3 +231,4 @@ TEST_F(BinderTest, RestoreDefaultsRebindsTheBuiltInKeysAndDrawingShowsTheRows)
     menus->SetCapturing(false);
     g_GameInput = nullptr;
 }
+}  // namespace

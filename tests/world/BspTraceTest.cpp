@@ -45,7 +45,6 @@ namespace
     };
 
     IModel* Hit(FakeModel& m) { return TraceHit(&m); }
-}
 
 TEST_F(BspTrace, WorldSweeps)
 {
@@ -345,3 +344,5 @@ TEST(BspTraceNearAWall, ABoxNearerAWallThanTheEpsilonThatMovesTowardsItStaysOut)
             EXPECT_EQ(tr.kind, 0) << what;
         }
 }
+
+}  // namespace
