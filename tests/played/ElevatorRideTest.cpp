@@ -2,8 +2,8 @@
 // (its func_plat entities and their brushes), so the test follows the levels' layout. The player is
 // put on each platform through the console and rides it to its far end and steps off there onto
 // the floor beside it; rides it there and back and steps off at home; and stands in its way as it
-// comes back (on its edge at the far end, over the floor beside it, where a platform that took her
-// along would put her into that floor). After each she still walks. The waits are on what the game
+// comes back (on the floor beside its home with a part of her over it: one that comes down stops
+// over her, one that comes up takes her along). After each she still walks. The waits are on what the game
 // says: "player at ..." for a place, "platform from <home> leaves home", "... at its far end",
 // "... comes back" and "... home" for a platform's trips.
 #include "PlayedScreens.h"
@@ -93,6 +93,7 @@ namespace
         int axis;    // 0 x, 1 y
         int sign;    // +1, -1
         int yaw;
+        double along = 0;   // where along the side she has room
     };
     const Way kWays[] = {{0, 1, 0}, {1, 1, 90}, {0, -1, 180}, {1, -1, 270}};
 
@@ -138,30 +139,34 @@ namespace
         // a step up or a short drop down, with room for her beyond the edge.
         std::optional<Way> WayOff(const Platform& p, double z) const
         {
-            for (const Way& way : kWays)
-            {
-                const int a = way.axis, o = 1 - way.axis;
-                const double edge = way.sign > 0 ? p.box.hi[a] : p.box.lo[a];
-                const double middle = (p.box.lo[o] + p.box.hi[o]) / 2;
-                Box beyond;
-                beyond.lo[a] = std::min(edge, edge + way.sign * 48.0);
-                beyond.hi[a] = std::max(edge, edge + way.sign * 48.0);
-                beyond.lo[o] = middle - 8;
-                beyond.hi[o] = middle + 8;
-                Box room = beyond, floor = beyond;
-                room.lo[2] = z + 2;
-                room.hi[2] = z + 72;
-                floor.lo[2] = z - 24;
-                floor.hi[2] = z + 1;
-                bool hasFloor = false, blocked = false;
-                for (const Box& b : world)
+            for (Way way : kWays)
+                for (const double shift : {0.0, -16.0, 16.0, -32.0, 32.0})
                 {
-                    hasFloor = hasFloor || (Overlap(b, floor) && b.hi[2] <= z + 1);
-                    blocked = blocked || Overlap(b, room);
+                    const int a = way.axis, o = 1 - way.axis;
+                    const double edge = way.sign > 0 ? p.box.hi[a] : p.box.lo[a];
+                    way.along = (p.box.lo[o] + p.box.hi[o]) / 2 + shift;
+                    Box room, floor;
+                    room.lo[a] = floor.lo[a] = std::min(edge, edge + way.sign * 48.0);
+                    room.hi[a] = floor.hi[a] = std::max(edge, edge + way.sign * 48.0);
+                    // Her box and the 8 the world keeps from her, and a little more: touching
+                    // is inside.
+                    room.lo[o] = way.along - 16.5;
+                    room.hi[o] = way.along + 16.5;
+                    room.lo[2] = z + 2;
+                    room.hi[2] = z + 72;
+                    floor.lo[o] = way.along - 8;
+                    floor.hi[o] = way.along + 8;
+                    floor.lo[2] = z - 24;
+                    floor.hi[2] = z + 1;
+                    bool hasFloor = false, blocked = false;
+                    for (const Box& b : world)
+                    {
+                        hasFloor = hasFloor || (Overlap(b, floor) && b.hi[2] <= z + 1);
+                        blocked = blocked || Overlap(b, room);
+                    }
+                    if (hasFloor && !blocked)
+                        return way;
                 }
-                if (hasFloor && !blocked)
-                    return way;
-            }
             return std::nullopt;
         }
 
@@ -268,18 +273,29 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_off_at_home"));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
 
-        // In its way as it comes back: on its edge at the far end, over the floor beside it.
+        // In its way as it comes back: on the floor beside its home, a part of her over it. One
+        // that comes down stops over her until she walks away; one that comes up takes her along.
         mark = Mark();
-        ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, farWay->yaw));
+        ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, homeWay->yaw));
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
-        const int a = farWay->axis;
-        double at[2] = {(p.box.lo[0] + p.box.hi[0]) / 2, (p.box.lo[1] + p.box.hi[1]) / 2};
-        at[a] = (farWay->sign > 0 ? p.box.hi[a] : p.box.lo[a]) + farWay->sign * 4.0;   // 4 of her 16 over it
-        ASSERT_NO_FATAL_FAILURE(PutAt(at[0], at[1], farTop + 1.5, farWay->yaw));
-        Shot(name + "_on_its_edge");
+        const int a = homeWay->axis;
+        double at[2];
+        at[1 - a] = homeWay->along;
+        at[a] = (homeWay->sign > 0 ? p.box.hi[a] : p.box.lo[a]) + homeWay->sign * 4.0;   // 4 of her 16 over it
+        ASSERT_NO_FATAL_FAILURE(PutAt(at[0], at[1], homeTop, homeWay->yaw));
+        Shot(name + "_in_its_way");
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "comes back", mark));
-        ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_off_its_edge"));
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", "s"));
+        if (p.travel > 0)
+        {
+            ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_out_from_under_it"));
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", mark));
+            Shot(name + "_taken_along");
+        }
+        // Back after a walk that may have ended at a wall; on from where it took her.
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", p.travel > 0 ? "s" : "w"));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
     }
     Quit();
