@@ -525,4 +525,114 @@ TEST_F(MoverTest, MoverStepsWithNoTimeAreReported)
     std::cout.rdbuf(old);
     EXPECT_EQ(out.str(), "THIS WOULD BE QUITE UNFORTUNATE\nTHIS WOULD BE QUITE UNFORTUNATE\n");
 }
+
+namespace MoverMeetings
+{
+    // A mover that meets a character in a way of the demo levels: a platform rising under one who
+    // stands on a ledge over its edge, a sinking platform over one standing under its edge, a
+    // piston throwing its rider toward a low ceiling.
+    struct MeetingCase
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> keys;   // the mover's block, with model "*5"
+        D3DXVECTOR3 moverMins, moverMaxs;
+        D3DXVECTOR3 solidMins, solidMaxs;   // the ledge or ceiling beside it
+        D3DXVECTOR3 body;                   // where the character stands
+        D3DXVECTOR3 away;                   // the way it then walks off
+    };
+    const float kOn = 32 + FakeBoxWorld::kEpsilon;   // a standing body's centre over what holds it
+    const MeetingCase kMeetings[] = {
+        {"PlatformRisingUnderAnOverhangingCharacter",
+         {{"classname", "func_plat"}, {"height", "-116"}, {"speed", "100"}},
+         {0, 0, 0}, {128, 128, 16}, {128, -200, 0}, {400, 328, 116},
+         {126, 64, 116 + kOn}, {1, 0, 0}},
+        {"PlatformSinkingOverACharacterUnderItsEdge",
+         {{"classname", "func_plat"}, {"height", "76"}, {"speed", "100"}},
+         {0, 0, 66}, {128, 128, 82}, {-400, -400, 300}, {-300, -300, 310},
+         {130, 64, kOn}, {1, 0, 0}},
+        {"PistonUnderALowCeiling",
+         {{"classname", "func_piston"}, {"length", "40"}, {"speed", "400"}, {"pushmagnitude", "1400"}},
+         {0, 0, 0}, {64, 64, 16}, {-200, -200, 16 + 41 + 64 + 6}, {264, 264, 200},
+         {32, 32, 16 + kOn}, {1, 0, 0}},
+    };
+
+    void PrintTo(const MeetingCase& c, std::ostream* out) { *out << c.name; }
+
+    // The body stands over the mover's top.
+    bool StandsWhollyOnTop(const MeetingCase& c, const D3DXVECTOR3& at)
+    {
+        return at.x - 8 >= c.moverMins.x && at.x + 8 <= c.moverMaxs.x && at.y - 8 >= c.moverMins.y &&
+               at.y + 8 <= c.moverMaxs.y && at.z - 32 >= c.moverMaxs.z;
+    }
+
+    std::string MeetingBlock(const MeetingCase& c)
+    {
+        std::string text = "{\n\"model\" \"*5\"\n";
+        for (const auto& [key, value] : c.keys)
+            text += "\"" + key + "\" \"" + value + "\"\n";
+        return text + "}\n";
+    }
+
+    class MoverMeetsCharacter : public LevelFixture, public ::testing::WithParamInterface<MeetingCase>
+    {
+    };
+}
+
+using namespace MoverMeetings;
+
+TEST_P(MoverMeetsCharacter, NeitherIsStuckForGood)
+{
+    const MeetingCase& c = GetParam();
+    AddBrushModel(5, c.moverMins, c.moverMaxs);
+    engine.world.AddBox(c.solidMins, c.solidMaxs);
+    ASSERT_EQ(Parse(MeetingBlock(c)), "");
+    Entity* mover = g_EntityHandler->GetEntities().at(0);
+    const D3DXVECTOR3 home = mover->m_position;
+    Body* body = AddBody(c.body);
+    // Someone in the middle of its top starts it (and starts it again at home).
+    const D3DXVECTOR3 top(mover->m_position.x, mover->m_position.y, c.moverMaxs.z + kOn);
+    if (!StandsWhollyOnTop(c, c.body))
+        AddBody(top, 2);
+    Step(3);
+    ASSERT_GT(mover->m_speed, 0.0f) << "it starts";
+
+    bool left = false, cameBack = false;
+    const auto watch = [&] {
+        const D3DXVECTOR3 off = mover->m_position - home;
+        left = left || D3DXVec3Length(&off) > 10.0f;
+        cameBack = cameBack || (left && mover->m_position == home);
+    };
+    for (int i = 0; i < 1200; ++i)
+    {
+        Step();
+        watch();
+    }
+    Vandrel::TraceResult inside{};
+    const D3DXVECTOR3 extents(8, 8, 32), still(0, 0, 0);
+    g_Engine->Trace(&inside, &body->m_position, &extents, &still, 1, 1);
+    EXPECT_EQ(inside.kind, Vandrel::TRACE_FREE) << "the body is in no solid";
+
+    const D3DXVECTOR3 before = body->m_position;
+    body->m_params.m_driven = true;
+    for (int i = 0; i < 50; ++i)
+    {
+        body->m_moveDir = c.away;
+        Step();
+        watch();
+    }
+    body->m_params.m_driven = false;
+    const D3DXVECTOR3 walked = body->m_position - before;
+    EXPECT_GT(D3DXVec3Dot(&walked, &c.away), 20.0f) << "it walks free";
+    for (int i = 0; i < 1500 && !cameBack; ++i)
+    {
+        Step();
+        watch();
+    }
+    EXPECT_TRUE(left) << "the mover moved";
+    EXPECT_TRUE(cameBack) << "and came back home";
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MoverMeetsCharacter, ::testing::ValuesIn(kMeetings),
+                         [](const ::testing::TestParamInfo<MeetingCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

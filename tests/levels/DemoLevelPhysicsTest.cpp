@@ -357,4 +357,65 @@ TEST_F(DemoLevelPhysics, AWalkAlongTheFirstCorridorsLeftWallGoesOnAtAnyAngleInto
     }
 }
 
+class DemoLevelPlatforms : public DemoLevelEnd
+{
+};
+
+// Each platform of the level ridden by a character that walks toward each side (into the wall
+// there or off the edge) from early in the ride until after its end: once the platform has made
+// its trip, the character is in no solid and walks away, and the platform has come back home.
+TEST_P(DemoLevelPlatforms, NoRideLeavesTheRiderOrThePlatformStuck)
+{
+    const std::vector<Elevator*> lifts = All<Elevator>();
+    ASSERT_FALSE(lifts.empty());
+    const D3DXVECTOR3 extents(8, 8, 32), still(0, 0, 0);
+    TestSupport::StreamCapture trips(std::cout);   // the platforms' log lines
+    for (size_t n = 0; n < lifts.size(); ++n)
+        for (int side = 0; side < 8; ++side)
+        {
+            SCOPED_TRACE("platform " + std::to_string(n) + " walked toward " + std::to_string(side * 45) + " degrees");
+            Elevator* lift = lifts[n];
+            ASSERT_EQ(lift->m_position, lift->GetHome()) << "home before the ride";
+            lift->SetLocked(false, lift->GetGroup());
+            const D3DXVECTOR3 home = lift->GetHome();
+            Walker* w = Drop(D3DXVECTOR3(home.x, home.y, home.z + lift->GetModel()->GetExtents()->z + 34));
+            const float a = float(side) * float(M_PI) / 4;
+            const D3DXVECTOR3 dir(std::cos(a), std::sin(a), 0);
+            Step(50);
+            Run(w, dir, 0.8f);
+            bool cameHome = false;
+            for (int i = 0; i < 1200; ++i)
+            {
+                Step();
+                cameHome = cameHome || (lift->m_position == home && !lift->IsMoving());
+            }
+            Vandrel::TraceResult inside{};
+            const unsigned id = unsigned(w->GetModel()->GetId());
+            engine->Trace(&inside, &w->m_position, &extents, &still, id, id);
+            EXPECT_EQ(inside.kind, Vandrel::TRACE_FREE) << "in no solid at " << w->m_position.x << " "
+                                                        << w->m_position.y << " " << w->m_position.z;
+            float walked = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const D3DXVECTOR3 before = w->m_position;
+                Run(w, D3DXVECTOR3(std::cos(k * float(M_PI) / 2), std::sin(k * float(M_PI) / 2), 0), 0.3f);
+                const D3DXVECTOR3 moved = w->m_position - before;
+                walked = std::max(walked, D3DXVec3Length(&moved));
+            }
+            EXPECT_GT(walked, 20.0f) << "it walks away";
+            for (int i = 0; i < 1500 && !cameHome; ++i)
+            {
+                Step();
+                cameHome = lift->m_position == home && !lift->IsMoving();
+            }
+            EXPECT_TRUE(cameHome) << "the platform came back home";
+            handler->RemoveEntity(w);   // deletes it
+            // A trip it was started on for nobody.
+            for (int i = 0; i < 2000 && !(lift->m_position == home && !lift->IsMoving() && !lift->IsReturning()); ++i)
+                Step();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelPlatforms, ::testing::Values("tutorial", "technologymap"));
+
 }  // namespace

@@ -115,7 +115,7 @@ namespace Vandrel
     {
         TraceResult result{};
         const D3DXVECTOR3 box(kChaseBox, kChaseBox, kChaseBox);
-        g_Engine->Trace(&result, &start, &box, &move, 0, kChaseIgnoreLast);
+        g_Engine->Trace(&result, &start, &box, &move, kChaseIgnoreFirst, kChaseIgnoreLast);
         if (kind)
             *kind = result.kind;
         return result.fraction;

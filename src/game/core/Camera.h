@@ -4,6 +4,8 @@
 // keys and the mouse and stopped by the level. World Z is up.
 #pragma once
 
+#include "entities/ModelIds.h"
+
 #include "platform/d3dx9math.h"
 
 namespace Vandrel
@@ -50,7 +52,10 @@ namespace Vandrel
         static constexpr float kFreeLookSpeed = 300.0f;
         static constexpr float kChaseBox = 6.0f;
         static constexpr float kFreeLookBox = 16.0f;
-        static constexpr unsigned kChaseIgnoreLast = 2303;   // characters and triggers
+        // The chase traces pass through characters and triggers: ids from the characters' first up
+        // to the triggers' end.
+        static constexpr unsigned kChaseIgnoreFirst = ModelIds::kCharacterFirst;
+        static constexpr unsigned kChaseIgnoreLast = ModelIds::kTriggerEnd;
 
     private:
         void Chase();

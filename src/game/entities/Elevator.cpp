@@ -55,12 +55,15 @@ void Elevator::OnTouch(Entity* other)
         m_moveDir = kDown;
     m_moving = true;
     m_speed = m_travelSpeed;
+    Say("leaves home");
 }
 
 void Elevator::Update(float dt)
 {
     if (std::fabs(m_position.z - m_home.z) > std::fabs(m_height))
     {
+        if (m_speed > 0)
+            Say("at its far end");
         m_waitTimer += dt;
         m_speed = 0;
         if (m_height < 0)
@@ -70,6 +73,8 @@ void Elevator::Update(float dt)
     }
     else if (IsPastHome())
     {
+        if (m_returning)
+            Say("home");
         m_moving = false;
         m_returning = false;
         m_speed = 0;
@@ -80,7 +85,14 @@ void Elevator::Update(float dt)
         m_returning = true;
         m_speed = m_travelSpeed;
         m_waitTimer = 0;
+        Say("comes back");
     }
+}
+
+void Elevator::Say(const char* what) const
+{
+    // To the log, for whoever waits on the platform.
+    std::cout << "platform from " << m_home.x << ' ' << m_home.y << ' ' << m_home.z << ' ' << what << std::endl;
 }
 
 void Elevator::SetLocked(bool locked, char group)

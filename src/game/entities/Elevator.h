@@ -27,6 +27,9 @@ public:
     char GetGroup() const { return m_group; }
 
 private:
+    // Writes "platform from <home x y z> <what>" to the log (its start and arrivals).
+    void Say(const char* what) const;
+
     float m_travelSpeed;
     bool m_moving = false;
     bool m_returning = false;

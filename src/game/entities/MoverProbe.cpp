@@ -28,3 +28,17 @@ bool SomethingStandsOn(Entity* mover)
             return true;
     return false;
 }
+
+void MoveFreely(Entity* entity, const D3DXVECTOR3& move)
+{
+    Vandrel::IModel* model = entity->GetModel();
+    if (!model)
+        return;
+    const unsigned id = unsigned(model->GetId());
+    Vandrel::TraceResult way{};
+    g_Engine->Trace(&way, &entity->m_position, model->GetExtents(), &move, id, id);
+    if (way.kind == Vandrel::TRACE_ALLSOLID)
+        return;
+    entity->m_position += move * way.fraction;
+    entity->SyncToModel();
+}

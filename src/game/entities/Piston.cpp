@@ -66,7 +66,7 @@ void Piston::Launch()
         entity->m_fallSpeed = 0;
         entity->m_params.m_jumpsUsed = entity->m_params.m_maxJumps;
         *state = MS_Jump;
-        entity->m_position += entity->m_up * kLaunchLift;
+        MoveFreely(entity, entity->m_up * kLaunchLift);
         entity->AddImpulse(push, m_pushMagnitude);
     }
 }

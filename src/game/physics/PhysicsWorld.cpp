@@ -34,12 +34,15 @@ namespace
         return false;
     }
 
-    // A probe of the entity's box from its position along z.
-    Vandrel::TraceResult Probe(Entity* entity, float dz)
+    // A trace of the entity's box from its position by move.
+    Vandrel::TraceResult Probe(Entity* entity, const D3DXVECTOR3& move)
     {
         Vandrel::IModel* model = entity->GetModel();
-        return TraceBox(entity->m_position, *model->GetExtents(), D3DXVECTOR3(0, 0, dz), unsigned(model->GetId()));
+        return TraceBox(entity->m_position, *model->GetExtents(), move, unsigned(model->GetId()));
     }
+
+    // The probe along z.
+    Vandrel::TraceResult Probe(Entity* entity, float dz) { return Probe(entity, D3DXVECTOR3(0, 0, dz)); }
 
     void ReportNoTime(float dt)
     {
@@ -113,42 +116,96 @@ Entity* PhysicsWorld::EntityOf(Vandrel::IModel* model) const
     return FindEntity(model);
 }
 
+namespace
+{
+    struct Box
+    {
+        D3DXVECTOR3 lo, hi;
+    };
+
+    Box BoxOf(Entity* entity, const D3DXVECTOR3& offset = kZero)
+    {
+        const D3DXVECTOR3& extents = *entity->GetModel()->GetExtents();
+        const D3DXVECTOR3 centre = entity->m_position + offset;
+        return {centre - extents, centre + extents};
+    }
+
+    // Boxes that merely touch (a trace leaves 1/32 between them) do not overlap.
+    constexpr float kOverlap = 0.01f;
+
+    bool OverlapAcross(const Box& a, const Box& b)
+    {
+        return a.lo.x < b.hi.x - kOverlap && b.lo.x < a.hi.x - kOverlap && a.lo.y < b.hi.y - kOverlap &&
+               b.lo.y < a.hi.y - kOverlap;
+    }
+
+    bool Overlap(const Box& a, const Box& b)
+    {
+        return OverlapAcross(a, b) && a.lo.z < b.hi.z - kOverlap && b.lo.z < a.hi.z - kOverlap;
+    }
+}
+
+bool PhysicsWorld::StandsOn(Entity* entity, Entity* mover)
+{
+    // A probe stopped by the world at the same height reports no model, so the boxes decide too:
+    // over the mover, the bottom in its upper half or at most a probe above its top.
+    const Box e = BoxOf(entity), m = BoxOf(mover);
+    const float middle = (m.lo.z + m.hi.z) / 2;
+    return Reports(Probe(entity, -kRiderProbe), mover->GetModel()) ||
+           (OverlapAcross(e, m) && e.lo.z > middle && e.lo.z <= m.hi.z + kRiderProbe);
+}
+
 void PhysicsWorld::MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta)
 {
+    std::vector<Entity*> riders;
     for (Entity* entity : m_entities)
-        if (entity != mover && IsSolid(entity->GetModel()) && Reports(Probe(entity, -kRiderProbe), mover->GetModel()))
-        {
-            entity->m_position += delta;
-            entity->SyncToModel();
-        }
+        if (entity != mover && IsSolid(entity->GetModel()) && StandsOn(entity, mover))
+            riders.push_back(entity);
+    MoveUnder(mover, riders, delta);
+}
+
+void PhysicsWorld::MoveUnder(Entity* mover, const std::vector<Entity*>& riders, const D3DXVECTOR3& delta)
+{
+    // Up, the riders go first and the mover follows under them; down, the mover goes first and
+    // the riders follow as far as nothing else holds them.
+    if (delta.z < 0.0f)
+    {
+        mover->m_position += delta;
+        mover->SyncToModel();
+    }
+    for (Entity* rider : riders)
+        MoveFreely(rider, delta);
+    if (delta.z >= 0.0f)
+        mover->m_position += delta;
 }
 
 bool PhysicsWorld::MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt)
 {
     Vandrel::IModel* moverModel = mover->GetModel();
-    bool stopped = false;
+    const Box moved = BoxOf(mover, delta);
+    std::vector<Entity*> riders;
     for (Entity* entity : m_entities)
     {
-        if (!IsSolid(entity->GetModel()))
+        if (entity == mover || !IsSolid(entity->GetModel()))
             continue;
-        if (Reports(Probe(entity, kRiderProbe), moverModel))
-            return false;   // right under the mover
-        const Vandrel::TraceResult down = Probe(entity, -kRiderProbe);
         const Vandrel::TraceResult up = Probe(entity, kRiderProbe);
-        if (!Reports(down, moverModel))
-            continue;
-        if (up.fraction == 1.0f ? delta.z != 0.0f : delta.z < 0.0f)
+        if (Reports(up, moverModel))
+            return false;   // right under the mover
+        if (!StandsOn(entity, mover))
         {
-            entity->m_position += delta;
-            entity->SyncToModel();
+            // Never into a character that does not ride it: it goes on once the way is free.
+            if (entity->GetMoveState() && Overlap(BoxOf(entity), moved))
+                return false;
+            continue;
         }
-        else if (up.fraction != 1.0f && delta.z > 0.0f)
-            stopped = true;   // rather than crush it
+        if (delta.z == 0.0f)
+            continue;   // only a motion with a vertical part carries
+        if (delta.z > 0.0f && (up.fraction != 1.0f || Probe(entity, delta).fraction != 1.0f))
+            return false;   // rather than crush it
+        riders.push_back(entity);
     }
-    if (stopped)
-        return false;
     mover->m_params.m_stepTime = dt;
-    mover->m_position += delta;
+    MoveUnder(mover, riders, delta);
     return true;
 }
 
@@ -158,9 +215,8 @@ void PhysicsWorld::MoveElevator(Elevator* m, float dt)
     if (m->IsPastHome())
     {
         const float dz = m->GetHome().z - m->m_position.z;
-        MoveStandingOn(m, D3DXVECTOR3(0, 0, dz));
         m->m_params.m_stepTime = dt;
-        m->m_position.z += dz;
+        MoveStandingOn(m, D3DXVECTOR3(0, 0, dz));
         return;
     }
     if (!(m->m_speed > 0.0f))
@@ -175,9 +231,8 @@ void PhysicsWorld::MovePiston(Piston* p, float dt)
     {
         const D3DXVECTOR3 toHome = p->GetHome() - p->m_position;
         const D3DXVECTOR3 back = -p->m_moveDir * D3DXVec3Length(&toHome);
-        MoveStandingOn(p, back);
         p->m_params.m_stepTime = dt;
-        p->m_position += back;
+        MoveStandingOn(p, back);
         return;
     }
     if (!(p->m_speed > 0.0f))

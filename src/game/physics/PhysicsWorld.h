@@ -9,6 +9,7 @@
 #include "platform/d3dx9math.h"
 
 #include <list>
+#include <vector>
 
 class Entity;
 class Door;
@@ -57,11 +58,15 @@ public:
     const std::list<Vandrel::IModel*>& TouchedModels() const { return m_touched; }
 
 private:
-    // Carries what stands on the mover by delta, then moves it, unless something is right under it
-    // or would be crushed upward; false when it did not move.
+    // Moves the mover by delta and carries what stands on it, unless something is right under it,
+    // in its way without riding it, or would be crushed upward; false when it did not move.
     bool MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt);
-    // Moves by delta every registered entity that stands on the mover (a down probe reports it).
+    // Moves the mover by delta and carries every registered entity that stands on it.
     void MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta);
+    // The entity rests on the mover's top (or a little inside it).
+    bool StandsOn(Entity* entity, Entity* mover);
+    // Moves the mover and its riders by delta, in the order that keeps them apart.
+    void MoveUnder(Entity* mover, const std::vector<Entity*>& riders, const D3DXVECTOR3& delta);
     // The entity of a model: the entity handler's, else a registered one; null when none.
     Entity* EntityOf(Vandrel::IModel* model) const;
     // The registered entity whose model this is, or null.

@@ -1,0 +1,305 @@
+// Every platform of the demo levels ridden in the real program: found in the level's own source
+// (its func_plat entities and their brushes), so the test follows the levels' layout. The player is
+// put on each platform through the console and rides it to its far end and steps off there onto
+// the floor beside it; rides it there and back and steps off at home; and stands in its way as it
+// comes back (on the floor beside its home with a part of her over it: one that comes down stops
+// over her, one that comes up takes her along). After each she still walks. The waits are on what the game
+// says: "player at ..." for a place, "platform from <home> leaves home", "... at its far end",
+// "... comes back" and "... home" for a platform's trips.
+#include "PlayedScreens.h"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+using namespace Played;
+
+namespace
+{
+    struct Box
+    {
+        std::array<double, 3> lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    };
+
+    struct MapEntity
+    {
+        std::map<std::string, std::string> keys;
+        std::vector<Box> brushes;
+    };
+
+    // The entities of a level source, each brush as the box its face points span (the demo levels'
+    // brushes are boxes).
+    std::vector<MapEntity> ReadMap(const std::string& level)
+    {
+        std::ifstream in(std::string(VANDREL_SOURCE_DIR) + "/content/maps/" + level + ".map");
+        std::vector<MapEntity> entities;
+        const std::regex keyLine("^\\s*\"([^\"]*)\"\\s+\"([^\"]*)\"");
+        const std::regex point("\\(\\s*(-?[0-9.]+)\\s+(-?[0-9.]+)\\s+(-?[0-9.]+)\\s*\\)");
+        int depth = 0;
+        for (std::string line; std::getline(in, line);)
+        {
+            const size_t first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos)
+                continue;
+            const char c = line[first];
+            std::smatch m;
+            if (c == '{')
+            {
+                if (++depth == 1)
+                    entities.emplace_back();
+                else
+                    entities.back().brushes.emplace_back();
+            }
+            else if (c == '}')
+                --depth;
+            else if (depth == 1 && std::regex_search(line, m, keyLine))
+                entities.back().keys[m[1]] = m[2];
+            else if (depth == 2 && c == '(')
+                for (auto it = std::sregex_iterator(line.begin(), line.end(), point); it != std::sregex_iterator(); ++it)
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        Box& b = entities.back().brushes.back();
+                        const double v = std::stod((*it)[a + 1]);
+                        b.lo[a] = std::min(b.lo[a], v);
+                        b.hi[a] = std::max(b.hi[a], v);
+                    }
+        }
+        return entities;
+    }
+
+    bool Overlap(const Box& a, const Box& b)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (a.lo[i] >= b.hi[i] || b.lo[i] >= a.hi[i])
+                return false;
+        return true;
+    }
+
+    // A number as the game writes it (an ostream's default).
+    std::string Text(double v)
+    {
+        std::ostringstream out;
+        out << float(v);
+        return out.str();
+    }
+
+    // A way off a platform: the side it goes over and the yaw (degrees) that faces it.
+    struct Way
+    {
+        int axis;    // 0 x, 1 y
+        int sign;    // +1, -1
+        int yaw;
+        double along = 0;   // where along the side she has room
+    };
+    const Way kWays[] = {{0, 1, 0}, {1, 1, 90}, {0, -1, 180}, {1, -1, 270}};
+
+    struct Platform
+    {
+        Box box;             // at home
+        double travel = 0;   // signed: up is positive
+        std::string home;    // its centre at home as the game writes it
+    };
+
+    class Level
+    {
+    public:
+        explicit Level(const std::string& name)
+        {
+            for (const MapEntity& e : ReadMap(name))
+            {
+                const auto cls = e.keys.find("classname");
+                if (cls != e.keys.end() && cls->second == "info_player_start" && e.keys.count("origin"))
+                {
+                    std::istringstream origin(e.keys.at("origin"));
+                    origin >> start[0] >> start[1] >> start[2];
+                }
+                if (cls == e.keys.end() || e.brushes.empty())
+                    continue;
+                if (cls->second == "worldspawn")
+                    world = e.brushes;
+                else if (cls->second == "func_plat")
+                {
+                    Platform p;
+                    p.box = e.brushes[0];
+                    const double height = e.keys.count("height") ? std::stod(e.keys.at("height")) : 0.0;
+                    const double own = p.box.hi[2] - p.box.lo[2];
+                    p.travel = height < 0 ? -height - own : -(height - own);
+                    p.home = Text((p.box.lo[0] + p.box.hi[0]) / 2) + " " + Text((p.box.lo[1] + p.box.hi[1]) / 2) + " " +
+                             Text((p.box.lo[2] + p.box.hi[2]) / 2);
+                    platforms.push_back(p);
+                }
+            }
+        }
+
+        // A side of the platform, its top at z, over which a player walks onto a floor no more than
+        // a step up or a short drop down, with room for her beyond the edge.
+        std::optional<Way> WayOff(const Platform& p, double z) const
+        {
+            for (Way way : kWays)
+                for (const double shift : {0.0, -16.0, 16.0, -32.0, 32.0})
+                {
+                    const int a = way.axis, o = 1 - way.axis;
+                    const double edge = way.sign > 0 ? p.box.hi[a] : p.box.lo[a];
+                    way.along = (p.box.lo[o] + p.box.hi[o]) / 2 + shift;
+                    Box room, floor;
+                    room.lo[a] = floor.lo[a] = std::min(edge, edge + way.sign * 48.0);
+                    room.hi[a] = floor.hi[a] = std::max(edge, edge + way.sign * 48.0);
+                    // Her box and the 8 the world keeps from her, and a little more: touching
+                    // is inside.
+                    room.lo[o] = way.along - 16.5;
+                    room.hi[o] = way.along + 16.5;
+                    room.lo[2] = z + 2;
+                    room.hi[2] = z + 72;
+                    floor.lo[o] = way.along - 8;
+                    floor.hi[o] = way.along + 8;
+                    floor.lo[2] = z - 24;
+                    floor.hi[2] = z + 1;
+                    bool hasFloor = false, blocked = false;
+                    for (const Box& b : world)
+                    {
+                        hasFloor = hasFloor || (Overlap(b, floor) && b.hi[2] <= z + 1);
+                        blocked = blocked || Overlap(b, room);
+                    }
+                    if (hasFloor && !blocked)
+                        return way;
+                }
+            return std::nullopt;
+        }
+
+        std::vector<Box> world;
+        std::vector<Platform> platforms;
+        double start[3] = {0, 0, 0};   // the player start's origin
+    };
+
+    const Rect kView{150, 150, 500, 450};
+    // The view changes by more than this when the player walks off.
+    constexpr double kWalked = 8.0;
+}
+
+class ElevatorRide : public PlayedScreens, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        PlayedScreens::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Start({"/map", GetParam()}));
+        const auto level = [&](const Image& s) { return !MainMenuShown(s) && LifeBarShown(s); };
+        ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }))) << Log();
+        Tap("Escape");
+        ASSERT_TRUE(level(WaitForShot(level, "level"))) << Log();
+    }
+
+    // The player put at x y (standing on z) facing the yaw.
+    void PutAt(double x, double y, double z, int yaw)
+    {
+        const std::string where = Text(x) + " " + Text(y) + " " + Text(z + 33) + " " + std::to_string(yaw);
+        Place(where, where.substr(0, where.rfind(' ')) + " yaw " + std::to_string(yaw));
+    }
+    // On the middle of the platform's top, facing the yaw.
+    void PutOn(const Platform& p, double top, int yaw)
+    {
+        PutAt((p.box.lo[0] + p.box.hi[0]) / 2, (p.box.lo[1] + p.box.hi[1]) / 2, top, yaw);
+    }
+    void WaitForPlatform(const Platform& p, const std::string& what, size_t from)
+    {
+        ASSERT_TRUE(WaitForLog("platform from " + p.home + " " + what + "\n", from)) << Log();
+    }
+    // She walks on (W held) until the platform is home again.
+    void WalksUntilHome(const Platform& p, size_t from, const std::string& stage)
+    {
+        KeyDown("w");
+        WaitForPlatform(p, "home", from);
+        KeyUp("w");
+        Shot(stage);
+    }
+    // Puts the player at the level's start, away from every platform, and waits until the
+    // platform is home again when it has left since.
+    void AwayUntilHome(const Platform& p, const Level& level)
+    {
+        ASSERT_NO_FATAL_FAILURE(PutAt(level.start[0], level.start[1], level.start[2] + 8, 0));
+        const std::string log = Log();
+        const size_t left = log.rfind("platform from " + p.home + " leaves home\n");
+        const size_t home = log.rfind("platform from " + p.home + " home\n");
+        if (left != std::string::npos && (home == std::string::npos || home < left))
+        {
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", left));
+        }
+    }
+    // She walks: the key held until the view has changed well beyond her idle motion.
+    void WalksOn(const std::string& stage, const std::string& key = "w")
+    {
+        const Image before = Shot();
+        const Image idle = Shot();
+        const double still = Difference(before, idle, kView);
+        const Image walked = HoldUntil(key, [&](const Image& s) { return Moved(before, s, kView, still + kWalked); });
+        Shot(stage);
+        ASSERT_TRUE(Moved(before, walked, kView, still + kWalked)) << stage << ": she does not walk; idle " << still;
+    }
+};
+
+TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf)
+{
+    const Level level(GetParam());
+    ASSERT_FALSE(level.platforms.empty());
+    int n = 0;
+    for (const Platform& p : level.platforms)
+    {
+        const std::string name = std::string(GetParam()) + "_platform" + std::to_string(n++);
+        SCOPED_TRACE(name + " from " + p.home);
+        const double homeTop = p.box.hi[2], farTop = homeTop + p.travel;
+        const std::optional<Way> farWay = level.WayOff(p, farTop), homeWay = level.WayOff(p, homeTop);
+        ASSERT_TRUE(farWay) << "a way off at the far end";
+        ASSERT_TRUE(homeWay) << "a way off at home";
+
+        // Ridden to the far end and stepped off there; it goes home without her.
+        size_t mark = Mark();
+        ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, farWay->yaw));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
+        Shot(name + "_far_end");
+        ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_off_at_the_far_end"));
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_the_far_end", "s"));
+        ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
+
+        // Ridden there and back, and stepped off at home (still on it there she starts it again:
+        // it makes its trip without her).
+        mark = Mark();
+        ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, homeWay->yaw));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", mark));
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_off_at_home"));
+        ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
+
+        // In its way as it comes back: on the floor beside its home, a part of her over it. One
+        // that comes down stops over her until she walks away; one that comes up takes her along.
+        mark = Mark();
+        ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, homeWay->yaw));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
+        const int a = homeWay->axis;
+        double at[2];
+        at[1 - a] = homeWay->along;
+        at[a] = (homeWay->sign > 0 ? p.box.hi[a] : p.box.lo[a]) + homeWay->sign * 4.0;   // 4 of her 16 over it
+        ASSERT_NO_FATAL_FAILURE(PutAt(at[0], at[1], homeTop, homeWay->yaw));
+        Shot(name + "_in_its_way");
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "comes back", mark));
+        if (p.travel > 0)
+        {
+            ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_out_from_under_it"));
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", mark));
+            Shot(name + "_taken_along");
+        }
+        // Back after a walk that may have ended at a wall; on from where it took her.
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", p.travel > 0 ? "s" : "w"));
+        ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
+    }
+    Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ElevatorRide, ::testing::Values("technologymap", "tutorial"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
