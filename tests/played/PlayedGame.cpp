@@ -97,7 +97,11 @@ namespace Played
     void PlayedGame::Start(const std::vector<std::string>& args,
                            const std::vector<std::pair<std::string, std::string>>& env)
     {
-        run = std::make_unique<ProgramRun>(*box, args, env);
+        // The frame times tell the game's own time (a variable of the caller's comes after).
+        m_clock = std::make_unique<TestSupport::GameClock>(box->Session() + "/frames.txt");
+        std::vector<std::pair<std::string, std::string>> variables{{"VANDREL_FRAME_TIMES", m_clock->Path()}};
+        variables.insert(variables.end(), env.begin(), env.end());
+        run = std::make_unique<ProgramRun>(*box, args, variables);
         ASSERT_TRUE(WaitForLog("game loaded")) << Log() << run->Output();
         window = FindWindowOf(run->Pid(), "Vandrel", kWait);
         ASSERT_FALSE(window.empty()) << Log();
@@ -132,6 +136,11 @@ namespace Played
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return found();
+    }
+
+    bool PlayedGame::WaitForSteps(unsigned steps)
+    {
+        return m_clock && m_clock->WaitForSteps(steps, [&] { return Running(); }, kWait);
     }
 
     void PlayedGame::Xdotool(const std::string& arguments) { RunCommand("xdotool " + arguments); }
