@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -67,6 +68,13 @@ namespace
         pid_t m_pid = 0;
     };
 
+    // A number of xdotool's shell output ("X=12\nY=34\n..."), -1 when it is missing.
+    int ShellValue(const std::string& text, const std::string& name)
+    {
+        const size_t at = text.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+    }
+
     class Mouse : public PlayedScreens
     {
     protected:
@@ -92,6 +100,28 @@ namespace
         }
 
         bool LevelShown(const Image& shot) { return !MainMenuShown(shot) && LifeBarShown(shot); }
+
+        // The pointer stands in the middle of the game's window (where a freed pointer shows), read
+        // without moving it; where it is, for the failure's message.
+        bool PointerInTheMiddle(std::string* where)
+        {
+            const std::string at = EngineE2e::RunCommand("xdotool getmouselocation --shell");
+            const std::string box = EngineE2e::RunCommand("xdotool getwindowgeometry --shell " + window);
+            const int x = ShellValue(at, "X"), y = ShellValue(at, "Y");
+            const int middleX = ShellValue(box, "X") + ShellValue(box, "WIDTH") / 2;
+            const int middleY = ShellValue(box, "Y") + ShellValue(box, "HEIGHT") / 2;
+            *where = "the pointer at " + std::to_string(x) + "," + std::to_string(y) + ", the window's middle " +
+                     std::to_string(middleX) + "," + std::to_string(middleY);
+            return std::abs(x - middleX) <= 1 && std::abs(y - middleY) <= 1;
+        }
+
+        // The game's window has the focus again, and the game says so.
+        void Refocus()
+        {
+            const size_t mark = Mark();
+            EngineE2e::RunCommand("xdotool windowfocus --sync " + window);
+            ASSERT_TRUE(WaitForLog("MainWindow activated", mark)) << Log();
+        }
 
         // Moves the mouse count times by (dx, dy), each from the settled view before: each move must
         // turn the view. The settled view after the last move.
@@ -141,15 +171,20 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
     if (!TestSupport::HaveProgram("xmessage"))
         GTEST_SKIP() << "xmessage is needed for another window";
     ASSERT_NO_FATAL_FAILURE(Start());
-    const Image level = OpenLevel();
+    OpenLevel();
     ASSERT_FALSE(HasFailure());
-    // In play the pointer is held inside the window.
+    // In play the pointer is held inside the window. The probe's own move turns the view, so the
+    // turn is measured from the view after it.
     EXPECT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
-    Turn(1, 400, 0, level, "turned");
+    const Image probed = Settled(view, "probed");
+    Turn(1, 400, 0, probed, "turned");
 
-    // Escape: the menu's pointer goes where it is put, and clicks the buttons as before the level ran.
+    // Escape: the freed pointer shows in the middle of the window (read before any probe moves
+    // it); the menu's pointer goes where it is put, and clicks the buttons as before the level ran.
     Tap("Escape");
     ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }, "menu-again"))) << Log();
+    std::string where;
+    EXPECT_TRUE(PointerInTheMiddle(&where)) << where;
     EXPECT_TRUE(WaitForPointer(true)) << "the menu's pointer is held in the window";
     ClickOn(kSettings[0], kSettings[1]);
     WaitForPage("menu_title_settings.png", "settings");
@@ -161,9 +196,22 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
     Tap("Escape");
     ASSERT_TRUE(LevelShown(WaitForShot([&](const Image& s) { return LevelShown(s); }, "level-again"))) << Log();
     ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play again";
-    const size_t mark = Mark();
-    OtherWindow other;
-    ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
-    ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
-    EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
+    {
+        const size_t mark = Mark();
+        OtherWindow other;
+        ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
+        ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+        EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
+
+        // The focus given back holds the pointer again: the view turns on past the window's edge
+        // (12 moves of 80 pixels from its middle are more than the window's width) and back.
+        ASSERT_NO_FATAL_FAILURE(Refocus());
+    }
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play after the focus came back";
+    const Image back = Settled(view, "focused-again");
+    Image now = Turn(12, 80, 0, back, "right-again");
+    now = Turn(12, -80, 0, now, "left-again");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(ChangedShare(back, now, view), kSame) << "the turns back did not undo the turns";
+    Quit();
 }
