@@ -66,8 +66,8 @@ namespace EngineE2e
         {
             // The frame times tell the engine's own time.
             clock = std::make_unique<TestSupport::GameClock>(box->Session() + "/frames.txt");
-            run = std::make_unique<ProgramRun>(*box, args,
-                                               std::vector<std::pair<std::string, std::string>>{{"VANDREL_FRAME_TIMES", clock->Path()}});
+            const std::vector<std::pair<std::string, std::string>> env{{"VANDREL_FRAME_TIMES", clock->Path()}};
+            run = std::make_unique<ProgramRun>(*box, args, env);
             window = FindWindowOf(run->Pid(), "Vandrel");
             ASSERT_FALSE(window.empty()) << box->Log() << run->Output();
         }

@@ -110,7 +110,8 @@ namespace
         WorldObjectsView() : SceneWindowTest("stub_game_objects.so") {}
 
         // Shots until done says the picture is there and it stays as it is while the engine runs
-        // half a second of its fixed steps (nothing moves any more, however slowly); the last.
+        // half a second of its fixed steps (nothing moves any more, not just little between two
+        // shots); the last.
         TestSupport::Image ShootUntilSettled(const std::function<bool(const TestSupport::Image&)>& done)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -215,3 +215,37 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
     EXPECT_LT(ChangedShare(back, now, view), kSame) << "the turns back did not undo the turns";
     Quit();
 }
+
+// A second copy of the program brings the running one forward while another window has the focus:
+// the game calls its window active and holds the pointer before the window system's focus comes.
+// Once it comes, the pointer is the mouse itself again: the view turns on past the window's edge.
+TEST_F(Mouse, HeldBeforeTheFocusComesThePointerTurnsPastTheEdgeOnceItComes)
+{
+    if (!TestSupport::HaveProgram("xmessage"))
+        GTEST_SKIP() << "xmessage is needed for another window";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    OpenLevel();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+    {
+        OtherWindow other;
+        size_t mark = Mark();
+        ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
+        ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+
+        mark = Mark();
+        EngineE2e::ProgramRun second(*box);
+        EXPECT_EQ(second.WaitExit(kWait), 0) << second.Output();
+        ASSERT_TRUE(WaitForLog("MainWindow activated", mark)) << Log();
+
+        // The window system's focus follows, as a window manager gives it to a raised window.
+        EngineE2e::RunCommand("xdotool windowfocus --sync " + window);
+    }
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held once the focus came";
+    const Image held = Settled(view, "focused");
+    Image now = Turn(12, 80, 0, held, "right");
+    now = Turn(12, -80, 0, now, "left");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_LT(ChangedShare(held, now, view), kSame) << "the turns back did not undo the turns";
+    Quit();
+}

@@ -40,8 +40,8 @@ namespace Played
         void CloseScreen();
 
         // The second of two shots that hardly differ in the rectangle though the game ran half a
-        // second of its own time between them (what moved there has stopped, however slowly it
-        // moved), saved under stage.
+        // second of its own time between them (what moved there has stopped, not just moved little
+        // between two quick shots), saved under stage.
         static constexpr unsigned kSettleSteps = TestSupport::GameClock::kStepsPerSecond / 2;
         Image Settled(const Rect& area, const std::string& stage);
         // Runs the console line and waits for the log to say what follows it (when said is not
