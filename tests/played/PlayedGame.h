@@ -73,7 +73,8 @@ namespace Played
         // own time each) and drawn them; false when it ended or ran no frames for kWait.
         bool WaitForSteps(unsigned steps);
 
-        // Opens the console (grave key), types the line, runs it (Return) and closes the console.
+        // Opens the console (grave key) once the game has read the keys given before, types the
+        // line, runs it (Return) and closes the console.
         void Console(const std::string& line);
         // The lines in one console session (the level runs on while the console is open).
         void Console(const std::vector<std::string>& lines);

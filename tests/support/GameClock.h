@@ -40,18 +40,38 @@ namespace TestSupport
                 long long since = 0, frame = 0;
                 unsigned long long count = 0;
                 if (fields >> since >> frame >> count)
-                    m_steps += count;
+                    m_steps += count, ++m_frames;
             }
             return m_steps;
+        }
+
+        // The frames written out so far.
+        unsigned long long Frames()
+        {
+            Steps();
+            return m_frames;
+        }
+
+        // Waits until the game has drawn count more frames (of two, the second began after the
+        // call, so it read the input given before the call); false as WaitForSteps.
+        bool WaitForFrames(unsigned long long count, const std::function<bool()>& running, double seconds = 60.0)
+        {
+            return WaitUntil([&] { return Frames(); }, Frames() + count, running, seconds);
         }
 
         // Waits until the game has run count more fixed steps and drawn the frame after them;
         // false when running says the program has ended, or after seconds.
         bool WaitForSteps(unsigned long long count, const std::function<bool()>& running, double seconds = 60.0)
         {
-            const unsigned long long until = Steps() + count;
+            return WaitUntil([&] { return Steps(); }, Steps() + count, running, seconds);
+        }
+
+    private:
+        bool WaitUntil(const std::function<unsigned long long()>& read, unsigned long long until,
+                       const std::function<bool()>& running, double seconds)
+        {
             const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (Steps() < until)
+            while (read() < until)
             {
                 if (!running() || std::chrono::steady_clock::now() > end)
                     return false;
@@ -60,9 +80,9 @@ namespace TestSupport
             return true;
         }
 
-    private:
         std::string m_path;
         size_t m_read = 0;   // bytes of whole lines read
         unsigned long long m_steps = 0;
+        unsigned long long m_frames = 0;
     };
 }
