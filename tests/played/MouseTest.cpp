@@ -115,6 +115,23 @@ namespace
             return std::abs(x - middleX) <= 1 && std::abs(y - middleY) <= 1;
         }
 
+        // Started and in the level, the pointer held there.
+        void StartHeldInTheLevel()
+        {
+            ASSERT_NO_FATAL_FAILURE(Start());
+            OpenLevel();
+            ASSERT_FALSE(HasFailure());
+            ASSERT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+        }
+
+        // The other window takes the focus, and the game says its window is inactive.
+        void FocusAway(OtherWindow& other)
+        {
+            const size_t mark = Mark();
+            ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
+            ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+        }
+
         // The game's window has the focus again, and the game says so.
         void Refocus()
         {
@@ -140,6 +157,20 @@ namespace
             }
             return before;
         }
+
+        // count moves of 80 pixels to the right, each turning the view, and as many back to the
+        // left, which leave it as it was; the view after.
+        Image TurnOutAndBack(int count, const Image& start, const std::string& name)
+        {
+            Image now = Turn(count, 80, 0, start, name + "-right");
+            if (!HasFailure())
+                now = Turn(count, -80, 0, now, name + "-left");
+            if (!HasFailure())
+            {
+                EXPECT_LT(ChangedShare(start, now, view), kSame) << name << ": the turns back did not undo the turns";
+            }
+            return now;
+        }
     };
 }
 
@@ -151,11 +182,8 @@ TEST_F(Mouse, TurningGoesOnPastTheWindowsEdgeAndBack)
 
     // 20 moves of 80 pixels are twice the window's width: each turns the view, and as many back
     // leave it where it began.
-    Image now = Turn(20, 80, 0, start, "right");
+    Image now = TurnOutAndBack(20, start, "turn");
     ASSERT_FALSE(HasFailure());
-    now = Turn(20, -80, 0, now, "left");
-    ASSERT_FALSE(HasFailure());
-    EXPECT_LT(ChangedShare(start, now, view), kSame) << "the turns back did not undo the turns";
 
     // The view tilts both ways within the camera's limits, and back.
     now = Turn(4, 0, 40, now, "down");
@@ -170,12 +198,9 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
 {
     if (!TestSupport::HaveProgram("xmessage"))
         GTEST_SKIP() << "xmessage is needed for another window";
-    ASSERT_NO_FATAL_FAILURE(Start());
-    OpenLevel();
-    ASSERT_FALSE(HasFailure());
     // In play the pointer is held inside the window. The probe's own move turns the view, so the
     // turn is measured from the view after it.
-    EXPECT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheLevel());
     const Image probed = Settled(view, "probed");
     Turn(1, 400, 0, probed, "turned");
 
@@ -197,22 +222,16 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
     ASSERT_TRUE(LevelShown(WaitForShot([&](const Image& s) { return LevelShown(s); }, "level-again"))) << Log();
     ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play again";
     {
-        const size_t mark = Mark();
         OtherWindow other;
-        ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
-        ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+        ASSERT_NO_FATAL_FAILURE(FocusAway(other));
         EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
 
         // The focus given back holds the pointer again: the view turns on past the window's edge
-        // (12 moves of 80 pixels from its middle are more than the window's width) and back.
+        // (the probe leaves the hidden pointer at the window's right edge) and back.
         ASSERT_NO_FATAL_FAILURE(Refocus());
     }
     ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play after the focus came back";
-    const Image back = Settled(view, "focused-again");
-    Image now = Turn(12, 80, 0, back, "right-again");
-    now = Turn(12, -80, 0, now, "left-again");
-    ASSERT_FALSE(HasFailure());
-    EXPECT_LT(ChangedShare(back, now, view), kSame) << "the turns back did not undo the turns";
+    TurnOutAndBack(12, Settled(view, "focused-again"), "again");
     Quit();
 }
 
@@ -223,17 +242,12 @@ TEST_F(Mouse, HeldBeforeTheFocusComesThePointerTurnsPastTheEdgeOnceItComes)
 {
     if (!TestSupport::HaveProgram("xmessage"))
         GTEST_SKIP() << "xmessage is needed for another window";
-    ASSERT_NO_FATAL_FAILURE(Start());
-    OpenLevel();
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheLevel());
     {
         OtherWindow other;
-        size_t mark = Mark();
-        ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
-        ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+        ASSERT_NO_FATAL_FAILURE(FocusAway(other));
 
-        mark = Mark();
+        const size_t mark = Mark();
         EngineE2e::ProgramRun second(*box);
         EXPECT_EQ(second.WaitExit(kWait), 0) << second.Output();
         ASSERT_TRUE(WaitForLog("MainWindow activated", mark)) << Log();
@@ -241,11 +255,8 @@ TEST_F(Mouse, HeldBeforeTheFocusComesThePointerTurnsPastTheEdgeOnceItComes)
         // The window system's focus follows, as a window manager gives it to a raised window.
         EngineE2e::RunCommand("xdotool windowfocus --sync " + window);
     }
+    // The probe leaves the hidden pointer at the window's right edge.
     ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held once the focus came";
-    const Image held = Settled(view, "focused");
-    Image now = Turn(12, 80, 0, held, "right");
-    now = Turn(12, -80, 0, now, "left");
-    ASSERT_FALSE(HasFailure());
-    EXPECT_LT(ChangedShare(held, now, view), kSame) << "the turns back did not undo the turns";
+    TurnOutAndBack(12, Settled(view, "focused"), "held");
     Quit();
 }
