@@ -140,7 +140,6 @@ namespace
         Player* player = nullptr;
         AIEntity* dummy = nullptr;
     };
-}
 
 TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
 {
@@ -193,3 +192,4 @@ TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
             EXPECT_TRUE(played.empty());
     }
 }
+}  // namespace
