@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EngineRun.h"
+#include "GameClock.h"
 #include "WindowShot.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,10 @@ namespace EngineE2e
 
         void Start(const std::vector<std::string>& args)
         {
-            run = std::make_unique<ProgramRun>(*box, args);
+            // The frame times tell the engine's own time.
+            clock = std::make_unique<TestSupport::GameClock>(box->Session() + "/frames.txt");
+            const std::vector<std::pair<std::string, std::string>> env{{"VANDREL_FRAME_TIMES", clock->Path()}};
+            run = std::make_unique<ProgramRun>(*box, args, env);
             window = FindWindowOf(run->Pid(), "Vandrel");
             ASSERT_FALSE(window.empty()) << box->Log() << run->Output();
         }
@@ -92,7 +96,7 @@ namespace EngineE2e
                     return TestSupport::Image();
                 }
                 RunCommand("xdotool windowfocus " + window);
-                // Shots half a second apart, so two in a row that agree mean nothing moves.
+                // A shot each half second, not one after another.
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 image = TestSupport::ShootWindow(window, box->Session() + "/shot.ppm");
                 if (image.width == 640 && image.height == 480 && done(image))
@@ -118,6 +122,7 @@ namespace EngineE2e
         std::unique_ptr<TestSupport::OwnDisplay> display;
         std::unique_ptr<ProgramSandbox> box;
         std::unique_ptr<ProgramRun> run;
+        std::unique_ptr<TestSupport::GameClock> clock;
         std::string window;
 
     private:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -108,16 +109,32 @@ namespace
     protected:
         WorldObjectsView() : SceneWindowTest("stub_game_objects.so") {}
 
-        // Shots until two in a row agree (nothing moves any more) and done says the picture is
-        // there; the last.
+        // Shots until done says the picture is there and it stays as it is while the engine runs
+        // half a second of its fixed steps (nothing moves any more, not just little between two
+        // shots); the last.
         TestSupport::Image ShootUntilSettled(const std::function<bool(const TestSupport::Image&)>& done)
         {
-            TestSupport::Image previous;
-            return ShootUntil([&](const TestSupport::Image& i) {
-                const bool same = previous.width == i.width && Difference(i, previous) < 0.5;
-                previous = i;
-                return same && done(i);
-            });
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            TestSupport::Image before = ShootUntil(done);
+            while (before.width == 640 && done(before))
+            {
+                if (!clock->WaitForSteps(TestSupport::GameClock::kStepsPerSecond / 2, [&] { return !run->Exited(); }))
+                {
+                    ADD_FAILURE() << "the engine ran no frames: " << box->Log();
+                    break;
+                }
+                const TestSupport::Image after = ShootUntil(done);
+                const bool same = after.width == before.width && Difference(after, before) < 0.5;
+                before = after;
+                if (same)
+                    break;
+                if (std::chrono::steady_clock::now() > end)
+                {
+                    ADD_FAILURE() << "the picture did not settle";
+                    break;
+                }
+            }
+            return before;
         }
 
         // The level from the view.

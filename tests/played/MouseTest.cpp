@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -67,6 +68,13 @@ namespace
         pid_t m_pid = 0;
     };
 
+    // A number of xdotool's shell output ("X=12\nY=34\n..."), -1 when it is missing.
+    int ShellValue(const std::string& text, const std::string& name)
+    {
+        const size_t at = text.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+    }
+
     class Mouse : public PlayedScreens
     {
     protected:
@@ -93,6 +101,45 @@ namespace
 
         bool LevelShown(const Image& shot) { return !MainMenuShown(shot) && LifeBarShown(shot); }
 
+        // The pointer stands in the middle of the game's window (where a freed pointer shows), read
+        // without moving it; where it is, for the failure's message.
+        bool PointerInTheMiddle(std::string* where)
+        {
+            const std::string at = EngineE2e::RunCommand("xdotool getmouselocation --shell");
+            const std::string box = EngineE2e::RunCommand("xdotool getwindowgeometry --shell " + window);
+            const int x = ShellValue(at, "X"), y = ShellValue(at, "Y");
+            const int middleX = ShellValue(box, "X") + ShellValue(box, "WIDTH") / 2;
+            const int middleY = ShellValue(box, "Y") + ShellValue(box, "HEIGHT") / 2;
+            *where = "the pointer at " + std::to_string(x) + "," + std::to_string(y) + ", the window's middle " +
+                     std::to_string(middleX) + "," + std::to_string(middleY);
+            return std::abs(x - middleX) <= 1 && std::abs(y - middleY) <= 1;
+        }
+
+        // Started and in the level, the pointer held there.
+        void StartHeldInTheLevel()
+        {
+            ASSERT_NO_FATAL_FAILURE(Start());
+            OpenLevel();
+            ASSERT_FALSE(HasFailure());
+            ASSERT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
+        }
+
+        // The other window takes the focus, and the game says its window is inactive.
+        void FocusAway(OtherWindow& other)
+        {
+            const size_t mark = Mark();
+            ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
+            ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
+        }
+
+        // The game's window has the focus again, and the game says so.
+        void Refocus()
+        {
+            const size_t mark = Mark();
+            EngineE2e::RunCommand("xdotool windowfocus --sync " + window);
+            ASSERT_TRUE(WaitForLog("MainWindow activated", mark)) << Log();
+        }
+
         // Moves the mouse count times by (dx, dy), each from the settled view before: each move must
         // turn the view. The settled view after the last move.
         Image Turn(int count, int dx, int dy, Image before, const std::string& name)
@@ -110,6 +157,20 @@ namespace
             }
             return before;
         }
+
+        // count moves of 80 pixels to the right, each turning the view, and as many back to the
+        // left, which leave it as it was; the view after.
+        Image TurnOutAndBack(int count, const Image& start, const std::string& name)
+        {
+            Image now = Turn(count, 80, 0, start, name + "-right");
+            if (!HasFailure())
+                now = Turn(count, -80, 0, now, name + "-left");
+            if (!HasFailure())
+            {
+                EXPECT_LT(ChangedShare(start, now, view), kSame) << name << ": the turns back did not undo the turns";
+            }
+            return now;
+        }
     };
 }
 
@@ -121,11 +182,8 @@ TEST_F(Mouse, TurningGoesOnPastTheWindowsEdgeAndBack)
 
     // 20 moves of 80 pixels are twice the window's width: each turns the view, and as many back
     // leave it where it began.
-    Image now = Turn(20, 80, 0, start, "right");
+    Image now = TurnOutAndBack(20, start, "turn");
     ASSERT_FALSE(HasFailure());
-    now = Turn(20, -80, 0, now, "left");
-    ASSERT_FALSE(HasFailure());
-    EXPECT_LT(ChangedShare(start, now, view), kSame) << "the turns back did not undo the turns";
 
     // The view tilts both ways within the camera's limits, and back.
     now = Turn(4, 0, 40, now, "down");
@@ -140,16 +198,18 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
 {
     if (!TestSupport::HaveProgram("xmessage"))
         GTEST_SKIP() << "xmessage is needed for another window";
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const Image level = OpenLevel();
-    ASSERT_FALSE(HasFailure());
-    // In play the pointer is held inside the window.
-    EXPECT_TRUE(WaitForPointer(false)) << "the pointer leaves the window in play";
-    Turn(1, 400, 0, level, "turned");
+    // In play the pointer is held inside the window. The probe's own move turns the view, so the
+    // turn is measured from the view after it.
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheLevel());
+    const Image probed = Settled(view, "probed");
+    Turn(1, 400, 0, probed, "turned");
 
-    // Escape: the menu's pointer goes where it is put, and clicks the buttons as before the level ran.
+    // Escape: the freed pointer shows in the middle of the window (read before any probe moves
+    // it); the menu's pointer goes where it is put, and clicks the buttons as before the level ran.
     Tap("Escape");
     ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }, "menu-again"))) << Log();
+    std::string where;
+    EXPECT_TRUE(PointerInTheMiddle(&where)) << where;
     EXPECT_TRUE(WaitForPointer(true)) << "the menu's pointer is held in the window";
     ClickOn(kSettings[0], kSettings[1]);
     WaitForPage("menu_title_settings.png", "settings");
@@ -161,9 +221,42 @@ TEST_F(Mouse, ThePointerIsFreeForTheMenuAndForAnotherWindow)
     Tap("Escape");
     ASSERT_TRUE(LevelShown(WaitForShot([&](const Image& s) { return LevelShown(s); }, "level-again"))) << Log();
     ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play again";
-    const size_t mark = Mark();
-    OtherWindow other;
-    ASSERT_TRUE(other.Focus()) << "the other window did not take the focus";
-    ASSERT_TRUE(WaitForLog("MainWindow deactivated", mark)) << Log();
-    EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
+    {
+        OtherWindow other;
+        ASSERT_NO_FATAL_FAILURE(FocusAway(other));
+        EXPECT_TRUE(WaitForPointer(true)) << "the pointer stays held with another window active";
+
+        // The focus given back holds the pointer again: the view turns on past the window's edge
+        // (the probe leaves the hidden pointer at the window's right edge) and back.
+        ASSERT_NO_FATAL_FAILURE(Refocus());
+    }
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held in play after the focus came back";
+    TurnOutAndBack(12, Settled(view, "focused-again"), "again");
+    Quit();
+}
+
+// A second copy of the program brings the running one forward while another window has the focus:
+// the game calls its window active and holds the pointer before the window system's focus comes.
+// Once it comes, the pointer is the mouse itself again: the view turns on past the window's edge.
+TEST_F(Mouse, HeldBeforeTheFocusComesThePointerTurnsPastTheEdgeOnceItComes)
+{
+    if (!TestSupport::HaveProgram("xmessage"))
+        GTEST_SKIP() << "xmessage is needed for another window";
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheLevel());
+    {
+        OtherWindow other;
+        ASSERT_NO_FATAL_FAILURE(FocusAway(other));
+
+        const size_t mark = Mark();
+        EngineE2e::ProgramRun second(*box);
+        EXPECT_EQ(second.WaitExit(kWait), 0) << second.Output();
+        ASSERT_TRUE(WaitForLog("MainWindow activated", mark)) << Log();
+
+        // The window system's focus follows, as a window manager gives it to a raised window.
+        EngineE2e::RunCommand("xdotool windowfocus --sync " + window);
+    }
+    // The probe leaves the hidden pointer at the window's right edge.
+    ASSERT_TRUE(WaitForPointer(false)) << "the pointer is not held once the focus came";
+    TurnOutAndBack(12, Settled(view, "focused"), "held");
+    Quit();
 }

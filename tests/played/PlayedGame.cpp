@@ -97,7 +97,15 @@ namespace Played
     void PlayedGame::Start(const std::vector<std::string>& args,
                            const std::vector<std::pair<std::string, std::string>>& env)
     {
-        run = std::make_unique<ProgramRun>(*box, args, env);
+        // The frame times tell the game's own time (in the caller's file, when it names one).
+        std::string frames = box->Session() + "/frames.txt";
+        for (const auto& [name, value] : env)
+            if (name == "VANDREL_FRAME_TIMES")
+                frames = value;
+        m_clock = std::make_unique<TestSupport::GameClock>(frames);
+        std::vector<std::pair<std::string, std::string>> variables{{"VANDREL_FRAME_TIMES", frames}};
+        variables.insert(variables.end(), env.begin(), env.end());
+        run = std::make_unique<ProgramRun>(*box, args, variables);
         ASSERT_TRUE(WaitForLog("game loaded")) << Log() << run->Output();
         window = FindWindowOf(run->Pid(), "Vandrel", kWait);
         ASSERT_FALSE(window.empty()) << Log();
@@ -134,6 +142,11 @@ namespace Played
         return found();
     }
 
+    bool PlayedGame::WaitForSteps(unsigned steps)
+    {
+        return m_clock && m_clock->WaitForSteps(steps, [&] { return Running(); }, kWait);
+    }
+
     void PlayedGame::Xdotool(const std::string& arguments) { RunCommand("xdotool " + arguments); }
 
     void PlayedGame::Console(const std::string& line) { Console(std::vector<std::string>{line}); }
@@ -141,6 +154,10 @@ namespace Played
     void PlayedGame::Console(const std::vector<std::string>& lines)
     {
         Xdotool("windowfocus --sync " + window);
+        // The game takes no keys while the console is down: a key released just before (the end of
+        // a walk) reaches it first.
+        if (m_clock)
+            m_clock->WaitForFrames(2, [&] { return Running(); }, kWait);
         Tap("grave");
         for (const std::string& line : lines)
         {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "EngineRun.h"
+#include "GameClock.h"
 #include "WindowShot.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,12 @@ namespace Played
         size_t Mark() const;
         // True once the log holds text at or after from; false after seconds or when the program ended.
         bool WaitForLog(const std::string& text, size_t from = 0, double seconds = kWait);
+        // Waits until the game has run that many more fixed steps (a hundredth of a second of its
+        // own time each) and drawn them; false when it ended or ran no frames for kWait.
+        bool WaitForSteps(unsigned steps);
 
-        // Opens the console (grave key), types the line, runs it (Return) and closes the console.
+        // Opens the console (grave key) once the game has read the keys given before, types the
+        // line, runs it (Return) and closes the console.
         void Console(const std::string& line);
         // The lines in one console session (the level runs on while the console is open).
         void Console(const std::vector<std::string>& lines);
@@ -106,6 +111,8 @@ namespace Played
         // stage when one is given. The condition failing is the caller's to check.
         Image WaitForShot(const std::function<bool(const Image&)>& condition, const std::string& stage = std::string(),
                           double seconds = kWait);
+        // Saves the shot last taken as <stage>.png.
+        void SaveLastShot(const std::string& stage);
         // A picture of the data set (Data/pics/<name>) as RGB pixels.
         Image Picture(const std::string& name);
         // The folder this test's shots are saved in.
@@ -119,8 +126,7 @@ namespace Played
     private:
         void Xdotool(const std::string& arguments);
         std::string ShotFile() const;
-        // Saves the shot last taken as <stage>.png.
-        void SaveLastShot(const std::string& stage);
+        std::unique_ptr<TestSupport::GameClock> m_clock;
         std::string m_output;
         int m_pictures = 0;
     };

@@ -1,5 +1,7 @@
 #include "PlayedScreens.h"
 
+#include <chrono>
+
 namespace Played
 {
     namespace
@@ -111,14 +113,29 @@ namespace Played
 
     Image PlayedScreens::Settled(const Rect& area, const std::string& stage)
     {
-        Image previous;
-        return WaitForShot(
-            [&](const Image& s) {
-                const bool still = !previous.rgb.empty() && Difference(previous, s, area) < 1.0;
-                previous = s;
-                return still;
-            },
-            stage);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+        Image before = Shot();
+        for (;;)
+        {
+            if (!WaitForSteps(kSettleSteps))
+            {
+                ADD_FAILURE() << "the game ran no frames for " << stage << "\n" << Log();
+                break;
+            }
+            const Image after = Shot();
+            const bool still = !before.rgb.empty() && !after.rgb.empty() && Difference(before, after, area) < 1.0;
+            before = after;
+            if (still)
+                break;
+            if (std::chrono::steady_clock::now() > end)
+            {
+                ADD_FAILURE() << "the view did not settle for " << stage;
+                break;
+            }
+        }
+        if (!before.rgb.empty())
+            SaveLastShot(stage);
+        return before;
     }
 
     void PlayedScreens::Command(const std::string& line, const std::string& said) { Commands({line}, said); }

@@ -39,8 +39,10 @@ namespace Played
         // Closes the screen with Escape and expects it gone.
         void CloseScreen();
 
-        // The first of two shots in a row that hardly differ in the rectangle (what moved there has
-        // stopped), saved under stage.
+        // The second of two shots that hardly differ in the rectangle though the game ran half a
+        // second of its own time between them (what moved there has stopped, not just moved little
+        // between two quick shots), saved under stage.
+        static constexpr unsigned kSettleSteps = TestSupport::GameClock::kStepsPerSecond / 2;
         Image Settled(const Rect& area, const std::string& stage);
         // Runs the console line and waits for the log to say what follows it (when said is not
         // empty) and for the console to be gone, so that the next keys reach the game.

@@ -10,36 +10,6 @@ namespace
 
     Uint32 s_relativeWindow = 0; // the window of the relative mode, while it lasts
 
-    // A pointer confined to a window and hidden is the mouse itself: SDL's relative mode reports the
-    // mouse's own movement, which never stops at the window's edge (the pointer would). When the
-    // pointer is shown or freed again, the mode ends and the pointer shows in the middle of the
-    // window, if that still has the focus.
-    void ApplyPointerMode()
-    {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
-            return;
-        SDL_Window* confined = SDL_GetGrabbedWindow();
-        const bool relative = confined && !CursorShown();
-        if (relative && !s_relativeWindow)
-        {
-            if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0)
-                s_relativeWindow = SDL_GetWindowID(confined);
-        }
-        else if (!relative && s_relativeWindow)
-        {
-            SDL_SetRelativeMouseMode(SDL_FALSE);
-            SDL_Window* window = SDL_GetWindowFromID(s_relativeWindow);
-            s_relativeWindow = 0;
-            int w = 0, h = 0;
-            if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
-            {
-                SDL_GetWindowSize(window, &w, &h);
-                SDL_WarpMouseInWindow(window, w / 2, h / 2);
-            }
-        }
-        SDL_ShowCursor(CursorShown() ? SDL_ENABLE : SDL_DISABLE);
-    }
-
     struct GrabRequest
     {
         const RECT* rect;
@@ -61,6 +31,46 @@ namespace
         const bool inside = !request->grabbed && cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom;
         SDL_SetWindowGrab(record.sdl, inside ? SDL_TRUE : SDL_FALSE);
         request->grabbed = request->grabbed || inside;
+    }
+}
+
+// A pointer confined to a window and hidden is the mouse itself: SDL's relative mode reports the
+// mouse's own movement, which never stops at the window's edge (the pointer would). SDL confines
+// the pointer only while the window has the input focus, so the mode follows the focus too. When
+// the pointer is shown or freed again, the mode ends and the pointer shows in the middle of the
+// window, if that still has the focus.
+void ApplyPointerMode()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Window* confined = SDL_GetGrabbedWindow();
+    const bool relative = confined && !CursorShown();
+    if (relative && !s_relativeWindow)
+    {
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0)
+            s_relativeWindow = SDL_GetWindowID(confined);
+    }
+    else if (!relative && s_relativeWindow)
+    {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_Window* window = SDL_GetWindowFromID(s_relativeWindow);
+        s_relativeWindow = 0;
+        int w = 0, h = 0;
+        if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+        {
+            SDL_GetWindowSize(window, &w, &h);
+            SDL_WarpMouseInWindow(window, w / 2, h / 2);
+        }
+    }
+    SDL_ShowCursor(CursorShown() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void EndPointerModeOf(SDL_Window* window)
+{
+    if (s_relativeWindow && s_relativeWindow == SDL_GetWindowID(window))
+    {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        s_relativeWindow = 0;
     }
 }
 

@@ -169,10 +169,14 @@ namespace
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             record->focused = true;
             ReportActivation(*record);
+            // SDL confines the pointer from now on, though the window may have been called active
+            // (and the pointer held) already when it was shown.
+            ApplyPointerMode();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             record->focused = false;
             ReportActivation(*record);
+            ApplyPointerMode();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             record->minimised = true;

@@ -225,6 +225,9 @@ BOOL DestroyWindow(HWND hwnd)
     auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& r) { return r.get() == record; });
     SDL_Window* sdl = record->sdl;
     windows.erase(it);
+    // A window destroyed while it holds the pointer (its owner frees nothing on the way out)
+    // leaves no relative mode behind.
+    EndPointerModeOf(sdl);
     SDL_DestroyWindow(sdl);
     if (windows.empty())
         InstanceLinkStop();

@@ -48,6 +48,12 @@ void ApplyStyle(WindowRecord& record);
 // Sends WM_ACTIVATE when the window's active or minimised state differs from what it last reported.
 void ReportActivation(WindowRecord& record);
 
+// Sets the pointer's mode from the confinement, the cursor's visibility and the input focus: run by
+// the cursor calls and whenever the focus comes or goes.
+void ApplyPointerMode();
+// The window is going: the pointer's mode that belongs to it ends (the pointer is not moved).
+void EndPointerModeOf(SDL_Window* window);
+
 // Gives a message taken from the queue to the newest hook; remove is PM_REMOVE when it was taken.
 void CallMessageHooks(UINT remove, MSG* msg);
 

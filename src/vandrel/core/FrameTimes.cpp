@@ -61,9 +61,10 @@ namespace Vandrel
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count();
             std::fprintf(m_file, "first_frame %lld\n", wall);
-            std::fflush(m_file);
         }
         std::fprintf(m_file, "%lld %lld %u %lld\n", Micros(now - m_first), Micros(now - m_frame), m_stepCount,
                      m_stepMicros);
+        // Out as the frame ends, for a reader that follows the game's time.
+        std::fflush(m_file);
     }
 }

@@ -1,7 +1,7 @@
 // Durations of each frame and of its fixed steps for measuring, written only when the environment
 // variable VANDREL_FRAME_TIMES names a file: a first line "first_frame <wall clock in µs since
 // 1970>" once the first frame is drawn, then a line per frame: "<µs since the first frame> <frame
-// µs> <fixed steps> <their µs>".
+// µs> <fixed steps> <their µs>", each written out as its frame ends.
 // For tests of slow machines, VANDREL_MIN_FRAME_MS makes every frame last at least that long.
 #pragma once
 
