@@ -78,7 +78,7 @@ protected:
             texts.push_back(text);
         texts.push_back(ShownTexts::kLevelEnd);
         texts.push_back(kLockedText);
-        firstSeen.assign(texts.size(), -1.0);
+        readOrder.assign(texts.size(), -1.0);
     }
 
     void OpenTheTutorial();
@@ -89,35 +89,37 @@ protected:
     // Taps the key (none: waits) until the game says she stands where `there` holds; the text
     // shown after each tap is read. The view there is saved under stage.
     void StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage);
-    // Holds the key (one whose action the letters of "setpos" do not share: the console's line
-    // is typed while it is held, and a key let go under the console ends its action) while the game says where she
-    // is, until she stands where `there` holds: a walk that goes on while the console is down,
-    // such as one off an elevator that waits for no one.
+    // Holds the key while the game says where she is, until she stands where `there` holds: a
+    // walk that goes on while the console is down, such as one off an elevator that waits for no
+    // one. (The key's action is none of the letters of "setpos": they are typed while it is held,
+    // and a key let go under the console ends its action.)
     void HoldUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage);
     // Turns her by quarter turns (negative: to the left) and expects her facing yaw degrees and
     // the view lit.
     void Turn(int quarters, float yaw, const std::string& stage);
     // Turns her to face the place, by as much as the mouse must move for it.
     void Face(float x, float y, const std::string& stage);
-    bool Seen(int text) const { return firstSeen[text] >= 0.0; }
+    // After a turn: she faces yaw degrees as the game says, and the view there is lit.
+    void ExpectFacing(float yaw, const std::string& stage);
+    bool Seen(int text) const { return readOrder[text] >= 0.0; }
     // Steps at the dummy, each step followed by a blow with the button, until kBlows of the
     // attack have landed on him.
     void Practise(int button, const std::string& attack);
     void ExpectEachTextReadInTurn();
 
-    // Reads the text the shot shows and notes the first time each text was seen.
+    // Reads the text the shot shows and notes the order of each text's first reading.
     void Read(const Image& shot)
     {
         const int text = reader->Shown(shot, texts);
-        if (text >= 0 && firstSeen[text] < 0.0)
-            firstSeen[text] = readings++;
+        if (text >= 0 && readOrder[text] < 0.0)
+            readOrder[text] = readings++;
     }
 
     // Made once the test runs (its font is part of the data set).
     std::optional<MessageReader> reader;
     std::vector<std::string> texts;
     // The order of each text's first reading (0 the first read); -1 until it is read.
-    std::vector<double> firstSeen;
+    std::vector<double> readOrder;
     int readings = 0;
 };
 
@@ -216,19 +218,33 @@ void TutorialRun::HoldUntil(const std::string& key, const std::function<bool(con
                             const std::string& stage)
 {
     const auto end = Clock::now() + std::chrono::duration<double>(3 * kWait);
-    int readings = 0;
+    int polls = 0;
+    // The game takes the key before the console opens (it would take the key instead): she
+    // moves, or the elevator under her does.
+    const Image before = Shot();
     KeyDown(key);
+    const auto moving = [&](const Image& s) { return Moved(before, s, kView); };
+    EXPECT_TRUE(moving(WaitForShot(moving))) << stage << ": nothing moved with " << key << " held";
     Spot spot = Where();
-    while (!there(spot) && readings < kMostSteps && Running() && Clock::now() < end)
+    while (!there(spot) && polls < kMostSteps && Running() && Clock::now() < end)
     {
         Read(Shot());
         spot = Where();
-        ++readings;
+        ++polls;
     }
     KeyUp(key);
     Read(Shot(stage));
-    std::cout << stage << ": " << readings << " readings, at " << spot << std::endl;
+    std::cout << stage << ": " << polls << " readings, at " << spot << std::endl;
     ASSERT_TRUE(there(spot)) << stage << ": stopped at " << spot;
+}
+
+void TutorialRun::ExpectFacing(float yaw, const std::string& stage)
+{
+    const Spot spot = Where();
+    EXPECT_LT(std::abs(YawApart(spot.yaw, yaw)), 2.0f) << stage << ": " << spot << ", not yaw " << yaw;
+    const Image view = Shot(stage);
+    Read(view);
+    EXPECT_GT(MeanBrightness(view, kView), kDark) << stage << ": the view is black after the turn";
 }
 
 void TutorialRun::Turn(int quarters, float yaw, const std::string& stage)
@@ -242,11 +258,7 @@ void TutorialRun::Turn(int quarters, float yaw, const std::string& stage)
         const auto turned = [&](const Image& s) { return Moved(before, s, kView, kTurned); };
         EXPECT_TRUE(turned(WaitForShot(turned))) << stage << ": the view did not turn";
     }
-    const Spot spot = Where();
-    EXPECT_LT(std::abs(YawApart(spot.yaw, yaw)), 2.0f) << stage << ": " << spot;
-    const Image view = Shot(stage);
-    Read(view);
-    EXPECT_GT(MeanBrightness(view, kView), kDark) << stage << ": the view is black after the turn";
+    ExpectFacing(yaw, stage);
 }
 
 void TutorialRun::Face(float x, float y, const std::string& stage)
@@ -259,11 +271,7 @@ void TutorialRun::Face(float x, float y, const std::string& stage)
     TurnMouse(pixels, 0);
     const auto turned = [&](const Image& s) { return Moved(before, s, kView); };
     EXPECT_TRUE(turned(WaitForShot(turned))) << stage << ": the view did not turn";
-    const Spot spot = Where();
-    EXPECT_LT(std::abs(YawApart(spot.yaw, yaw)), 2.0f) << stage << ": " << spot << " facing " << yaw;
-    const Image view = Shot(stage);
-    Read(view);
-    EXPECT_GT(MeanBrightness(view, kView), kDark) << stage << ": the view is black after the turn";
+    ExpectFacing(yaw, stage);
 }
 
 void TutorialRun::Practise(int button, const std::string& attack)
@@ -301,7 +309,7 @@ void TutorialRun::ExpectEachTextReadInTurn()
     for (int text = 0; text < kTexts; ++text)
         ASSERT_TRUE(Seen(text)) << "text " << text + 1 << " was not read";
     for (int text = 0; text < kTexts; ++text)
-        EXPECT_EQ(firstSeen[text], text) << "text " << text + 1 << " was read out of its turn";
+        EXPECT_EQ(readOrder[text], text) << "text " << text + 1 << " was read out of its turn";
     EXPECT_FALSE(Seen(kLocked)) << "a door, a platform or a beam was locked";
 }
 
