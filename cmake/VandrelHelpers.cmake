@@ -10,11 +10,16 @@ find_package(GTest REQUIRED)
 # costliest to compile and stay on for the code under test.
 # Under the sanitizers the test code is not optimised at all: that halves its compile time, and the
 # time goes into the code under test.
+# At -O1 GCC 12 checks a copy that never runs wherever a std::string made from a long literal (the
+# build's paths) is concatenated and moved: the copy out of the small buffer that holds only short
+# strings (libstdc++ PR 109299). It reports it as -Warray-bounds or -Wstringop-overflow in whichever
+# files its inlining reaches it (that changes with the unity batches), so both are off for test code.
 function(vandrel_test_compile_options target)
   if(VANDREL_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr -O0)
   elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O1
+      "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow>")
   endif()
   # Test programs share one precompiled GoogleTest header, so their flags agree: -pthread (which
   # the SDL flags of some imply) and -fPIE (libraries differ).

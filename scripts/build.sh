@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh release|debug|asan|fuzz [cmake options...]
 # BUILD_TARGET names one target to build instead of all (`program`: the game without its tests).
+# WARNINGS_AS_ERRORS=ON fails the build on a compiler warning (./test sets it for CI); without it a
+# warning is only shown, whatever an earlier build of the folder chose.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,8 @@ fi
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+
+args+=(-DVANDREL_WARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}")
 
 shift || true
 args+=("$@")

@@ -99,7 +99,6 @@ namespace
             return DistanceSq(*fighter->GetModel()->GetPosition(), player);
         }
     };
-}
 
 TEST_F(AICombatTest, AFightersCombatStepsFollowEachOtherWithTheirPauses)
 {
@@ -122,7 +121,9 @@ TEST_F(AICombatTest, AFightersCombatStepsFollowEachOtherWithTheirPauses)
         const int now = CombatOf(fighter);
         // Only an attacker closes in, attacks and backs off.
         if (now != CST_Idle)
+        {
             ASSERT_TRUE(fighter->IsAttacker()) << "step " << step;
+        }
         if (now != state)
             changes.push_back({step, state, now, DistanceToPlayerSq(fighter, PlayerPosition())});
         state = now;
@@ -296,9 +297,13 @@ TEST_F(AICombatTest, AThirdFighterWaitsUntilAnAttackerBacksOff)
             attackers += fighters[i]->IsAttacker();
             attacked[i] = attacked[i] || fighters[i]->IsAttacker();
             if (!fighters[i]->IsAttacker())
+            {
                 ASSERT_EQ(CombatOf(fighters[i]), CST_Idle);
+            }
             if (pending[i])
+            {
                 EXPECT_TRUE(fighters[i]->IsAttacker());
+            }
             if (waited[i] && fighters[i]->IsAttacker())
             {
                 ++handovers;
@@ -422,8 +427,6 @@ TEST_F(AICombatTest, AFighterThatMayNotMoveStandsOnItsPathYetFacesAndClosesInWit
     EXPECT_GT(D3DXVec3Dot(&facing, &toPlayer), 0.9f) << "it faces the player";
 }
 
-namespace
-{
     // A fighter whose way to its slot, 400 units along +x, a wall may block; it plans without
     // steering, so the detour points stay as planned.
     class AIDetourTest : public AICombatTest
@@ -455,7 +458,6 @@ namespace
         AIEntity* fighter = nullptr;
         D3DXVECTOR3 from;
     };
-}
 
 TEST_F(AIDetourTest, ADetourGoesRoundOneSideOfTheWallOnly)
 {
@@ -520,3 +522,4 @@ TEST_F(AIDetourTest, AFighterGoesRoundAWallToItsSlot)
     EXPECT_FALSE(fighter->IsUnsticking()) << "it went round by its detours, not by the stuck turn";
     EXPECT_GT(PositionOf(fighter).x, -90.0f);
 }
+}  // namespace

@@ -37,7 +37,6 @@ namespace
             EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
         }
     };
-}
 
 TEST_F(AIEntityTest, TheBehaviourBitsChooseTheCharacterType)
 {
@@ -183,7 +182,9 @@ TEST_F(AIEntityTest, MoveStepTurnsTowardTheWantedDirectionAtAboutFourPiPerSecond
         ExpectNear(facing, expected, 1e-4f, c.what);
         // Turning never passes the wanted direction in one step.
         if (c.expect == Toward)
+        {
             EXPECT_GT(D3DXVec3Dot(&facing, &c.wanted), D3DXVec3Dot(&start, &c.wanted)) << c.what;
+        }
     }
 }
 
@@ -342,3 +343,4 @@ TEST_F(AIEntityTest, AFighterStuckAgainstAWallTurnsAndSteersAgainOnceItMoves)
     Step(1);
     EXPECT_FALSE(fighter->IsUnsticking());
 }
+}  // namespace

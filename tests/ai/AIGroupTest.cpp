@@ -41,7 +41,6 @@ namespace
         }
 
     };
-}
 
 TEST_F(AIGroupTest, SpawnMakesEachSpawnPointsFighterOfTheGroupInOrder)
 {
@@ -218,8 +217,6 @@ TEST_F(AIGroupTest, ALevelChangeForgetsTheFighters)
     EXPECT_TRUE(Fighters().empty());
 }
 
-namespace
-{
     // A level whose group 'a' has a door, a platform and a tractor beam, and group 'b' a door.
     class AIGroupMoversTest : public AIGroupTest
     {
@@ -264,7 +261,6 @@ namespace
             return locks;
         }
     };
-}
 
 TEST_F(AIGroupMoversTest, TheGroupsMoversLockWhileItsFightersLiveAndUnlockWhenTheLastFalls)
 {
@@ -362,3 +358,4 @@ TEST_F(AIGroupTest, TheFighterTheCameraLooksAtIsSelected)
     EXPECT_EQ(g_AIHandler->GetSelected(), fighters[0]);
     delete mover;
 }
+}  // namespace

@@ -77,7 +77,6 @@ namespace
         CharacterProfiles profiles;
         EntityHandler entities;
     };
-}
 
 TEST_F(AIHandlerTest, TheTwelveCommandsAreRegisteredInTheirOrder)
 {
@@ -210,8 +209,8 @@ TEST_F(AIHandlerTest, ABoxIsDrawnAsItsCentreAndTwelveEdges)
     EXPECT_EQ(engine.calls[0], "AddDebugPoint 1,2,3 ffffffff 0");
     const std::vector<std::string> lines = engine.CallsStartingWith("AddDebugLine ");
     ASSERT_EQ(lines.size(), 12u);
-    for (const std::string& edge : {"AddDebugLine 2,4,6 2,4,0 0fffffff 0.5", "AddDebugLine 2,4,6 0,4,6 0fffffff 0.5",
-                                    "AddDebugLine 0,4,0 0,0,0 0fffffff 0.5", "AddDebugLine 2,0,0 0,0,0 0fffffff 0.5"})
+    for (const char* edge : {"AddDebugLine 2,4,6 2,4,0 0fffffff 0.5", "AddDebugLine 2,4,6 0,4,6 0fffffff 0.5",
+                             "AddDebugLine 0,4,0 0,0,0 0fffffff 0.5", "AddDebugLine 2,0,0 0,0,0 0fffffff 0.5"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), edge), 1) << edge;
     // No face or body diagonal.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "AddDebugLine 2,4,6 0,0,0 0fffffff 0.5"), 0);
@@ -336,4 +335,4 @@ TEST_F(AIHandlerTest, OnlyASpawnNodeBlockMakesASpawnPoint)
     EXPECT_EQ(handler->GetPathManager().FindGroup('c')->GetSpawnNodes().size(), 1u);
     EXPECT_EQ(handler->GetPathManager().FindGroup('d'), nullptr);
 }
-
+}  // namespace

@@ -29,7 +29,6 @@ namespace
         AIMessage message(type, 0, &fighter, &fighter, 0);
         machine.Process(EVENT_Message, 0.01f, &message);
     }
-}
 
 TEST_F(BehaviorSMTest, EveryMessageInEveryStateLeadsWhereTheTableSays)
 {
@@ -152,3 +151,4 @@ TEST_F(BehaviorSMTest, APausedDeadFighterIsDeadAgainAtItsNextDeathMessage)
     Send(machine, fighter, MSG_Dead);
     EXPECT_EQ(machine.GetState(), ST_Dead);
 }
+}  // namespace

@@ -49,7 +49,6 @@ namespace
 
         Vandrel::FileSystem files;
     };
-}
 
 TEST_F(AIInLevelTest, TheGroupSpawnedByItsTriggerWalksThroughThePathVolumesToThePlayerAndAttacks)
 {
@@ -97,3 +96,4 @@ TEST_F(AIInLevelTest, TheGroupSpawnedByItsTriggerWalksThroughThePathVolumesToThe
         EXPECT_GT(std::sqrt(moved.x * moved.x + moved.y * moved.y), 50.0f) << "fighter " << i;
     }
 }
+}  // namespace

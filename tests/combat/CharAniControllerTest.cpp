@@ -52,7 +52,6 @@ namespace
         FakeEngine engine;
         std::unique_ptr<Animated> character;
     };
-}
 
 TEST(CharAniControllerTables, AnimationNamesAndAttackAnimations)
 {
@@ -238,3 +237,4 @@ TEST_F(CharAniControllerTest, TheDeathClampHoldsALongDeathAndLetsAShortOneEnd)
         }
     }
 }
+}  // namespace

@@ -50,7 +50,6 @@ namespace
         EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
         EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
     }
-}
 
 TEST_F(CharacterTest, ANewCharacterHasTheCharacterDefaultsAndStandsIdle)
 {
@@ -102,7 +101,7 @@ TEST_F(CharacterTest, EachJumpPressGivesOneJumpUpToTheLimitBeforeLanding)
                 continue;
             }
             const int before = character->m_params.m_jumpsUsed;
-            character->HandleInput(InputFlags(*step == 'J' ? INPUT_JUMP : 0), 0, 0);
+            character->HandleInput(*step == 'J' ? INPUT_JUMP : InputFlags(0), 0, 0);
             if (character->m_params.m_jumpsUsed > before)
             {
                 ++jumps;
@@ -285,9 +284,13 @@ TEST_F(CharacterTest, DashesOnTheGroundAndInTheAir)
         EXPECT_EQ(character->TryDash(c.attack), c.dashed);
         ExpectNear(character->m_impulseDir, c.impulse, "impulse direction");
         if (c.dashed)
+        {
             EXPECT_EQ(character->m_impulseSpeed, c.speed);
+        }
         if (c.airborne || c.dashed)
+        {
             EXPECT_EQ(character->m_fallSpeed, 0.0f);
+        }
         const bool groundDash = c.dashed && !c.airborne;
         EXPECT_EQ(character->GetState(), groundDash ? AS_Dash : AS_Idle);
         EXPECT_EQ(*character->GetMoveState(), groundDash ? MS_Jump : (c.airborne ? MS_Falling : MS_Ground));
@@ -316,3 +319,4 @@ TEST_F(CharacterTest, ARemovedCharacterIsNoLongerAnyonesLastVictim)
     EXPECT_EQ(bystander->GetCombatStats().m_lastVictim, character.get());
     EXPECT_EQ(engine.CountCalls("DetachSounds"), 1u) << "no sound follows the removed model";
 }
+}  // namespace

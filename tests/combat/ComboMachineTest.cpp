@@ -26,7 +26,6 @@ namespace
         "Air Dash=23 0 0 0 8 0 0.1 0.3 0 0 3 1 0 0 -1\n";
 
     const std::string kTo = "     to     ";
-}
 
 class ComboMachineTest : public CombatDataFixture
 {
@@ -228,3 +227,4 @@ TEST(FSMmachineTest, StatesAreOwnedOnceAndTransitionsFollowTheFirstEnabledOne)
     EXPECT_FALSE(machine.RemoveState(1));
     delete one;
 }
+}  // namespace

@@ -48,7 +48,9 @@ TEST_F(DemoDataTest, EveryAttackHasAWellFormedRecord)
         EXPECT_GT(data.m_cost, 0);
         // Every chain can be taken before the combo is over.
         if (!data.m_successors.empty())
+        {
             EXPECT_LT(data.m_chainTime, data.m_comboWindow);
+        }
         EXPECT_EQ(id == ATK_AerialLunge || id == ATK_FlyingSide || id == ATK_AirDash, data.m_airOnly);
     }
     // Idle leads to the player's starting moves and to the fighters' set.

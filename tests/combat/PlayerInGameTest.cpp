@@ -30,7 +30,6 @@ namespace
         }
         Player* ThePlayer() const { return g_EntityHandler->GetPlayer(); }
     };
-}
 
 TEST_F(PlayerInGameTest, ThePlayerStartMakesThePlayerWithoutAnAccount)
 {
@@ -89,3 +88,4 @@ TEST_F(PlayerInGameTest, ThePlayersDeathStartsTheDeathFade)
     game.Update(0.01f);
     EXPECT_EQ(Focus(), FOCUS_Death);
 }
+}  // namespace

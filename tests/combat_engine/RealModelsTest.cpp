@@ -141,7 +141,6 @@ namespace
         Player* player = nullptr;
         AIEntity* dummy = nullptr;
     };
-}
 
 TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
 {
@@ -230,3 +229,5 @@ TEST_F(Fight, ASnapKickInReachLandsOnTheDummyWhicheverWayHeFaces)
         EXPECT_EQ(dummy->GetHitPoints(), c.hits ? before - g_AttackData[ATK_SnapKick].m_damage : before);
     }
 }
+
+}  // namespace

@@ -68,7 +68,6 @@ namespace
         std::filesystem::path m_oldDir;
         std::unique_ptr<Engine> m_engine;
     };
-}
 
 TEST_F(EngineCommands, AGraphicsVariableReadsTheValueInForceUntilTheReset)
 {
@@ -117,3 +116,4 @@ TEST_F(EngineCommands, DrawBoxesIsTheSceneManagersFlag)
     Run("drawbbox 0");
     EXPECT_FALSE(g_SceneManager->GetDrawBBox());
 }
+}  // namespace

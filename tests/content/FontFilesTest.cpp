@@ -1,5 +1,7 @@
 #include "ContentFiles.h"
 
+#include "menus/MenuLayout.h"
+
 #include <algorithm>
 
 using namespace ContentFiles;
@@ -9,7 +11,6 @@ namespace
     class FontFiles : public ::testing::TestWithParam<const char*>
     {
     };
-}
 
 TEST_P(FontFiles, HeaderGlyphsAndAtlasAreConsistent)
 {
@@ -82,8 +83,6 @@ TEST(FontLayout, CaptionsFitTheirPlaces)
         EXPECT_EQ(g.Width(), coure.glyphs[0].Width());
 }
 
-namespace
-{
     // A text the menus draw at (x, y) of one of the content's pictures, in one of its fonts, with its
     // widest value: it stays inside the picture's visible part, with room on every side.
     struct TextInPicture
@@ -95,9 +94,13 @@ namespace
         const char* text;
     };
 
-    // The right arrow's width: a slider writes its value at the arrow's right edge + 40 and puts its
-    // text box 50 right of the arrow's left edge.
-    int SliderValueX() { return int(ReadPicture("pics/menu_control_sliderbar_rightarrow.tga").width) + 40 - 50; }
+    // Where a slider's value starts in its text box: the slider writes it kSliderValueX right of the
+    // right arrow's right edge and puts the box kSliderTextBoxX right of the arrow's left edge.
+    int SliderValueX()
+    {
+        return int(ReadPicture("pics/menu_control_sliderbar_rightarrow.tga").width) + MenuLayout::kSliderValueX -
+               MenuLayout::kSliderTextBoxX;
+    }
 
     void ExpectInside(const TextInPicture& t)
     {
@@ -110,24 +113,26 @@ namespace
         EXPECT_LE(t.x + font.Measure(t.text), int(box.right) - kRoom);
         EXPECT_LE(t.y + int(font.lineHeight), int(box.bottom) - kRoom);
     }
-}
 
 TEST(FontLayout, SliderValuesAndKeyNamesStayInsideTheirBoxes)
 {
     REQUIRE_CONTENT();
-    const int value = SliderValueX();
+    const int x = SliderValueX(), y = MenuLayout::kSliderValueY;
+    const int inset = MenuLayout::kBindingNameInset;
     // The longest value of each kind of slider: a resolution of four-digit width and height, a
     // refresh rate, a volume or the gamma, the mouse sensitivity.
     const TextInPicture texts[] = {
-        {"resolution", "pics/menu_textbox.tga", value, 18, "arial", "8888 X 8888"},
-        {"refresh rate", "pics/menu_textbox.tga", value, 18, "arial", "888"},
-        {"volume", "pics/menu_textbox.tga", value, 18, "arial", "100"},
-        {"sensitivity", "pics/menu_textbox.tga", value, 18, "arial", "50"},
+        {"resolution", "pics/menu_textbox.tga", x, y, "arial", "8888 X 8888"},
+        {"refresh rate", "pics/menu_textbox.tga", x, y, "arial", "888"},
+        {"volume", "pics/menu_textbox.tga", x, y, "arial", "100"},
+        {"sensitivity", "pics/menu_textbox.tga", x, y, "arial", "50"},
         // The longest name the keyboard gives a key, in a binding's box.
-        {"binding", "pics/menu_button_controls_inputbox.tga", 15, 15, "arial", "Right Windows"},
+        {"binding", "pics/menu_button_controls_inputbox.tga", inset, inset, "arial", "Right Windows"},
     };
     for (const TextInPicture& t : texts)
         ExpectInside(t);
-    // A row's second binding box begins 125 right of its first.
-    EXPECT_LT(ReadPicture("pics/menu_button_controls_inputbox.tga").width, 125u);
+    // A row's first binding box ends before its second begins.
+    EXPECT_LT(int(ReadPicture("pics/menu_button_controls_inputbox.tga").width),
+              MenuLayout::kBinderColumnX[1] - MenuLayout::kBinderColumnX[0]);
 }
+}  // namespace

@@ -43,7 +43,6 @@ namespace
     class ModelFiles : public TestSupport::RecordingDeviceTest
     {
     };
-}
 
 TEST_F(ModelFiles, CharactersLoadWithTheirBoxesSkinAndAnimationSets)
 {
@@ -106,3 +105,4 @@ TEST_F(ModelFiles, DecorationsLoadAsStaticMeshes)
         EXPECT_EQ(x.allocator.containers[0].textures, c.textures);
     }
 }
+}  // namespace

@@ -1,5 +1,7 @@
 #include "ContentFiles.h"
 
+#include "menus/MenuLayout.h"
+
 using namespace ContentFiles;
 
 namespace
@@ -36,7 +38,8 @@ namespace
         {"pics/menu_textbox.tga", 110, 43},
         {"pics/menu_control_checkbox_checked.bmp", 32, 32},
         {"pics/menu_control_checkbox_unchecked.bmp", 32, 32},
-        {"pics/menu_button_controls_inputbox.tga", 116, 40},
+        // The binder takes a binding's clicks on this size.
+        {"pics/menu_button_controls_inputbox.tga", MenuLayout::kBindingBoxWidth, MenuLayout::kBindingBoxHeight},
         {"pics/menu_press_any_key.png", 300, 80},
         {"pics/menu_savebox.png", 540, 95},
         {"pics/menu_confirm.png", 600, 200},

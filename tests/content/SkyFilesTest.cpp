@@ -108,7 +108,6 @@ namespace
     class SkyFiles : public ::testing::TestWithParam<const char*>
     {
     };
-}
 
 TEST_P(SkyFiles, SixSquareFacesThatMeetWithoutSeams)
 {
@@ -123,3 +122,4 @@ TEST_P(SkyFiles, SixSquareFacesThatMeetWithoutSeams)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skies, SkyFiles, ::testing::Values("default_", "dusk_"));
+}  // namespace

@@ -1,54 +1,107 @@
-"""Checks the purchase screen's category tabs against the combat data: each tab the picture
-generator draws is labelled with the name the combat data gives its page.
+"""Reads the labels off the purchase screen's category tabs, the pictures the build wrote, and checks
+each against the name the game gives the tab's page (src/game/menus/MenuLayout.h): the label is
+that name, the same in each of the tab's states, inside the tab, and all six tabs are labelled in
+one font and size.
 
-usage: tabs_test.py CONTENTGEN_DIR ATTACK_DATA.ini [unittest options]"""
-import re
+usage: tabs_test.py CONTENTGEN_DIR DATA_DIR [unittest options]"""
+import os
 import sys
 import unittest
 
-ATTACK_DATA = None
-# The words of the category tabs' pictures, by category.
-TAB_WORDS = ["punch", "kick", "move", "z", "yes", "health"]
+import numpy as np
+from PIL import Image, ImageDraw, ImageFont
+
+DATA_DIR = None
+STATES = ["_inactive", "_hovered", "_active", "_active_hovered"]
+# A rendering of the label's text must cover this share of the label's ink and no more than the
+# rest besides (intersection over union): a letter more or less, or another word, stays below.
+SAME_TEXT = 0.9
+# The panel's bevel: the label stays inside it.
+BORDER = 3
+SIZES = range(6, 30)
 
 
-def page_names(path):
-    """{category: page name} from the combat data's note on its categories."""
-    with open(path) as f:
-        for line in f:
-            note = re.match(r";\s*Categories are the purchase screen's pages:\s*(.*)\.\s*$", line)
-            if note:
-                return {int(n): name for n, name in re.findall(r"(\d+)\s+(\w+)", note.group(1))}
-    raise ValueError("%s names no pages" % path)
+def bright(pixels):
+    """The label's ink: white, or the pressed states' pale yellow."""
+    return (pixels[:, :, 0] > 200) & (pixels[:, :, 1] > 200) & (pixels[:, :, 2] > 120)
 
 
-def names_the_page(label, page):
-    """The label is the page's name, or that name in the singular."""
-    label = label.lower()
-    return label in (page, re.sub(r"e?s$", "", page))
+def bounds(mask):
+    ys, xs = np.nonzero(mask)
+    return xs.min(), ys.min(), xs.max() + 1, ys.max() + 1
+
+
+def cropped(mask):
+    left, top, right, bottom = bounds(mask)
+    return mask[top:bottom, left:right]
+
+
+def overlap(a, b):
+    """Intersection over union of two masks placed at the same top-left corner."""
+    h, w = max(a.shape[0], b.shape[0]), max(a.shape[1], b.shape[1])
+    pa, pb = np.zeros((h, w), bool), np.zeros((h, w), bool)
+    pa[:a.shape[0], :a.shape[1]] = a
+    pb[:b.shape[0], :b.shape[1]] = b
+    return (pa & pb).sum() / (pa | pb).sum()
+
+
+def written(text, font_file, size):
+    """The ink of text written in a font, as the label's ink is taken (None when too small for any)."""
+    fnt = ImageFont.truetype(font_file, size)
+    img = Image.new("L", (size * len(text) + 20, 3 * size), 0)
+    ImageDraw.Draw(img).text((10, size), text, font=fnt, fill=255)
+    ink = np.asarray(img) > 200
+    return cropped(ink) if ink.any() else None
+
+
+def best_reading(label, text, font_files):
+    """(overlap, font, size) of the writing of text that best matches the label's ink."""
+    readings = ((written(text, path, size), kind, size) for kind, path in font_files.items() for size in SIZES)
+    return max((overlap(label, ink), kind, size) for ink, kind, size in readings if ink is not None)
 
 
 class CategoryTabs(unittest.TestCase):
-    def test_each_category_tab_is_labelled_with_its_page_name(self):
-        import pics
-        pages = page_names(ATTACK_DATA)
-        self.assertEqual(sorted(pages), [0, 1, 2, 3, 4])
-        for category, page in pages.items():
-            label = pics.UPGRADE_BUTTONS[TAB_WORDS[category]][0]
-            with self.subTest(category=category, page=page):
-                self.assertTrue(names_the_page(label, page), "the tab reads %r" % label)
+    @classmethod
+    def setUpClass(cls):
+        import menulayout
+        import paint
+        layout = menulayout.load()
+        cls.tabs = list(zip(layout.kUpgradeTabWords, layout.kUpgradePageNames))
+        cls.fonts = paint.FONT_FILES
 
-    def test_the_category_tabs_are_labelled_in_one_font_and_size(self):
-        import pics
-        styles = {pics.UPGRADE_BUTTONS[w][1:] for w in TAB_WORDS}
-        self.assertEqual(len(styles), 1, styles)
-        size, kind, label_size = styles.pop()
-        for word in TAB_WORDS:
-            label = pics.UPGRADE_BUTTONS[word][0]
-            with self.subTest(label=label):
-                self.assertGreaterEqual(pics.paint.label_font(kind, label, *size, 18).size, label_size)
+    def tab_pictures(self, word):
+        pictures = []
+        for state in STATES:
+            path = os.path.join(DATA_DIR, "pics", "upgrade_%s%s.png" % (word, state))
+            self.assertTrue(os.path.isfile(path), path)
+            pictures.append(np.asarray(Image.open(path).convert("RGBA")))
+        return pictures
+
+    def test_each_tab_shows_its_page_name_in_every_state_in_one_font_and_size(self):
+        self.assertEqual(len(self.tabs), 6)
+        styles = {}
+        for word, page in self.tabs:
+            with self.subTest(tab=word, page=page):
+                inks = [bright(p) for p in self.tab_pictures(word)]
+                # The inactive tab shows the label alone; the others add a ring of another colour
+                # and, pressed, a bar below the label.
+                label = inks[0]
+                self.assertGreater(label.sum(), 20, "no label")
+                left, top, right, bottom = bounds(label)
+                h, w = label.shape
+                self.assertTrue(left >= BORDER and top >= BORDER and right <= w - BORDER and bottom <= h - BORDER,
+                                "the label %s leaves the tab's inside" % ((left, top, right, bottom),))
+                inside = (slice(BORDER, bottom + 2), slice(BORDER, w - BORDER))
+                for state, ink in zip(STATES[1:], inks[1:]):
+                    self.assertTrue((ink[inside] == label[inside]).all(), "the label differs in %s" % state)
+                score, kind, size = best_reading(cropped(label), page, self.fonts)
+                self.assertGreaterEqual(score, SAME_TEXT, "the tab does not read %r (best %s %d: %.2f)" %
+                                        (page, kind, size, score))
+                styles[word] = (kind, size)
+        self.assertEqual(len(set(styles.values())), 1, styles)
 
 
 if __name__ == "__main__":
     sys.path.insert(0, sys.argv[1])
-    ATTACK_DATA = sys.argv[2]
+    DATA_DIR = sys.argv[2]
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

@@ -83,7 +83,6 @@ namespace
         DisplaySettings settings;
         std::unique_ptr<Graphics> graphics;
     };
-}
 
 TEST_F(MainWindowTest, ActivationFollowsTheMessagesThatPauseTheGame)
 {
@@ -169,3 +168,4 @@ TEST_F(MainWindowTest, AltEnterSwitchesToFullScreenAndBackToAWindowOfTheBackBuff
     EXPECT_EQ(client.right - client.left, 640);
     EXPECT_EQ(client.bottom - client.top, 480);
 }
+}  // namespace

@@ -117,7 +117,6 @@ namespace
     };
 
     DWORD Bits(LPARAM lParam) { return static_cast<DWORD>(lParam); }
-}
 
 TEST(KeyTable, ScanCodesExtendedFlagsAndDikCodes)
 {
@@ -246,8 +245,6 @@ TEST_F(MessagePump, NonLatinTextBecomesQuestionMarkAndLatin1Stays)
     EXPECT_EQ(msgs[1].wParam, WPARAM('?'));
 }
 
-namespace
-{
     std::vector<std::pair<WPARAM, UINT>> g_hooked;
     HHOOK g_hook;
 
@@ -264,7 +261,6 @@ namespace
         if (e.type == SDL_KEYDOWN)
             ++g_sdlEvents;
     }
-}
 
 TEST_F(MessagePump, HookSeesEachRemovedMessageOnceAndPeeksAsNoRemove)
 {
@@ -572,3 +568,4 @@ TEST_F(MessagePump, StylesRectanglesAndUserData)
     EXPECT_EQ(GetWindowTextA(m_hwnd, title, sizeof title), 4);
     EXPECT_STREQ(title, "Pump");
 }
+}  // namespace

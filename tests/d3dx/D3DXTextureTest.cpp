@@ -27,7 +27,6 @@ namespace
             return value;
         }
     };
-}
 
 TEST_F(D3DXTexture, DefaultsKeepTheSizeAndMakeTheFullChain)
 {
@@ -156,3 +155,4 @@ TEST_F(D3DXTexture, SurfaceLoadScalesAndConverts)
     surface->Release();
     texture->Release();
 }
+}  // namespace

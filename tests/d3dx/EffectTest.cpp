@@ -172,7 +172,6 @@ namespace
         const char* errorPart;         // "" when the error text must be empty
         std::vector<bool> valid;       // validity of each technique
     };
-}
 
 TEST_F(EffectTest, SourcesBuildOrFailWithWhereAndWhat)
 {
@@ -650,3 +649,4 @@ TEST_F(EffectTest, ProgramsBelongToTheirDeviceAndStateBlocksKeepThem)
     vs->Release();
     ps->Release();
 }
+}  // namespace

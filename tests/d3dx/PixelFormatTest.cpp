@@ -137,7 +137,6 @@ namespace
     protected:
         PixelFormatLoad() : RecordingDeviceTest(640, 480) {}
     };
-}
 
 // A picture loaded through D3DX into a 16-bit texture holds what the device reads back as the colour.
 TEST_F(PixelFormatLoad, APictureLoadedIntoASixteenBitTextureKeepsItsNearestColours)
@@ -176,3 +175,4 @@ TEST_F(PixelFormatLoad, APictureLoadedIntoASixteenBitTextureKeepsItsNearestColou
         }
     }
 }
+}  // namespace

@@ -167,7 +167,6 @@ namespace
         std::vector<InputMessage> messages;
         std::vector<InputEvent> events;
     };
-}
 
 TEST_F(InputTyping, KeysArriveAsMessagesAndActions)
 {
@@ -286,3 +285,4 @@ TEST_F(InputTyping, ATapBetweenTwoFramesIsSeenDownForOneFrame)
         EXPECT_EQ(released[0].value, 0) << c.name;
     }
 }
+}  // namespace

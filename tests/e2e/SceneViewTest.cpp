@@ -44,7 +44,6 @@ namespace
     protected:
         SceneView() : SceneWindowTest("stub_game_scene.so") {}
     };
-}
 
 TEST_F(SceneView, LitRoomWithSkyTintResetAndAnotherLevel)
 {
@@ -108,3 +107,4 @@ TEST_F(SceneView, TheSkysCornerIsDrawnWholeUnderTheFarPlane)
     EXPECT_EQ(dark, 0) << "pixels of the corner left undrawn";
     EXPECT_GT(SkyFraction(shot, 300, 220, 340, 260), 0.99);
 }
+}  // namespace

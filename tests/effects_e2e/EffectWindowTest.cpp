@@ -196,7 +196,6 @@ technique VertexOnly
         IDirect3DVertexDeclaration9* declaration = nullptr;
         ID3DXEffect* effect = nullptr;
     };
-}
 
 TEST_F(EffectWindow, ColourAndMatrixParametersReachTheDrawsTheyWereCommittedFor)
 {
@@ -328,3 +327,4 @@ TEST_F(EffectWindow, ProgramsSurviveAReset)
     End();
     EXPECT_EQ(At(ReadBack(), 400, 300), 0xFF0000FFu);
 }
+}  // namespace

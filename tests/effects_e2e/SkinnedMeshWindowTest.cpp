@@ -212,7 +212,9 @@ TEST_F(SkinnedMeshWindow, EveryBoneOfTwoPalettesAndFourWeightBlendsLandWhereTheP
         EXPECT_TRUE(Lit(pixels, posed)) << "bone " << b;
         const D3DXVECTOR2 moved = posed - rest;
         if (std::sqrt(moved.x * moved.x + moved.y * moved.y) > 2.0f * kHalf)
+        {
             EXPECT_FALSE(Lit(pixels, rest)) << "bone " << b << " still at rest";
+        }
     }
     D3DXVECTOR2 blend(0, 0);
     for (int b = 0; b < 4; ++b)

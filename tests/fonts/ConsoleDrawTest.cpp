@@ -32,7 +32,6 @@ namespace
 
         ConsoleSettings settings{0.5f, 300, "}", "pics/conback.bmp", "fonts/cgmono.qjvfont", 0xFFFFFFFF};
     };
-}
 
 TEST_F(ConsoleDraw, MetricsFromTheFontAndTheBackBuffer)
 {
@@ -94,3 +93,4 @@ TEST_F(ConsoleDraw, RenderDrawsNothingClosedAndThePanelOpen)
     EXPECT_FLOAT_EQ(prompt.x, 0.0f);
     EXPECT_FLOAT_EQ(prompt.y, 22 * 10.0f);
 }
+}  // namespace

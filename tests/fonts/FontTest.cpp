@@ -37,7 +37,6 @@ namespace
             return "";
         }
     };
-}
 
 TEST_F(Fonts, HeaderFieldsAndTexture)
 {
@@ -246,3 +245,4 @@ TEST_F(Fonts, DrawCenteredSkipsEmptyPieces)
     EXPECT_FLOAT_EQ(quads[0].x, (640.0f - 200.0f * Width('c')) / 2.0f);
     EXPECT_LT(quads[0].x, 0.0f);
 }
+}  // namespace

@@ -19,7 +19,6 @@ namespace
             Write(path, std::string(bmp.begin(), bmp.end()));
         }
     };
-}
 
 TEST_F(Sprites, SizeIsThePictures)
 {
@@ -87,3 +86,4 @@ TEST_F(Sprites, SourceRectangleScaleAndTransformReset)
     EXPECT_FLOAT_EQ(quads[3].x, 100.0f);
     EXPECT_FLOAT_EQ(quads[3].w, 32.0f);
 }
+}  // namespace

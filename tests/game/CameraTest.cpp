@@ -41,7 +41,6 @@ namespace
         EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
         EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
     }
-}
 
 TEST_F(ChaseTest, AttachPlacesTheEyeBehindAndAboveTheModel)
 {
@@ -189,8 +188,6 @@ TEST(CameraMatrices, LookAtReadsItsAxesFromTheView)
     }
 }
 
-namespace
-{
     // A free-looking camera with the game input it reads.
     class FreeLookTest : public ::testing::Test
     {
@@ -214,7 +211,6 @@ namespace
         std::unique_ptr<GameInput> input;
         Vandrel::Camera camera{true};
     };
-}
 
 TEST_F(FreeLookTest, MovesAlongTheHeldDirectionAtItsSpeed)
 {
@@ -358,3 +354,4 @@ TEST(CameraVariables, FreeLookSwitchAndDistances)
     EXPECT_FLOAT_EQ(camera.GetActualDistance(), 5.0f);
     g_GameInput = nullptr;
 }
+}  // namespace

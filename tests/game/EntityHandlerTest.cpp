@@ -49,7 +49,6 @@ namespace
         std::vector<std::string>* m_log;
         std::string m_name;
     };
-}
 
 TEST_F(EntityHandlerTest, SkippedAndUnknownClassesMakeNothingAndOnlyUnknownOnesAreReported)
 {
@@ -243,3 +242,4 @@ TEST_F(EntityHandlerTest, DestroyingTheLevelDeletesEverythingAndForgetsThePlayer
     EXPECT_EQ(camera().GetTargetModel(), nullptr);
     EXPECT_EQ(input().GetHandler(), nullptr);
 }
+}  // namespace

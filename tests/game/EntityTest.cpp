@@ -34,7 +34,6 @@ namespace
         void SetUp() override { engine.Install(); }
         FakeEngine engine;
     };
-}
 
 TEST(Physics, ConstructionLeavesDefaultsAndInitResetsTheFrame)
 {
@@ -208,3 +207,4 @@ TEST_F(EntityTest, AllocatedIdsStayInRangeAvoidTakenIdsAndReportAFullRange)
     EXPECT_EQ(*seen.begin(), 2048);
     EXPECT_EQ(*seen.rbegin(), 2302) << "the high end is never drawn";
 }
+}  // namespace

@@ -44,7 +44,9 @@ TEST(FakeBoxWorld, WorldBoxesStopTheBoxWithTheirMarginAndReportStartingInside)
         EXPECT_NEAR(r.fraction, c.fraction, 1e-6f) << c.start.x << " + " << c.move.x;
         EXPECT_EQ(r.kind, c.kind) << c.start.x << " + " << c.move.x;
         if (r.fraction < 1.0f && r.kind == 0)
+        {
             EXPECT_EQ(r.normal[0], c.normalX) << c.start.x << " + " << c.move.x;
+        }
         EXPECT_EQ(r.hits[0], nullptr);
     }
 }

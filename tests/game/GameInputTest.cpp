@@ -52,7 +52,6 @@ namespace
     const std::string kKeyboard = "{6f1d2b61-d5a0-11cf-bfc7-444553540000}";
     const std::string kMouse = "{6f1d2b60-d5a0-11cf-bfc7-444553540000}";
     const std::string kNull = "{00000000-0000-0000-0000-000000000000}";
-}
 
 TEST_F(InputFileTest, RegistersTheSixteenActionsInOrderWithTheirKinds)
 {
@@ -390,3 +389,4 @@ TEST_F(InputFileTest, RestoringTheDefaultsRebindsTheFirstTenActions)
     EXPECT_EQ(Bound(ACTION_SELECTAI, 0), "keyboard 110");
     EXPECT_EQ(Bound(ACTION_SELECTAI, 1), "keyboard 160");
 }
+}  // namespace

@@ -37,7 +37,6 @@ namespace
 
     // A character the player hit; the HUD only compares and keeps its address.
     Character* const kVictim = reinterpret_cast<Character*>(0x1000);
-}
 
 TEST_F(HudTest, ThePlayersLifeBarLosesRowsFromTheTop)
 {
@@ -216,3 +215,4 @@ TEST_F(HudTest, TheComboCounterFadesOutThreeSecondsAfterTheLastChange)
     game.DrawComboCounter(120);
     EXPECT_EQ(out.Text(), "HOLY SHIT\nHOLY SHIT\n");
 }
+}  // namespace

@@ -58,7 +58,6 @@ namespace
         }
         std::string Message() const { return game().GetMessage().ToStd(); }
     };
-}
 
 TEST_F(MoverTest, EveryBrushClassIsSkippedWithAWarningWhenItsModelIsNoBrushModelOfTheLevel)
 {
@@ -111,7 +110,9 @@ TEST_F(MoverTest, EveryBrushClassWithOnlyItsModelTakesTheDefaults)
             EXPECT_FLOAT_EQ(door->GetLength(), 112.0f) << "7/8 of the 128 width";
         }
         if (auto* plat = dynamic_cast<Elevator*>(e))
+        {
             EXPECT_EQ(plat->GetHeight(), 0.0f);
+        }
         if (auto* piston = dynamic_cast<Piston*>(e))
         {
             EXPECT_EQ(piston->GetName(), "noname");
@@ -119,11 +120,17 @@ TEST_F(MoverTest, EveryBrushClassWithOnlyItsModelTakesTheDefaults)
             EXPECT_EQ(piston->GetLength(), 0.0f);
         }
         if (auto* trigger = dynamic_cast<DoorTrigger*>(e))
+        {
             EXPECT_EQ(trigger->GetTarget(), "notarget");
+        }
         if (auto* beam = dynamic_cast<TractorBeam*>(e))
+        {
             EXPECT_EQ(beam->GetGroup(), ' ');
+        }
         if (auto* spawn = dynamic_cast<AISpawnTrig*>(e))
+        {
             EXPECT_EQ(spawn->GetGroup(), ' ');
+        }
         physics().Clear();
         g_EntityHandler->DestroyAllEntities();
     }
@@ -518,3 +525,4 @@ TEST_F(MoverTest, MoverStepsWithNoTimeAreReported)
     std::cout.rdbuf(old);
     EXPECT_EQ(out.str(), "THIS WOULD BE QUITE UNFORTUNATE\nTHIS WOULD BE QUITE UNFORTUNATE\n");
 }
+}  // namespace

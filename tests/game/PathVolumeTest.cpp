@@ -36,7 +36,6 @@ namespace
         }
         PathManager paths;
     };
-}
 
 TEST(PathVolume, CornersInTheirOrderAndBoundsIncludedInContains)
 {
@@ -137,3 +136,4 @@ TEST_F(PathVolumeTest, AVolumeWhoseCentreIsThePointGivesWayToTheNextHolder)
     Box(3, 'a', '3', D3DXVECTOR3(20, 0, 0), D3DXVECTOR3(200, 100, 100));
     EXPECT_EQ(paths.FindVolume(D3DXVECTOR3(50, 50, 50)), Volume('a', '3'));
 }
+}  // namespace

@@ -128,3 +128,35 @@ TEST(SlideMove, LedgesUpToTheStepHeightAreClimbed)
         }
     }
 }
+
+TEST(SlideMove, AWalkAlongAWallItTouchesGoesOnAtAnyAngleIntoIt)
+{
+    // A floor (top at z 0) and a wall whose face is at y 100. The level's trace lets a box that
+    // edges towards a wall come nearer than the 1/32 it stops a move at: this one touches it, 0.01
+    // from where the world's margin keeps it.
+    constexpr float kStep = 0.01f;
+    const float touching = 100.0f - 8.0f - FakeBoxWorld::kWorldMargin - 0.01f;
+    for (float degrees : {0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 5.0f, 30.0f, 60.0f})
+    {
+        FakeEngine engine;
+        engine.Install();
+        engine.world.AddBox(D3DXVECTOR3(-1000, -1000, -100), D3DXVECTOR3(1000, 1000, 0));
+        engine.world.AddBox(D3DXVECTOR3(-1000, 100, -100), D3DXVECTOR3(1000, 200, 200));
+        BoxMove move{D3DXVECTOR3(8, 8, 32), D3DXVECTOR3(0, touching, 32.0f + FakeBoxWorld::kEpsilon), {}, 0, 0};
+        const D3DXVECTOR3 along(1, 0, 0), into(0, 1, 0);
+        const float a = D3DXToRadian(degrees);
+        float parallel = 0.0f;
+        // A walk from rest as a player's speeds up (5, then 600 a second more, up to 333), falling
+        // onto the floor by gravity's share of a step.
+        for (int step = 0; step < 100; ++step)
+        {
+            const float length = std::min(5.0f + 600.0f * kStep * float(step), 333.0f) * kStep;
+            move.velocity = (along * std::cos(a) + into * std::sin(a)) * length + D3DXVECTOR3(0, 0, -16.5f * kStep);
+            parallel += length * std::cos(a);
+            StepSlideMove(move);
+        }
+        EXPECT_GT(move.position.x, 0.98f * parallel) << degrees << " degrees";
+        EXPECT_LE(move.position.y, touching) << "kept out of the wall at " << degrees << " degrees";
+        EXPECT_NEAR(move.position.z, 32.0f + FakeBoxWorld::kEpsilon, 0.01f) << degrees << " degrees";
+    }
+}

@@ -34,7 +34,6 @@ namespace
             return seen;
         }
     };
-}
 
 TEST_F(TriggerSystemTest, SerialsCountFromZeroAndAddReturnsTheCounterAfterIt)
 {
@@ -123,3 +122,4 @@ TEST_F(TriggerSystemTest, RemoveTriggerDeletesOnlyThatSerial)
     EXPECT_EQ(Find(a), nullptr);
     EXPECT_NE(Find(b), nullptr);
 }
+}  // namespace

@@ -35,7 +35,6 @@ namespace
         }
         std::string Message() const { return game().GetMessage().ToStd(); }
     };
-}
 
 TEST(ParticlePresets, EachPresetSetsItsCountsTimesAndVectors)
 {
@@ -227,3 +226,4 @@ TEST_F(TriggerVolumeTest, AVolumeIsTouchedByACharacterStandingInIt)
     Step(2);
     EXPECT_EQ(Message(), TriggerText::TextFor(1));
 }
+}  // namespace

@@ -66,7 +66,6 @@ namespace
         {D3DRS_BLENDFACTOR, 0xFFFFFFFF},
         {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
     };
-}
 
 TEST_F(RecordingDevice, StartsInTheDocumentedDefaultState)
 {
@@ -333,3 +332,4 @@ TEST(ErrorText, InputResultsAreNamed)
         EXPECT_STRNE(DXGetErrorDescription9A(hr), "n/a") << std::hex << hr;
     }
 }
+}  // namespace

@@ -96,7 +96,6 @@ namespace
         s.aaQuality = quality, s.anisotropy = anisotropy;
         return s;
     }
-}
 
 TEST_F(GraphicsTest, ModeListTakesUsableModes16BitFirst)
 {
@@ -233,8 +232,6 @@ TEST_F(GraphicsTest, PendingSettingsTakeEffectAtTheNextReset)
     EXPECT_NE(streams.out.Text().find("Done.\n"), std::string::npos);
 }
 
-namespace
-{
     struct Recorder : Graphics::Observer
     {
         Recorder(const char* name_, std::vector<std::string>& log_, IDirect3DDevice9* device_)
@@ -254,7 +251,6 @@ namespace
         std::vector<std::string>& log;
         IDirect3DDevice9* device;
     };
-}
 
 TEST_F(GraphicsTest, ObserversAreToldInOrderAroundAReset)
 {
@@ -419,3 +415,4 @@ TEST_F(GraphicsTest, MainWindowShowsTheDeviceCursorExactlyWhenFree)
     EXPECT_EQ(graphics->GetDevice()->ShowCursor(FALSE), TRUE);   // reports the visibility before
     EXPECT_EQ(graphics->GetDevice()->ShowCursor(FALSE), FALSE);
 }
+}  // namespace

@@ -100,7 +100,6 @@ namespace
     };
 
     DWORD At(const std::vector<DWORD>& pixels, UINT width, UINT x, UINT y) { return pixels[size_t(y) * width + x]; }
-}
 
 TEST_F(WindowDevice, AdapterListsTheStandardModes)
 {
@@ -732,3 +731,4 @@ TEST_F(WindowDevice, IndexedDrawsDrawEachTriangleOnceWhatTheLastIndexLockWrote)
         vb->Release();
     }
 }
+}  // namespace

@@ -113,7 +113,6 @@ namespace
         std::unique_ptr<Graphics> m_graphics;
         std::unique_ptr<PrimitiveTool> m_tool;
     };
-}
 
 TEST_F(EngineDrawing, TextPictureAndDebugPrimitivesWhereTheyBelong)
 {
@@ -234,3 +233,4 @@ TEST_F(EngineDrawing, TheOpenConsoleShowsItsBackgroundAndTextInsideTheScene)
     EXPECT_EQ(text, size.cx * 10);
     EXPECT_GT(editLine, 0);
 }
+}  // namespace

@@ -32,7 +32,6 @@ namespace
             return pixels;
         }
     };
-}
 
 TEST_F(MidFrameFlush, OnlyARendererOnTheCpuIsFlushedBetweenDraws)
 {
@@ -79,3 +78,4 @@ TEST_F(MidFrameFlush, AFrameFlushedBetweenDrawsDrawsTheSamePixels)
         }
     }
 }
+}  // namespace

@@ -32,7 +32,6 @@ namespace
             return pixels;
         }
     };
-}
 
 TEST_F(StateTracking, TrackedAndFullStateDrawTheSamePixels)
 {
@@ -56,3 +55,4 @@ TEST_F(StateTracking, TrackedAndFullStateDrawTheSamePixels)
         EXPECT_GT(fullApplied, trackedApplied);
     }
 }
+}  // namespace

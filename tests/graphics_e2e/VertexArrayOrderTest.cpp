@@ -221,7 +221,6 @@ namespace
         IDirect3DVertexBuffer9* buffer = nullptr;
         IDirect3DIndexBuffer9* indices = nullptr;
     };
-}
 
 TEST_F(VertexArrayOrder, NoArrayIsSwitchedOffAfterOneWasSwitchedOnForADraw)
 {
@@ -317,3 +316,4 @@ TEST_F(VertexArrayOrder, NoArrayIsSwitchedOffAfterOneWasSwitchedOnForADraw)
     }
     EXPECT_EQ(draws, 2 * std::size(sequence));
 }
+}  // namespace

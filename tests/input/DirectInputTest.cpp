@@ -76,7 +76,6 @@ namespace
         IDirectInput8* di = nullptr;
         std::vector<IDirectInputDevice8*> devices;
     };
-}
 
 TEST_F(DirectInputTest, EnumeratesTheSystemKeyboardAndMouseByClassAndType)
 {
@@ -610,3 +609,4 @@ TEST_F(DirectInputTest, PropertiesCheckTheirHeaders)
     DIPROPRANGE range{{sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, -100, 100};
     EXPECT_EQ(keyboard->SetProperty(DIPROP_RANGE, &range.diph), DI_PROPNOEFFECT);   // no absolute axes
 }
+}  // namespace

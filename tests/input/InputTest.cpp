@@ -191,7 +191,6 @@ namespace
     };
 
     const GUID kNull{};
-}
 
 TEST_F(InputTest, RegisteringAnActionTwiceRaises)
 {
@@ -769,3 +768,4 @@ TEST_F(InputTest, MouseMessagesWithDoubleClicksAndSignedCoordinates)
     EXPECT_EQ(GET_X_LPARAM(messages[4].lParam), -5);
     EXPECT_EQ(GET_Y_LPARAM(messages[4].lParam), 300);
 }
+}  // namespace

@@ -322,7 +322,6 @@ namespace
             throw std::logic_error("no such entry");
         }
     };
-}
 
 TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
 {
@@ -354,3 +353,33 @@ TEST_P(TractorBeamPhysics, LiftsACharacterStandingInItAndLetsItWalkOntoTheLedge)
 INSTANTIATE_TEST_SUITE_P(Entries, TractorBeamPhysics,
                          ::testing::Values(kBeamEntries[0].name, kBeamEntries[1].name, kBeamEntries[2].name),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(DemoLevelPhysics, AWalkAlongTheFirstCorridorsLeftWallGoesOnAtAnyAngleIntoIt)
+{
+    // The corridor runs east from x 640 to 1280; its left (north) wall's face is at y 384.
+    const auto walk = [&](float degrees, bool againstTheWall) {
+        Walker* w = Drop(D3DXVECTOR3(700, 320, 40));
+        Step(100);
+        if (againstTheWall)
+            Run(w, D3DXVECTOR3(0, 1, 0), 2.0f);
+        Step(100);   // at rest again
+        const D3DXVECTOR3 from = w->m_position;
+        const float a = D3DXToRadian(degrees);
+        Run(w, D3DXVECTOR3(std::cos(a), std::sin(a), 0), 1.0f);
+        const D3DXVECTOR3 moved = w->m_position - from;
+        handler->RemoveEntity(w);
+        return std::make_pair(from, moved);
+    };
+    const float free = walk(0.0f, false).second.x;
+    ASSERT_GT(free, 200.0f);
+    for (float degrees : {0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 5.0f, 30.0f, 60.0f})
+    {
+        const auto [from, moved] = walk(degrees, true);
+        EXPECT_GT(from.y, 367.9f) << "touching the wall";
+        EXPECT_GT(moved.x, 0.98f * std::cos(D3DXToRadian(degrees)) * free) << degrees << " degrees";
+        EXPECT_LE(from.y + moved.y, 384.0f - 16.0f) << "kept out of the wall at " << degrees << " degrees";
+        EXPECT_NEAR(moved.z, 0.0f, 0.01f) << degrees << " degrees";
+    }
+}
+
+}  // namespace

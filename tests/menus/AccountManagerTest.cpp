@@ -6,11 +6,6 @@
 
 namespace
 {
-    InputMessage Mouse(UINT message, int x, int y)
-    {
-        return InputMessage{message, 0, static_cast<LONG>((static_cast<unsigned>(y) << 16) | (x & 0xFFFF))};
-    }
-
     class AccountManagerTest : public MenuFixture
     {
     protected:

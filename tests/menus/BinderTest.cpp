@@ -2,6 +2,7 @@
 
 #include "core/GameInput.h"
 #include "menus/Binder.h"
+#include "menus/MenuLayout.h"
 
 #include "platform/dinput.h"
 
@@ -55,7 +56,6 @@ namespace
 
         KR::Binder* binder = nullptr;
     };
-}
 
 TEST_F(BinderTest, OpeningTheMenuRefreshesARowPerBindableActionWithItsTwoBindings)
 {
@@ -88,19 +88,26 @@ TEST_F(BinderTest, DoubleClicksOnAColumnClearAndCaptureOrClearElsewhereNothing)
         bool right;
         std::vector<std::string> calls;
     };
-    // Jump's row: 325..365; columns 478..578 and 603..703.
+    // Jump's row: 325..365. Each binding takes the clicks on its box, as wide as its picture:
+    // from its column's x to that x + the box's width, borders included.
+    const int left0 = 228 + MenuLayout::kBinderColumnX[0], left1 = 228 + MenuLayout::kBinderColumnX[1];
+    const int right0 = left0 + MenuLayout::kBindingBoxWidth, right1 = left1 + MenuLayout::kBindingBoxWidth;
+    ASSERT_LT(right0 + 1, left1);
     const Case cases[] = {
-        {603, 325, false, {"ClearActionBinding 6 1", "CaptureInput 4"}},
-        {478, 365, false, {"ClearActionBinding 6 0", "CaptureInput 4"}},
-        {703, 340, false, {"ClearActionBinding 6 1", "CaptureInput 4"}},
-        {579, 340, false, {}},   // between the columns
-        {602, 340, false, {}},
-        {704, 340, false, {}},
+        {left1, 325, false, {"ClearActionBinding 6 1", "CaptureInput 4"}},
+        {left0, 365, false, {"ClearActionBinding 6 0", "CaptureInput 4"}},
+        {right0, 340, false, {"ClearActionBinding 6 0", "CaptureInput 4"}},   // the box's right edge
+        {right1, 340, false, {"ClearActionBinding 6 1", "CaptureInput 4"}},
+        {right0 - 6, 340, false, {"ClearActionBinding 6 0", "CaptureInput 4"}},   // where long key names end
+        {right0 + 1, 340, false, {}},   // between the columns
+        {left1 - 1, 340, false, {}},
+        {right1 + 1, 340, false, {}},
+        {left0 - 1, 340, false, {}},
         {500, 366, false, {}},   // between the rows
         {500, 125, false, {"ClearActionBinding 0 0", "CaptureInput 4"}},
         {500, 340, true, {"ClearActionBinding 6 0"}},
         {650, 340, true, {"ClearActionBinding 6 1"}},
-        {590, 340, true, {}},
+        {right0 + 4, 340, true, {}},
     };
     for (const Case& c : cases)
     {
@@ -224,3 +231,4 @@ TEST_F(BinderTest, RestoreDefaultsRebindsTheBuiltInKeysAndDrawingShowsTheRows)
     menus->SetCapturing(false);
     g_GameInput = nullptr;
 }
+}  // namespace

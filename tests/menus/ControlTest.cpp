@@ -44,7 +44,6 @@ namespace
             return slider;
         }
     };
-}
 
 TEST_F(ControlTest, DeliverPassesEachKindOnlyTheMessagesItTakes)
 {
@@ -331,3 +330,4 @@ TEST_F(ControlTest, SlidersAndCheckboxesAreDrawnWithTheirCaptionsHiddenFunctions
     menus->Render(&engine.Font("cgmono"));
     EXPECT_EQ(DrawsOf("hidden_picture").size(), 1u);
 }
+}  // namespace

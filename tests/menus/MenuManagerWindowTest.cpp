@@ -3,6 +3,8 @@
 // against the pictures it is made of, pixel for pixel where nothing is drawn over them.
 #include "MenuWindowFixture.h"
 
+#include "menus/MenuLayout.h"
+
 using namespace MenuWindowTest;
 
 TEST_F(MenuWindow, FromTheTitleIntoTheMenuThroughItsPagesAndOutThroughQuit)
@@ -97,6 +99,13 @@ TEST_F(MenuWindow, TheKeyBinderCapturesAKeyAndANameIsTypedIntoANewAccount)
     shot = WaitFor([&](const TestSupport::Image& s) { return !waiting(s) && BrightPixels(s, 610, 332, 90, 28) > 0; });
     EXPECT_FALSE(waiting(shot));
     EXPECT_GT(BrightPixels(shot, 610, 332, 90, 28), 0);   // the key's name
+
+    // The whole drawn box takes the double click: Jump's first, near its right edge.
+    const int firstBoxRight = 228 + MenuLayout::kBinderColumnX[0] + MenuLayout::kBindingBoxWidth;
+    DoubleClick(firstBoxRight - 3, 345);
+    ASSERT_TRUE(waiting(WaitFor(waiting))) << box->Log();
+    Key("Escape");
+    EXPECT_FALSE(waiting(WaitFor([&](const TestSupport::Image& s) { return !waiting(s); })));
 
     // Escape while waiting refuses the key and stays on the page; the next Escape goes back.
     DoubleClick(650, 345);

@@ -60,7 +60,6 @@ namespace
                 Send(Character(static_cast<unsigned char>(ch)));
         }
     };
-}
 
 TEST_F(PopupTest, ButtonAreasIncludeTheirBordersRelativeToTheWholePartOfTheCentredCorner)
 {
@@ -256,3 +255,4 @@ TEST_F(PopupTest, TheDeathPopupSitsOnTheUsersDisplayAndRestartsOrReturnsToTheMen
     Send(KeyDown(VK_ESCAPE));
     EXPECT_EQ(menus->GetFocus(), FOCUS_Menu);
 }
+}  // namespace

@@ -73,7 +73,6 @@ namespace
         // The position on a 0..100 slider's bar that a drag turns into value.
         static int BarPointFor(int value) { return kBarX + 10 + value * (kBarWidth - 20) / 100; }
     };
-}
 
 TEST_F(SettingsWindow, VolumeAndGammaSetOnTheirPagesAreKeptAtExit)
 {
@@ -187,3 +186,4 @@ TEST_F(SettingsWindow, ATypedAccountStartsTheTutorialThroughStageSelect)
     shot = WaitForPage("menu_title_mainmenu");
     EXPECT_LT(ButtonDifference(shot, "menu_button_backtogame_inactive.tga", 53, 498), 2.0);
 }
+}  // namespace

@@ -337,7 +337,9 @@ namespace
             if (c.row)
                 ClickRow(c.row);
             if (c.category == 5)
+            {
                 EXPECT_FALSE(Row(c.row)->m_selected);
+            }
             ClickButton(6);
             EXPECT_EQ(screen->GetAvailableXP(), 999u) << (c.row ? c.row : "none");
             EXPECT_EQ(ThePlayer()->GetUnlockedAttacks().size(), owned);

@@ -32,7 +32,6 @@ namespace
         text += std::string(size_t(count), '}') + "\n}\n";
         return text;
     }
-}
 
 TEST_F(ModelDataTest, NamesWithoutExtensionGoToTheModelsFolder)
 {
@@ -314,3 +313,4 @@ TEST_F(ModelDataTest, LongChainsOfSiblingFramesLoadAndMakeInstances)
         Cached<ModelData>::Clear();
     }
 }
+}  // namespace

@@ -71,7 +71,6 @@ namespace
             return TakeCalls();
         }
     };
-}
 
 TEST_F(ModelSceneTest, BrushModelsArePlacedAtTheCentreOfTheirLevelBounds)
 {
@@ -251,3 +250,4 @@ TEST_F(ModelSceneTest, APlainMeshDrawsEachAttributeWithItsOwnMaps)
     EXPECT_NE(meshDraws[0].find(", 0, 1)"), std::string::npos) << "the first face: " << meshDraws[0];
     EXPECT_NE(meshDraws[1].find(", 3, 1)"), std::string::npos) << "the second face: " << meshDraws[1];
 }
+}  // namespace

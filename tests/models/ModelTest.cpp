@@ -58,7 +58,6 @@ AnimationSet punch {
             EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
         }
     };
-}
 
 TEST_F(ModelInstanceTest, AFreshMeshModelStandsInItsDefaultBoxFacingX)
 {
@@ -485,3 +484,4 @@ TEST_F(ModelInstanceTest, ASkinnedDrawHandsEachGroupItsBonesPaletteAndInfluenceC
         EXPECT_EQ(atRest + raised, int(palette.size())) << "every other slot holds a bone at rest, " << c.bones;
     }
 }
+}  // namespace

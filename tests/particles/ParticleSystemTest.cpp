@@ -83,7 +83,6 @@ namespace
             return out;
         }
     };
-}
 
 TEST(ParticleMathTest, RandomUnitVectorsStayUnitAndRangesStayInside)
 {
@@ -597,3 +596,4 @@ TEST_F(ParticleSystemTest, ASystemKeptAcrossALevelLoadKeepsItsTexture)
     EXPECT_EQ(textures.front(), "SetTexture(0, object)");
     Cached<Texture>::Clear();
 }
+}  // namespace

@@ -28,7 +28,6 @@ namespace
     class TrailDrawTest : public ResourceFixture
     {
     };
-}
 
 TEST(TrailTest, EachNewRowAddsTwoTrianglesPerSegment)
 {
@@ -151,7 +150,9 @@ TEST(TrailTest, ARowOfAnotherCountStartsTheRibbonAfresh)
         for (const TrailVertex& v : trail.GetVertices())
             lowest = std::min(lowest, v.position.x);
         if (c.triangles > 0)
+        {
             EXPECT_EQ(lowest, c.firstX) << "nothing of the rows before the change is drawn";
+        }
         EXPECT_FALSE(trail.IsFinished());
     }
 }
@@ -257,3 +258,4 @@ TEST_F(TrailDrawTest, EmptyOrFinishedTrailsDrawNothing)
     finished.Render(Device());
     EXPECT_TRUE(D3D9TestCalls(Device()).empty());
 }
+}  // namespace

@@ -2,6 +2,8 @@
 // looked for at its slider's place by its picture, and the value's white text all around it.
 #include "PlayedScreens.h"
 
+#include "menus/MenuLayout.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -30,8 +32,8 @@ class SliderValues : public PlayedScreens
 {
 protected:
     // The text box picture and its visible part (within the picture), and where the box stands
-    // from a slider's top left: 50 right of the right arrow, which follows the left arrow and the
-    // bar, 12 after each.
+    // from a slider's top left: kSliderTextBoxX right of the right arrow, which follows the left
+    // arrow and the bar, kSliderGap after each.
     void LoadBox()
     {
         boxPicture = Picture("menu_textbox.tga");
@@ -49,8 +51,9 @@ protected:
                     bottom = std::max(bottom, y + 1);
         ASSERT_LT(left, right);
         visible = Rect{left, top, right - left, bottom - top};
-        boxOffset = Picture("menu_control_sliderbar_leftarrow.tga").width + 12 +
-                    Picture("menu_control_sliderbar_bar.tga").width + 12 + 50;
+        boxOffset = Picture("menu_control_sliderbar_leftarrow.tga").width + MenuLayout::kSliderGap +
+                    Picture("menu_control_sliderbar_bar.tga").width + MenuLayout::kSliderGap +
+                    MenuLayout::kSliderTextBoxX;
     }
 
     // Opens the settings page that the button leads to and expects the value of each of its
@@ -79,9 +82,9 @@ protected:
         WaitForPage("menu_title_settings.png", "settings-again");
     }
 
-    // Controls placed by index stand 75 apart from the first, under each page's Apply Changes.
-    static constexpr int kFirstIndexed[2] = {368, 125};
-    static constexpr int kIndexStep = 75;
+    // Controls placed by index, the first under each page's Apply Changes (index 0).
+    static constexpr int kFirstIndexed[2] = {MenuLayout::kIndexedX, MenuLayout::kIndexedY + MenuLayout::kIndexedRowStep};
+    static constexpr int kIndexStep = MenuLayout::kIndexedRowStep;
 
     Image boxPicture;
     Rect visible;

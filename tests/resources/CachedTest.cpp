@@ -30,7 +30,6 @@ namespace
     protected:
         void TearDown() override { Probe::Clear(); }
     };
-}
 
 TEST_F(CachedTest, OneObjectPerNameAndNamesAreCaseSensitive)
 {
@@ -84,3 +83,4 @@ TEST(QuakePalette, PinnedEntries)
     EXPECT_EQ(Vandrel::QuakePaletteColour(1), 0xFF0F0F0Fu);
     EXPECT_EQ(Vandrel::QuakePaletteColour(255), 0xFF9F5B53u);
 }
+}  // namespace

@@ -56,7 +56,6 @@ namespace
         const char* text;      // null: no file
         const char* message;   // part of the exception's text
     };
-}
 
 TEST_F(EffectCacheTest, TheFirstValidTechniqueIsChosen)
 {
@@ -154,3 +153,4 @@ TEST_F(EffectCacheTest, ExplicitPathsAreUsedAsGiven)
     ASSERT_NE(effect, nullptr);
     EXPECT_NE(effect->GetEffect(), nullptr);
 }
+}  // namespace

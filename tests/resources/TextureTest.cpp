@@ -54,7 +54,6 @@ namespace
             ResourceFixture::TearDown();
         }
     };
-}
 
 TEST_F(TextureTest, WalThroughThePalette)
 {
@@ -158,3 +157,4 @@ TEST_F(TextureTest, SetTextureKeepsOneReference)
     EXPECT_EQ(replacement->Release(), 2u);   // ours and the texture's
     replacement->Release();
 }
+}  // namespace

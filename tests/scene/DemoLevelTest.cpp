@@ -91,7 +91,6 @@ namespace
         std::streambuf* m_oldErr = nullptr;
         std::filesystem::path m_oldDir;
     };
-}
 
 TEST_F(DemoLevel, StartRoomIsDrawnAndTheHiddenTowerIsNot)
 {
@@ -127,3 +126,4 @@ TEST_F(DemoLevel, EveryDemoLevelLoadsWithLightmapsAndBoxes)
         EXPECT_EQ(scene->GetNodeBoxCount(), scene->GetLevel().GetNodeCount()) << name;
     }
 }
+}  // namespace

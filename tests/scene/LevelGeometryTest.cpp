@@ -79,7 +79,9 @@ TEST_F(LevelGeometry, LightmapsHaveTheirSizeCoordinatesAndSummedStyles)
                 EXPECT_EQ(Texel(lightmap, x, y), c.texel) << x << "," << y;
         // The texture's columns right of the samples are never written.
         if (unsigned(c.w) < c.tw)
+        {
             EXPECT_EQ(Texel(lightmap, c.w, 0) & 0xFF000000u, 0u);
+        }
 
         // Each sample's centre: (uv - lo x 16 + 8) / (size x 16); colour-map coordinates divided
         // by the picture's 64 x 32 pixels.

@@ -42,7 +42,6 @@ namespace
             return c;
         }
     };
-}
 
 TEST(FsoundSystem, CallsOutOfOrderFailWithTheirErrorAndText)
 {
@@ -366,3 +365,4 @@ TEST_F(Fsound, Mp3StreamsAndSamplesDecodeThroughTheCallbacks)
     FSOUND_Sample_Free(sample);
     EXPECT_EQ(MemoryFiles::opens, MemoryFiles::closes);
 }
+}  // namespace

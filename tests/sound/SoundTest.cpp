@@ -25,7 +25,6 @@ namespace
     class SoundSystem : public SoundFixture
     {
     };
-}
 
 TEST_F(SoundSystem, SamplesAreFoundByExactNameOrTakeTheFirstFreeRecord)
 {
@@ -548,8 +547,6 @@ TEST_F(SoundSystem, SeeksThroughTheCallbacksAreHeldToTheFileAndReachItsEnd)
     EXPECT_EQ(FsoundTestSampleFrames(Sample(0).sample), 6615);
 }
 
-namespace
-{
     // Starts the sound system where OpenAL has no output to open; exits 3 with the text raised.
     [[noreturn]] void StartWithoutOutput()
     {
@@ -566,7 +563,6 @@ namespace
         }
         std::exit(0);
     }
-}
 
 TEST(SoundPresence, WithoutTheOutputStartUpEndsWithThreeLines)
 {
@@ -575,3 +571,4 @@ TEST(SoundPresence, WithoutTheOutputStartUpEndsWithThreeLines)
                 "\\[Failed to load FMOD\\.\nIs fmod\\.dll present in the game directory\\?\nExpression 'lib' failed in "
                 "[^\n]*Sound\\.cpp\\([0-9]+\\)\\]");
 }
+}  // namespace

@@ -136,7 +136,6 @@ namespace
         }
         static size_t Frames(const WavFiles::Wav& w) { return w.samples.size() / w.channels; }
     };
-}
 
 TEST_F(WaveCapture, APlayedHitSoundAndTheMusicAreInTheOutput)
 {
@@ -228,3 +227,4 @@ TEST_F(WaveCapture, ACrossFadeLowersOneMusicAndRaisesTheNext)
     EXPECT_LE(lastA, firstB + 1);
     EXPECT_GT(firstB, 4u);
 }
+}  // namespace

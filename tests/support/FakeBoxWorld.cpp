@@ -3,6 +3,7 @@
 #include "FakeModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 FakeBoxWorld::Brush FakeBoxWorld::BoxPlanes(const D3DXVECTOR3& mins, const D3DXVECTOR3& maxs)
@@ -22,7 +23,9 @@ FakeBoxWorld::Brush FakeBoxWorld::BoxPlanes(const D3DXVECTOR3& mins, const D3DXV
 void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, const D3DXVECTOR3& end,
                         const D3DXVECTOR3& extents, const Brush& brush)
 {
-    float enter = -1.0f, leave = 1.0f;
+    // The latest entry may lie below -1: a box nearer a side than the epsilon that moves less
+    // than the shortfall towards it.
+    float enter = -INFINITY, leave = 1.0f;
     bool startOut = false, getOut = false;
     const Plane* clip = nullptr;
     for (const Plane& side : brush)
@@ -45,7 +48,7 @@ void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, 
         if (d1 > d2)
         {
             const float f = (d1 - kEpsilon) / (d1 - d2);
-            if (f > enter)
+            if (!clip || f > enter)
             {
                 enter = f;
                 clip = &side;
@@ -63,7 +66,7 @@ void FakeBoxWorld::Clip(Vandrel::TraceResult& result, const D3DXVECTOR3& start, 
         result.kind = getOut ? Vandrel::TRACE_STARTSOLID : Vandrel::TRACE_ALLSOLID;
         return;
     }
-    if (clip && enter < leave && enter > -1.0f && enter < result.fraction)
+    if (clip && enter < leave && enter < result.fraction)
     {
         result.fraction = std::max(enter, 0.0f);
         std::copy(&clip->normal.x, &clip->normal.x + 3, result.normal);

@@ -265,7 +265,7 @@ namespace BspTest
             const float E = 1.0f / 32;
             const Brush& b = brushes[bi];
             if (!(b.contents & 1)) return;
-            float enter = -1, leave = 1;
+            float enter = -INFINITY, leave = 1;
             bool startOut = false, getOut = false;
             const Plane* clip = nullptr;
             for (int i = 0; i < b.numSides; ++i)
@@ -282,7 +282,7 @@ namespace BspTest
                 if (d1 > d2)
                 {
                     float f = (d1 - E) / (d1 - d2);
-                    if (f > enter) { enter = f; clip = &p; }
+                    if (!clip || f > enter) { enter = f; clip = &p; }
                 }
                 else
                 {
@@ -295,7 +295,7 @@ namespace BspTest
                 m_result.kind = getOut ? 1 : 3;
                 return;
             }
-            if (enter < leave && enter > -1 && enter < m_result.fraction && clip)
+            if (clip && enter < leave && enter < m_result.fraction)
             {
                 m_result.fraction = std::fmax(enter, 0);
                 m_result.normal = clip->normal;

@@ -1,8 +1,11 @@
+#include "Compiler.h"
 #include "Levels.h"
+#include "MapText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Vandrel;
@@ -42,7 +45,6 @@ namespace
     };
 
     IModel* Hit(FakeModel& m) { return TraceHit(&m); }
-}
 
 TEST_F(BspTrace, WorldSweeps)
 {
@@ -282,3 +284,65 @@ TEST(BspTraceVerdict, StuckInOneOfTwoOverlappingBrushesIsStuck)
         EXPECT_EQ(tr.fraction, 1.0f);
     }
 }
+
+TEST(BspTraceNearAWall, ABoxNearerAWallThanTheEpsilonThatMovesTowardsItStaysOut)
+{
+    // The room's +x wall (six sides on the axes) and the sloped room's pillar turned 30 degrees.
+    BspLevel room, sloped;
+    LoadBytes(room, RoomBytes());
+    const std::vector<uint8_t> slopedBytes = LevelCompiler::CompileMap(MapText::SlopedRoom(), "sloped.map", nullptr);
+    LoadBytes(sloped, slopedBytes);
+    const D3DXVECTOR3 point(0, 0, 0), character(8, 8, 32), up(0, 0, 1);
+    const D3DXVECTOR3 pillarFace(0.8660254f, 0.5f, 0.0f);
+    struct Wall
+    {
+        const char* what;
+        BspLevel* level;
+        D3DXVECTOR3 before, normal;   // a start in front of it, its face's normal
+    } walls[] = {
+        {"axis wall", &room, {200, -100, 100}, {-1, 0, 0}},
+        {"turned pillar", &sloped, D3DXVECTOR3(96, 96, 100) + pillarFace * 80.0f, pillarFace},
+    };
+    struct Case
+    {
+        D3DXVECTOR3 extents;
+        float gap;        // from where a move into the wall stops, itself 1/32 before the face
+        float approach;   // of the move, into the wall
+        float along;      // of the move, along the wall
+    } cases[] = {
+        {point, 0.01f, 0.015f, 0.0f}, {character, 0.01f, 0.012f, 3.33f}, {character, 0.005f, 0.02f, 0.5f},
+        {character, 0.015f, 0.0155f, 3.33f}, {point, 0.001f, 0.02f, 1.0f},
+    };
+    // The cosine between the blocking plane's normal and the wall's.
+    const auto facing = [](const TraceResult& tr, const Wall& w) {
+        const D3DXVECTOR3 normal(tr.normal);
+        return D3DXVec3Dot(&w.normal, &normal);
+    };
+    for (const Wall& w : walls)
+        for (const Case& c : cases)
+        {
+            const std::string what = std::string(w.what) + ", gap " + std::to_string(c.gap) + ", approach " +
+                                     std::to_string(c.approach);
+            TraceResult tr;
+            const D3DXVECTOR3 in = -w.normal * 100.0f;
+            w.level->Trace(&tr, &w.before, &c.extents, &in, 1, 0);
+            ASSERT_LT(tr.fraction, 1.0f) << what;
+            ASSERT_NEAR(facing(tr, w), 1.0f, 1e-5f) << what;
+            const D3DXVECTOR3 touching = w.before + in * tr.fraction - w.normal * (E - c.gap);
+
+            D3DXVECTOR3 side;
+            D3DXVec3Cross(&side, &w.normal, &up);
+            const D3DXVECTOR3 move = -w.normal * c.approach + side * c.along;
+            w.level->Trace(&tr, &touching, &c.extents, &move, 1, 0);
+            EXPECT_EQ(tr.kind, 0) << what;
+            EXPECT_EQ(tr.fraction, 0.0f) << what;
+            EXPECT_NEAR(facing(tr, w), 1.0f, 1e-5f) << what;
+
+            // Where it ended the box is out of the wall.
+            const D3DXVECTOR3 end = touching + move * tr.fraction, none(0, 0, 0);
+            w.level->Trace(&tr, &end, &c.extents, &none, 1, 0);
+            EXPECT_EQ(tr.kind, 0) << what;
+        }
+}
+
+}  // namespace

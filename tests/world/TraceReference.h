@@ -107,7 +107,7 @@ namespace WorldTest
             if (!(b.contents & Vandrel::CONTENTS_SOLID))
                 return;
             const D3DXVECTOR3& e = m_extents;
-            float enter = -1.0f, leave = 1.0f;
+            float enter = -INFINITY, leave = 1.0f;
             bool startOut = false, getOut = false;
             const Vandrel::BspPlane* clip = nullptr;
             for (int i = 0; i < b.numSides; ++i)
@@ -128,7 +128,7 @@ namespace WorldTest
                 if (d1 > d2)
                 {
                     const float f = (d1 - Vandrel::BspLevel::TRACE_EPSILON) / (d1 - d2);
-                    if (f > enter)
+                    if (!clip || f > enter)
                     {
                         enter = f;
                         clip = &plane;
@@ -148,7 +148,7 @@ namespace WorldTest
                     result.kind = getOut ? Vandrel::TRACE_STARTSOLID : Vandrel::TRACE_ALLSOLID;
                 return;
             }
-            if (enter < leave && enter > -1.0f && enter < result.fraction)
+            if (clip && enter < leave && enter < result.fraction)
             {
                 result.fraction = std::max(enter, 0.0f);
                 std::copy(clip->normal, clip->normal + 3, result.normal);

@@ -9,10 +9,12 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw
 
+import menulayout
 import outfiles
 import paint
 from paint import array, font, labelled_panel, to_image, with_alpha
 
+LAYOUT = menulayout.load()
 MENU_BLUE = (46, 64, 104)
 PICTURES = {}
 PACKED = {}
@@ -213,11 +215,13 @@ def field(w, h, seed, colour=(16, 18, 28)):
     return img
 
 
-# A slider is drawn from its top: the arrows 11 lower (32 high), the knob 15 lower (24 high), the bar
-# and the value's text box at the top itself. The bar and the box leave their first rows clear, so
-# that all the parts stand on the band the arrows cover.
+# A slider is drawn from its top: the arrows kSliderArrowDrop lower (32 high), the knob
+# kSliderKnobDrop lower (24 high), the bar and the value's text box at the top itself. The bar and the
+# box leave their first rows clear, so that all the parts stand on the band the arrows cover. The
+# bar fills the slider's width between the arrows and their gaps.
 SLIDER_ARROW_SIZE = (22, 32)
-SLIDER_BAND = (11, 43)
+SLIDER_BAND = (LAYOUT.kSliderArrowDrop, LAYOUT.kSliderArrowDrop + SLIDER_ARROW_SIZE[1])
+SLIDER_BAR_WIDTH = LAYOUT.kSliderWidth - 2 * (SLIDER_ARROW_SIZE[0] + LAYOUT.kSliderGap)
 
 
 def arrow_button(direction):
@@ -250,10 +254,10 @@ def slider_right():
 
 @picture("pics/menu_control_sliderbar_bar.tga")
 def slider_bar():
-    img = field(180, SLIDER_BAND[1] - SLIDER_BAND[0], 302)
+    img = field(SLIDER_BAR_WIDTH, SLIDER_BAND[1] - SLIDER_BAND[0], 302)
     d = ImageDraw.Draw(img)
-    d.rectangle([10, 14, 169, 17], fill=(90, 110, 160, 255))
-    for x in range(10, 171, 16):
+    d.rectangle([10, 14, SLIDER_BAR_WIDTH - 11, 17], fill=(90, 110, 160, 255))
+    for x in range(10, SLIDER_BAR_WIDTH - 9, 16):
         d.line([(x, 10), (x, 21)], fill=(70, 80, 120, 255))
     return on_slider_band(img)
 
@@ -263,9 +267,10 @@ def slider_knob():
     return paint.bevel_panel(12, 24, (255, 190, 60), 303, border=2)
 
 
-# The value's text starts 12 right of the box (the right arrow's width + 40 - 50) and 18 below its
-# top, in "arial" (13 points, 15-pixel lines). The box holds the longest value a slider shows: a
-# resolution of four-digit width and height ("8888 X 8888", 73 pixels wide).
+# The value's text starts right of the box by the right arrow's width + kSliderValueX -
+# kSliderTextBoxX (12) and kSliderValueY below its top, in "arial" (13 points, 15-pixel lines). The
+# box holds the longest value a slider shows: a resolution of four-digit width and height
+# ("8888 X 8888", 73 pixels wide).
 TEXTBOX_WIDTH = 110
 
 
@@ -293,11 +298,16 @@ def checkbox_unchecked():
     return checkbox(False)
 
 
-# A binding's key name is drawn 15 right of its box, in "arial"; the longest name the keyboard gives
-# ("Right Windows", 86 pixels) fits, and the box stays clear of the next column (125 further on).
+# A binding's key name is drawn kBindingNameInset right of its box, in "arial"; the longest name the
+# keyboard gives ("Right Windows", 86 pixels) fits, and the box stays clear of the next column. The
+# binder takes a slot's clicks on the box's whole width.
 @picture("pics/menu_button_controls_inputbox.tga")
 def inputbox():
-    return field(116, 40, 306)
+    columns = LAYOUT.kBinderColumnX
+    if LAYOUT.kBindingBoxWidth >= columns[1] - columns[0]:
+        raise menulayout.LayoutError("a binding box %d wide reaches the next column, %d further on" %
+                                     (LAYOUT.kBindingBoxWidth, columns[1] - columns[0]))
+    return field(LAYOUT.kBindingBoxWidth, LAYOUT.kBindingBoxHeight, 306)
 
 
 @picture("pics/menu_press_any_key.png")
@@ -353,16 +363,9 @@ UPGRADE_STATES = {
 }
 
 # The category tabs in category order: the word in each tab's picture names and the name of its
-# page, as the combat data names the pages (AttackData.ini). All six are labelled in one size, the
-# largest at which every name fits.
-UPGRADE_TABS = {
-    "punch": "Punch",
-    "kick": "Kick",
-    "move": "Moves",
-    "z": "Specials",
-    "yes": "Throws",
-    "health": "Health",
-}
+# page, as the game names them. All six are labelled in one size, the largest at which every name
+# fits.
+UPGRADE_TABS = dict(zip(LAYOUT.kUpgradeTabWords, LAYOUT.kUpgradePageNames))
 TAB_SIZE = (70, 44)
 TAB_FONT = "narrow-bold"
 TAB_LABEL_SIZE = min(paint.label_font(TAB_FONT, name, *TAB_SIZE, 18).size for name in UPGRADE_TABS.values())

@@ -1,6 +1,7 @@
 #include "menus/Binder.h"
 
 #include "menus/MenuColours.h"
+#include "menus/MenuLayout.h"
 #include "menus/MenuManager.h"
 #include "core/GameGlobals.h"
 #include "core/GameInput.h"
@@ -16,10 +17,6 @@ namespace
     // The actions in the binder, in order: the four directions, jump, punch, kick and the
     // purchase screen (the mouse axes are not rebound).
     const unsigned kBoundActions[] = {0, 1, 2, 3, 6, 7, 8, 9};
-    constexpr int kRowStep = 50;
-    constexpr int kRowHeight = 40;
-    constexpr int kColumnOffset[2] = {250, 375};
-    constexpr int kColumnWidth = 100;
     constexpr DWORD kEscapeKey = DIK_ESCAPE;
     constexpr DWORD kConsoleKey = DIK_GRAVE;
 
@@ -49,11 +46,11 @@ namespace KR
                     row.object[slot].name = "";
             }
             row.left = m_left;
-            row.top = m_top + static_cast<int>(m_rows.size()) * kRowStep;
+            row.top = m_top + static_cast<int>(m_rows.size()) * MenuLayout::kBinderRowStep;
             row.right = m_right;
-            row.bottom = row.top + kRowHeight;
-            row.columnX[0] = row.left + kColumnOffset[0];
-            row.columnX[1] = row.left + kColumnOffset[1];
+            row.bottom = row.top + MenuLayout::kBinderRowHeight;
+            row.columnX[0] = row.left + MenuLayout::kBinderColumnX[0];
+            row.columnX[1] = row.left + MenuLayout::kBinderColumnX[1];
             m_rows.push_back(row);
         }
     }
@@ -61,7 +58,7 @@ namespace KR
     int Binder::ColumnAt(const BinderRow& row, int x) const
     {
         for (int column = 0; column < 2; ++column)
-            if (row.columnX[column] <= x && x <= row.columnX[column] + kColumnWidth)
+            if (row.columnX[column] <= x && x <= row.columnX[column] + MenuLayout::kBindingBoxWidth)
                 return column;
         return kNoColumn;
     }
@@ -116,12 +113,14 @@ namespace KR
         Vandrel::IFont* bindingFont = g_Engine->GetFont("arial");
         for (const BinderRow& row : m_rows)
         {
-            font->Draw(static_cast<float>(row.left), static_cast<float>(row.top + 12), MenuColour::kWhite, row.name);
+            const float nameY = static_cast<float>(row.top + MenuLayout::kBinderNameY);
+            font->Draw(static_cast<float>(row.left), nameY, MenuColour::kWhite, row.name);
             for (int column = 0; column < 2; ++column)
             {
                 const D3DXVECTOR2 box(static_cast<float>(row.columnX[column]), static_cast<float>(row.top));
                 m_inputBox->Draw(&box, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
-                bindingFont->Draw(box.x + 15.0f, box.y + 15.0f, MenuColour::kWhite, row.object[column].name);
+                constexpr float inset = MenuLayout::kBindingNameInset;
+                bindingFont->Draw(box.x + inset, box.y + inset, MenuColour::kWhite, row.object[column].name);
             }
         }
         if (g_MenuManager->IsCapturing())

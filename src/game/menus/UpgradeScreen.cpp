@@ -10,6 +10,7 @@
 #include "menus/Account.h"
 #include "menus/AddXPCommand.h"
 #include "menus/MenuColours.h"
+#include "menus/MenuLayout.h"
 #include "menus/MenuManager.h"
 
 #include "interface/DisplaySettings.h"
@@ -25,8 +26,12 @@ namespace
 {
     constexpr float kRowSpacing = 39.0f;
 
-    const char* const kButtonWords[UpgradeScreen::kButtons] = {"punch", "kick",   "move",     "z",
-                                                               "yes",   "health", "purchase", "xp"};
+    // The category tabs', then the purchase button's and the XP box's.
+    static_assert(std::size(MenuLayout::kUpgradeTabWords) == UpgradeScreen::kCategories);
+    const char* const kButtonWords[UpgradeScreen::kButtons] = {
+        MenuLayout::kUpgradeTabWords[0], MenuLayout::kUpgradeTabWords[1], MenuLayout::kUpgradeTabWords[2],
+        MenuLayout::kUpgradeTabWords[3], MenuLayout::kUpgradeTabWords[4], MenuLayout::kUpgradeTabWords[5],
+        "purchase",                      "xp"};
     const char* const kStateSuffixes[4] = {"_inactive.png", "_hovered.png", "_active.png", "_active_hovered.png"};
     const char* const kBoxPictures[3] = {"pics/upgrade_background.png", "pics/upgrade_purchased.png",
                                          "pics/upgrade_available.png"};

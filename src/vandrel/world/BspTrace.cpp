@@ -196,17 +196,19 @@ namespace Vandrel
                 return;
             }
             // (d1 - e) / (d1 - d2) where the box enters (a NaN d2 enters nowhere), (d1 + e) /
-            // (d1 - d2) where it leaves; the latest entry from -1 and the first exit from 1, a
-            // NaN changing neither.
+            // (d1 - d2) where it leaves; the latest entry and the first exit from 1, a NaN
+            // changing neither. An entry may lie below -1: a box nearer a side than the epsilon
+            // that moves less than the shortfall towards it.
             const __m128 enterH = _mm_and_ps(outH, _mm_cmpgt_ps(d1h, d2h)), enterL = _mm_and_ps(outL, _mm_cmpgt_ps(d1l, d2l));
             const __m128 epsilon = _mm_set1_ps(TRACE_EPSILON), minus = _mm_set1_ps(-0.0f);
             const __m128 fh = _mm_div_ps(_mm_add_ps(d1h, _mm_xor_ps(epsilon, _mm_and_ps(enterH, minus))), _mm_sub_ps(d1h, d2h));
             const __m128 fl = _mm_div_ps(_mm_add_ps(d1l, _mm_xor_ps(epsilon, _mm_and_ps(enterL, minus))), _mm_sub_ps(d1l, d2l));
-            const __m128 none = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f);
+            const __m128 none = _mm_set1_ps(-INFINITY), one = _mm_set1_ps(1.0f);
             const __m128 latest = Largest(_mm_max_ps(Select(enterL, fl, none), _mm_max_ps(Select(enterH, fh, none), none)));
             const __m128 first = Smallest(_mm_min_ps(Select(leaveL, fl, one), _mm_min_ps(Select(leaveH, fh, one), one)));
             const float enter = _mm_cvtss_f32(latest);
-            if (enter < _mm_cvtss_f32(first) && enter > -1.0f && enter < result.fraction)
+            const bool enters = _mm_movemask_ps(_mm_or_ps(enterH, enterL)) != 0;
+            if (enters && enter < _mm_cvtss_f32(first) && enter < result.fraction)
             {
                 // The first side in the brush's order that enters last, and its own value (of
                 // a zero, the sign too).
@@ -233,7 +235,8 @@ namespace Vandrel
         const D3DXVECTOR3& e = m_trace.m_extents;
         const D3DXVECTOR3& start = m_trace.m_start;
         const D3DXVECTOR3& end = m_trace.m_end;
-        float enter = -1.0f, leave = 1.0f;
+        // The latest entry across a side, which may lie below -1 (see above), and the first exit.
+        float enter = -INFINITY, leave = 1.0f;
         bool startOut = false, getOut = false;
         const TraceSideRecord* clip = nullptr;
         for (int i = 0; i < b.numSides; ++i)
@@ -265,7 +268,7 @@ namespace Vandrel
                 if (d1 > d2)   // not when d2 is a NaN
                 {
                     const float f = (d1 - TRACE_EPSILON) / (d1 - d2);
-                    if (f > enter)
+                    if (!clip || f > enter)
                     {
                         enter = f;
                         clip = &side;
@@ -288,7 +291,7 @@ namespace Vandrel
                 result.kind = getOut ? TRACE_STARTSOLID : TRACE_ALLSOLID;
             return;
         }
-        if (enter < leave && enter > -1.0f && enter < result.fraction)
+        if (clip && enter < leave && enter < result.fraction)
         {
             result.fraction = std::max(enter, 0.0f);
             result.normal[0] = clip->normal[0];

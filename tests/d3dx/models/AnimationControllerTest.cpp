@@ -99,7 +99,6 @@ AnimationSet punch {
         EXPECT_NEAR(va.y, vb.y, 1e-4f);       \
         EXPECT_NEAR(va.z, vb.z, 1e-4f);       \
     } while (0)
-}
 
 TEST_F(AnimationControllerTest, SetsComeInFileOrderWithTheirPeriodsAndTheFirstPlaysOnTrackZero)
 {
@@ -403,3 +402,4 @@ TEST_F(AnimationControllerTest, CrossFadeKeyedAfterAResetBlendsHalfwayAndSwitche
     EXPECT_NEAR(Desc(1).Weight, 1.0f, 1e-5f);
     EXPECT_VEC_NEAR(ArmOrigin(), D3DXVECTOR3(0, 2, 0));
 }
+}  // namespace

@@ -54,7 +54,6 @@ namespace
     }
 
     const char* kMaterialX = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
-}
 
 TEST_F(MeshTest, PolygonsAreFannedAndVerticesSplitWhereNormalsDiffer)
 {
@@ -217,3 +216,4 @@ TEST_F(MeshTest, GeneratedAdjacencyJoinsTrianglesAcrossSplitVertices)
     ASSERT_EQ(mesh->GenerateAdjacency(0.0f, generated.data()), D3D_OK);
     EXPECT_EQ(generated, expected);
 }
+}  // namespace

@@ -181,7 +181,6 @@ namespace
         c.mesh->UnlockIndexBuffer();
         c.mesh->UnlockVertexBuffer();
     }
-}
 
 TEST_F(SkinTest, SkinInfoHoldsBoneNamesOffsetsAndInfluences)
 {
@@ -247,3 +246,4 @@ TEST_F(SkinTest, AFaceWithMoreBonesThanThePaletteIsRefused)
     EXPECT_EQ(c.mesh, nullptr);
     EXPECT_EQ(c.table, nullptr);
 }
+}  // namespace

@@ -96,7 +96,6 @@ Frame Root {
             return answer;
         }
     };
-}
 
 TEST_F(XFileLoaderTest, FrameTreeKeepsNamesOrderAndCombinesMatrices)
 {
@@ -327,3 +326,4 @@ Frame Root {
     // Sorted by material the triangles are (0, 2, 3) and (0, 1, 2); they share the edge 0-2.
     EXPECT_EQ(c.adjacency, (std::vector<DWORD>{1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0}));
 }
+}  // namespace

@@ -1,6 +1,7 @@
 #include "menus/controls/Control.h"
 
 #include "menus/Binder.h"
+#include "menus/MenuLayout.h"
 #include "menus/MenuManager.h"
 #include "menus/MenuPage.h"
 #include "menus/controls/SliderBar.h"
@@ -11,16 +12,6 @@
 
 namespace KR
 {
-    namespace
-    {
-        // The fixed size of a slider: both arrows, the bar, the gaps and the text box.
-        constexpr int kSliderWidth = 248;
-        constexpr int kSliderHeight = 53;
-        constexpr float kIndexColumnX = 368.0f;
-        constexpr float kIndexRowHeight = 75.0f;
-        constexpr float kIndexFirstRowY = 50.0f;
-    }
-
     Control::Control()
         : m_left(0), m_top(0), m_right(0), m_bottom(0), m_sparePosition(0.0f, 0.0f), m_picture(nullptr), m_settingId(0)
     {
@@ -39,8 +30,8 @@ namespace KR
         m_top = static_cast<int>(p.y);
         if (dynamic_cast<SliderBar*>(this))
         {
-            m_right = m_left + kSliderWidth;
-            m_bottom = m_top + kSliderHeight;
+            m_right = m_left + MenuLayout::kSliderWidth;
+            m_bottom = m_top + MenuLayout::kSliderHeight;
             return;
         }
         const int width = m_picture ? static_cast<int>(m_picture->GetWidth()) : 0;
@@ -52,7 +43,7 @@ namespace KR
     void Control::SetPositionByIndex(const MenuPage& page)
     {
         const float row = static_cast<float>(page.m_controls.size());
-        SetPosition(D3DXVECTOR2(kIndexColumnX, row * kIndexRowHeight + kIndexFirstRowY));
+        SetPosition(D3DXVECTOR2(MenuLayout::kIndexedX, row * MenuLayout::kIndexedRowStep + MenuLayout::kIndexedY));
     }
 
     ControlAction Control::Deliver(const InputMessage* message)

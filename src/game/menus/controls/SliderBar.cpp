@@ -3,6 +3,7 @@
 #include "menus/ApplySetting.h"
 #include "core/GameGlobals.h"
 #include "menus/MenuColours.h"
+#include "menus/MenuLayout.h"
 
 #include "interface/IFont.h"
 #include "interface/ISprite.h"
@@ -14,7 +15,7 @@ namespace KR
 {
     namespace
     {
-        constexpr float kGap = 12.0f;
+        constexpr float kGap = MenuLayout::kSliderGap;
         // The bar's ends: a press this close to the bar drags, a drag reaches this far past it.
         constexpr float kDragReach = 10.0f;
         constexpr float kDragEnd = 20.0f;
@@ -98,7 +99,7 @@ namespace KR
     void SliderBar::Draw(Vandrel::IFont*, String text)
     {
         Vandrel::IFont* font = g_Engine->GetFont("arial");
-        const D3DXVECTOR2 arrowDrop(0.0f, 11.0f);
+        const D3DXVECTOR2 arrowDrop(0.0f, MenuLayout::kSliderArrowDrop);
         D3DXVECTOR2 position = m_leftArrowPosition + arrowDrop;
         m_leftArrow->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
         m_picture->Draw(&m_barPosition, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
@@ -107,12 +108,13 @@ namespace KR
 
         if (text.IsEmpty())
             text = String(std::to_string(m_value));
-        position = m_rightArrowPosition + D3DXVECTOR2(50.0f, 0.0f);
+        position = m_rightArrowPosition + D3DXVECTOR2(MenuLayout::kSliderTextBoxX, 0.0f);
         m_textBox->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
-        font->Draw(static_cast<float>(m_right) + 40.0f, m_knobPosition.y + 18.0f, MenuColour::kWhite, text);
+        font->Draw(static_cast<float>(m_right + MenuLayout::kSliderValueX), m_knobPosition.y + MenuLayout::kSliderValueY,
+                   MenuColour::kWhite, text);
 
         m_knobPosition.x = KnobX();
-        position = m_knobPosition + D3DXVECTOR2(10.0f, 15.0f);
+        position = m_knobPosition + D3DXVECTOR2(MenuLayout::kSliderKnobX, MenuLayout::kSliderKnobDrop);
         m_knob->Draw(&position, nullptr, nullptr, nullptr, 0, MenuColour::kWhite);
     }
 }
