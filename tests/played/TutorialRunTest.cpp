@@ -359,7 +359,7 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     Face(kDummy[0], -1e6f, "past-the-dummy");
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 1330.0f; }, "before-the-exit-door"));
     Turn(-1, 0.0f, "facing-the-exit-door");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 1760.0f; }, "corridor-end"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 1780.0f; }, "corridor-end"));
     Turn(-1, 90.0f, "round-the-corner");
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y > 1458.0f; }, "end-room"));
     Turn(-1, 180.0f, "facing-the-end");
