@@ -106,7 +106,8 @@ namespace
             }
             RealModels::TearDown();
         }
-        void Place(float distance)
+        // The dummy faces back toward the player unless given another facing.
+        void Place(float distance, float dummyFacing = float(M_PI))
         {
             handler.DestroyAllEntities();
             handler.ParseEntities("{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 32\"\n\"angle\" \"0\"\n}\n");
@@ -114,7 +115,7 @@ namespace
             ASSERT_NE(player, nullptr);
             // Level with the player, which the start lifts a little.
             const D3DXVECTOR3 ahead = player->m_position + D3DXVECTOR3(distance, 0, 0);
-            dummy = new AIEntity("grunt", 1000, &ahead, float(M_PI), 0);
+            dummy = new AIEntity("grunt", 1000, &ahead, dummyFacing, 0);
             handler.AddEntity(dummy);
             player->Update(0.01f);
             dummy->Update(0.01f);
@@ -192,4 +193,41 @@ TEST_F(Fight, AJabInReachHitsTheDummyOnceInItsHitWindowAndPlaysAHitSound)
             EXPECT_TRUE(played.empty());
     }
 }
+
+TEST_F(Fight, ASnapKickInReachLandsOnTheDummyWhicheverWayHeFaces)
+{
+    // The player walked up to him stands 16 apart (the two boxes touch); a level's dummy faces
+    // +x whatever side she comes from.
+    struct Case
+    {
+        const char* what;
+        float distance;
+        float facing;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"touching, face to face", 16.0f, float(M_PI), true},
+        {"touching, at his back", 16.0f, 0.0f, true},
+        {"at his side", 24.0f, float(M_PI) / 2, true},
+        {"out of reach of the foot", 60.0f, float(M_PI), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Place(c.distance, c.facing));
+        const int before = dummy->GetHitPoints();
+        ASSERT_TRUE(player->StartAttack(ATK_SnapKick));
+        const AnimState kicking = player->GetState();
+        int hitSteps = 0;
+        for (int step = 0; step < 200 && player->GetState() == kicking; ++step)
+        {
+            Step();
+            hitSteps += player->GetCombatStats().m_hitLanded;
+        }
+        EXPECT_EQ(player->GetState(), AS_Idle) << "the kick ran to its end";
+        EXPECT_EQ(hitSteps, c.hits ? 1 : 0);
+        EXPECT_EQ(dummy->GetHitPoints(), c.hits ? before - g_AttackData[ATK_SnapKick].m_damage : before);
+    }
+}
+
 }  // namespace

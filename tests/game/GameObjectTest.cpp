@@ -189,6 +189,31 @@ TEST_F(GameFixture, ActionsReachTheGameInputOnlyWithTheGameFocusAnOpenConsoleKee
     }
 }
 
+TEST_F(GameFixture, AKeyLetGoWhileTheConsoleIsDownEndsItsActionAndNoPressGetsThrough)
+{
+    Init();
+    Game local;
+    while (local.GetState() == GS_TitleScreen)
+    {
+        local.Update(0.01f);
+        local.Render();
+    }
+    SetFocus(FOCUS_Game);
+    g_GameInput->ClearActions();
+    const InputEvent forward{ACTION_UP, 0x80}, forwardUp{ACTION_UP, 0}, kick{ACTION_KICK, 0x80};
+    engine.consoleClosed = true;
+    local.HandleAction(&forward);
+    ASSERT_EQ(g_GameInput->GetActionMask(), INPUT_UP);
+    // The console drops down over the walk; the key is let go and another pressed under it.
+    engine.consoleClosed = false;
+    local.HandleAction(&forwardUp);
+    local.HandleAction(&kick);
+    EXPECT_EQ(g_GameInput->GetActionMask(), InputFlags(0)) << "the walk ends, the kick is the console's";
+    engine.consoleClosed = true;
+    local.HandleAction(&kick);
+    EXPECT_EQ(g_GameInput->GetActionMask(), INPUT_KICK);
+}
+
 TEST_F(GameFixture, ALoadedLevelStartsTheMusicAndNothingFollowsTheOldPlayer)
 {
     Init();

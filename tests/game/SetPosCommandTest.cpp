@@ -5,6 +5,8 @@
 
 #include "IConsoleFunc.h"
 
+#include <cstdio>
+
 using namespace LevelTest;
 
 namespace
@@ -39,14 +41,13 @@ TEST_F(SetPosCommandTest, BadArgumentsAreExplainedAndLeaveThePlayerWhereItIs)
     Player* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     const D3DXVECTOR3 start = player->m_position;
-    const std::string usage = "usage: setpos x y z [yaw degrees]";
+    const std::string usage = "usage: setpos [x y z [yaw degrees]]";
     const struct
     {
         const char* args;
         std::string reply;
     } cases[] = {
-        {"", usage},
-        {"   ", usage},
+        {"1", usage},
         {"1 2", usage},
         {"1 2 3 4 5", usage},
         {"a 2 3", "setpos: \"a\" is not a number; " + usage},
@@ -69,7 +70,9 @@ TEST_F(SetPosCommandTest, WithoutAPlayerItSaysSo)
 {
     EXPECT_EQ(Run("1 2 3"), "setpos: no player");
     EXPECT_EQ(logged, "");
-    EXPECT_EQ(Run("1 2"), "usage: setpos x y z [yaw degrees]") << "the arguments are checked first";
+    EXPECT_EQ(Run("1 2"), "usage: setpos [x y z [yaw degrees]]") << "the arguments are checked first";
+    EXPECT_EQ(Run(""), "setpos: no player");
+    EXPECT_EQ(logged, "");
 }
 
 TEST_F(SetPosCommandTest, PlacesAndTurnsThePlayerStopsItsFallAndTheCameraAndTriggerFollow)
@@ -118,4 +121,42 @@ TEST_F(SetPosCommandTest, WithoutAYawTheFacingIsKept)
     EXPECT_EQ(Run("0 0 50 -90"), "");
     EXPECT_EQ(logged, "player at 0 0 50 yaw -90\n");
     EXPECT_NEAR(player->GetModel()->GetForward()->y, -1.0f, 1e-5f);
+}
+
+TEST_F(SetPosCommandTest, WithoutArgumentsItSaysWhereThePlayerStandsAndMovesNothing)
+{
+    Player* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    const struct
+    {
+        const char* place;
+        const char* said;
+    } cases[] = {
+        {"-300 40.5 96 90", "player at -300 40.5 96 yaw 90\n"},
+        {"10 -20 64 180", "player at 10 -20 64 yaw 180\n"},
+        {"0 0 50 -90", "player at 0 0 50 yaw -90\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Run(c.place), "") << c.place;
+        const D3DXVECTOR3 placed = player->m_position;
+        for (const char* args : {"", "   "})
+        {
+            EXPECT_EQ(Run(args), "") << c.place;
+            EXPECT_EQ(logged, c.said) << c.place;
+            EXPECT_EQ(player->m_position, placed) << c.place;
+            EXPECT_EQ(*player->GetMoveState(), MS_Falling) << "left as the placing left it";
+        }
+    }
+    // Where the level's physics put her, not where she was last placed.
+    Step(100);
+    ASSERT_EQ(*player->GetMoveState(), MS_Ground);
+    EXPECT_EQ(Run(""), "");
+    float x = 1, y = 1, z = 0, yaw = 0;
+    ASSERT_EQ(std::sscanf(logged.c_str(), "player at %f %f %f yaw %f", &x, &y, &z, &yaw), 4) << logged;
+    EXPECT_NEAR(x, 0.0f, 0.1f);
+    EXPECT_NEAR(y, 0.0f, 0.1f);
+    EXPECT_NEAR(z, player->m_position.z, 1e-3f);
+    EXPECT_NEAR(z, 32.0f, 0.1f) << "on the floor";
+    EXPECT_NEAR(yaw, -90.0f, 1e-3f);
 }

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -257,6 +259,29 @@ TEST_F(TutorialPhysics, TheStartShowsTheWelcomeAndEachTextVolumeItsOwnTextInTheT
         texts[i]->OnTouch(player);
         EXPECT_EQ(level->game.GetMessage().ToStd(), ShownTexts::kTutorial[i]) << i;
     }
+}
+
+TEST_F(TutorialPhysics, EachTextStandsAtLeastASecondsRunFromTheOneBefore)
+{
+    // The gap between the boxes of two volumes, the shortest way from one to the other.
+    const auto gap = [](const Entity* a, const Entity* b) {
+        const D3DXVECTOR3 ea = *a->GetModel()->GetExtents(), eb = *b->GetModel()->GetExtents();
+        const D3DXVECTOR3 d = a->m_position - b->m_position;
+        const float dx = std::max(0.0f, std::abs(d.x) - ea.x - eb.x);
+        const float dy = std::max(0.0f, std::abs(d.y) - ea.y - eb.y);
+        const float dz = std::max(0.0f, std::abs(d.z) - ea.z - eb.z);
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    const std::vector<TriggerText*> texts = All<TriggerText>();
+    ASSERT_EQ(texts.size(), 5u);
+    std::vector<const Entity*> order(texts.begin(), texts.end());
+    ASSERT_EQ(All<Eol>().size(), 1u);
+    order.push_back(All<Eol>()[0]);
+    // Each shows until the next replaces it: the next lies a second or more of running away, at
+    // the player's top speed, wherever she goes between them.
+    const float topSpeed = Player()->m_params.m_maxSpeed;
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        EXPECT_GE(gap(order[i], order[i + 1]) / topSpeed, 1.0f) << "text " << i + 1 << " to the next";
 }
 
 TEST_P(DemoLevelEnd, ThanksThePlayer)

@@ -1,18 +1,22 @@
 // The tutorial played as a new player plays it, from Stage Select to the level's end, with the keys
-// and the mouse: through the first door, across the room to the piston in its far corner and up into
-// the air, over to the elevator and up, along the ledge to the second elevator and up, through the
-// exit door and the corridor to the pit, down it on the sinking platform, blows on the practice
-// dummy at its bottom, and past the dummy to the level's end. Each of the tutorial's texts is read
-// off the screen on the way, and each stays for seconds before the next takes its place.
+// and the mouse: through the first door and on to the piston ahead and up into the air, turned back
+// to the door and over to the elevator right of the doorway and up, along the ledge to the second
+// elevator and up, east along the upper ledge to its end over the arena, down the stairs to the
+// practice dummy at their foot, punches and kicks on him, and past him through the exit door and the
+// corridor to the level's end. Each of the tutorial's texts is read off the screen where the level
+// shows it, in its order.
 //
-// The player keeps facing the way the level starts her (the first door ahead) and steps aside to
-// go left or right; the mouse turns her to face the dummy at the bottom of the pit and back. Walls
-// end the walks: a key is held until the view has rested.
+// The walks end on what the game says: a text on the screen, or where the player stands, read
+// through the console ("setpos" without arguments says "player at x y z yaw a") between steps.
+// The keys are pressed and released as a person taps them, the mouse turns her a quarter turn at
+// a time, and after every turn the view is checked for light.
 #include "Messages.h"
 #include "PlayedScreens.h"
 #include "ShownTexts.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <regex>
 
@@ -29,25 +33,40 @@ namespace
     constexpr int kLocked = 6;
     const char* const kLockedText = "DEFEAT THE ENEMIES TO UNLOCK";
 
-    // Seconds each text stays on the screen at least, read on the way.
-    constexpr double kReadable = 3.0;
-    // Seconds of a still view that end a walk at a wall: longer than a door takes to open before
-    // the player, shorter than an elevator waits at its far end.
-    constexpr double kAtTheWall = 1.5;
-    // The middle of the view, clear of the HUD and of a fighter's life bar; and its part above the
-    // player, where the level moves past while she walks or rides and rests once she stands (the
-    // chase view, pressed against a wall, shows her close up, moving still).
+    // The middle of the view, clear of the HUD and of a fighter's life bar.
     const Rect kView{150, 150, 500, 450};
-    const Rect kAboveHer{160, 150, 520, 140};
     // The mean difference from the view before the piston when it has thrown the player up high.
     constexpr double kThrownUp = 25.0;
+    // The mean difference a quarter turn makes to the view, at least.
+    constexpr double kTurned = 6.0;
+    // Below this mean brightness the view is black (the lit level is far brighter).
+    constexpr double kDark = 12.0;
     // The mouse turns the player 10 / 2048 radians a pixel at the default sensitivity: a quarter
-    // turn is 321.7 pixels. A hair less takes her along the wall on her right and away from it; a
-    // walk that presses her into a wall she touches sticks there.
-    constexpr int kQuarterTurn = 321;
-    // Blows on the dummy, and the seconds of a step toward him.
-    constexpr int kBlows = 3;
-    constexpr double kStep = 0.4;
+    // turn is 321.7 pixels, and a player moves the mouse 322.
+    constexpr int kQuarterTurn = 322;
+    // Seconds of a tap of a walking key: a step of about 80 units at the player's top speed.
+    constexpr double kStep = 0.25;
+    // More taps than the longest walk of the level takes.
+    constexpr int kMostSteps = 60;
+    // Where the dummy stands (the level's spawn node).
+    constexpr float kDummy[2] = {1400.0f, 1656.0f};
+    // Blows of each kind landed on the dummy.
+    constexpr int kBlows = 2;
+
+    // Where the player stands and which way she faces, as the game says it.
+    struct Spot
+    {
+        float x = 0, y = 0, z = 0, yaw = 0;
+    };
+    std::ostream& operator<<(std::ostream& out, const Spot& s)
+    {
+        return out << "(" << s.x << ", " << s.y << ", " << s.z << ") yaw " << s.yaw;
+    }
+    // The difference of two yaws in degrees, -180 to 180.
+    float YawApart(float a, float b)
+    {
+        return std::remainder(a - b, 360.0f);
+    }
 }
 
 class TutorialRun : public PlayedScreens
@@ -59,32 +78,49 @@ protected:
             texts.push_back(text);
         texts.push_back(ShownTexts::kLevelEnd);
         texts.push_back(kLockedText);
-        firstSeen.assign(texts.size(), -1.0);
+        readOrder.assign(texts.size(), -1.0);
     }
 
     void OpenTheTutorial();
     // Holds the key until a shot meets the condition; the last shot, saved under stage.
     Image Walk(const std::string& key, const std::function<bool(const Image&)>& until, const std::string& stage);
-    // Holds the key until the view has rested for kAtTheWall; the shot it rested in.
-    Image WalkToTheWall(const std::string& key, const std::string& stage);
-    bool Seen(int text) const { return firstSeen[text] >= 0.0; }
-    void PunchTheDummy();
-    void ExpectEachTextReadableInTurn();
+    // Where the player is, as the game says it.
+    Spot Where();
+    // Taps the key (none: waits) until the game says she stands where `there` holds; the text
+    // shown after each tap is read. The view there is saved under stage.
+    void StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage);
+    // Holds the key while the game says where she is, until she stands where `there` holds: a
+    // walk that goes on while the console is down, such as one off an elevator that waits for no
+    // one. (The key's action is none of the letters of "setpos": they are typed while it is held,
+    // and a key let go under the console ends its action.)
+    void HoldUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage);
+    // Turns her by quarter turns (negative: to the left) and expects her facing yaw degrees and
+    // the view lit.
+    void Turn(int quarters, float yaw, const std::string& stage);
+    // Turns her to face the place, by as much as the mouse must move for it.
+    void Face(float x, float y, const std::string& stage);
+    // After a turn: she faces yaw degrees as the game says, and the view there is lit.
+    void ExpectFacing(float yaw, const std::string& stage);
+    bool Seen(int text) const { return readOrder[text] >= 0.0; }
+    // Steps at the dummy, each step followed by a blow with the button, until kBlows of the
+    // attack have landed on him.
+    void Practise(int button, const std::string& attack);
+    void ExpectEachTextReadInTurn();
 
-    // Reads the text the shot shows and notes the first time each text was seen.
+    // Reads the text the shot shows and notes the order of each text's first reading.
     void Read(const Image& shot)
     {
         const int text = reader->Shown(shot, texts);
-        if (text >= 0 && firstSeen[text] < 0.0)
-            firstSeen[text] = std::chrono::duration<double>(Clock::now() - levelShown).count();
+        if (text >= 0 && readOrder[text] < 0.0)
+            readOrder[text] = readings++;
     }
 
     // Made once the test runs (its font is part of the data set).
     std::optional<MessageReader> reader;
     std::vector<std::string> texts;
-    // Seconds from the level's first picture to each text's first reading; -1 until it is read.
-    std::vector<double> firstSeen;
-    Clock::time_point levelShown;
+    // The order of each text's first reading (0 the first read); -1 until it is read.
+    std::vector<double> readOrder;
+    int readings = 0;
 };
 
 void TutorialRun::OpenTheTutorial()
@@ -106,7 +142,6 @@ void TutorialRun::OpenTheTutorial()
     // The level under its HUD, fading in with its first text.
     const auto level = [&](const Image& s) { return !MainMenuShown(s) && LifeBarShown(s); };
     ASSERT_TRUE(level(WaitForShot(level))) << Log();
-    levelShown = Clock::now();
     WaitForShot(
         [&](const Image& s) {
             Read(s);
@@ -135,50 +170,133 @@ Image TutorialRun::Walk(const std::string& key, const std::function<bool(const I
     return shot;
 }
 
-Image TutorialRun::WalkToTheWall(const std::string& key, const std::string& stage)
+Spot TutorialRun::Where()
 {
-    Image still;
-    Clock::time_point since;
-    bool rested = false;
-    Walk(
-        key,
-        [&](const Image& s) {
-            if (still.rgb.empty() || Difference(still, s, kAboveHer) >= 1.0)
-            {
-                still = s;
-                since = Clock::now();
-                return false;
-            }
-            rested = std::chrono::duration<double>(Clock::now() - since).count() >= kAtTheWall;
-            return rested;
-        },
-        stage);
-    EXPECT_TRUE(rested) << key << ": the view did not rest at " << stage;
-    return still;
+    static const std::regex said("player at (\\S+) (\\S+) (\\S+) yaw (\\S+)\n");
+    const size_t mark = Mark();
+    Command("setpos", "player at ");
+    Spot spot;
+    std::smatch m;
+    const auto end = Clock::now() + std::chrono::duration<double>(kWait);
+    std::string log;
+    // The line is written whole; its end may reach the log a moment after its start.
+    while (!std::regex_search(log = Log().substr(mark), m, said) && Running() && Clock::now() < end)
+        WaitForLog("\n", mark + log.size());
+    EXPECT_TRUE(std::regex_search(log, m, said)) << log;
+    if (m.size() == 5)
+        spot = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
+    return spot;
 }
 
-void TutorialRun::PunchTheDummy()
+void TutorialRun::StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there,
+                            const std::string& stage)
 {
-    // Steps at the dummy, each followed by a punch (a punch alone: with forward held it is another
-    // move), until the blows land: "Hit: player Jab on fighter, 399990 hit points left, combo 1".
-    // The steps take her off the platform once it is low enough and on up to him; he stops her
-    // as a wall would.
-    static const std::regex hit("Hit: player [^\n]* on fighter, ([0-9]+) hit points left");
+    const auto end = Clock::now() + std::chrono::duration<double>(3 * kWait);
+    int steps = 0;
+    // A walk starts with a step (she may stand on an elevator that waits for no one); a wait
+    // starts by asking.
+    Spot spot;
+    bool arrived = false;
+    while (!arrived && steps < kMostSteps && Running() && Clock::now() < end)
+    {
+        if (!key.empty() || steps > 0)
+        {
+            if (!key.empty())
+                Hold(key, kStep);
+            Read(Shot());
+        }
+        ++steps;
+        spot = Where();
+        arrived = there(spot);
+    }
+    Read(Shot(stage));
+    std::cout << stage << ": " << steps << " steps, at " << spot << std::endl;
+    ASSERT_TRUE(there(spot)) << stage << ": stopped at " << spot;
+}
+
+void TutorialRun::HoldUntil(const std::string& key, const std::function<bool(const Spot&)>& there,
+                            const std::string& stage)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(3 * kWait);
+    int polls = 0;
+    // The game takes the key before the console opens (it would take the key instead): she
+    // moves, or the elevator under her does.
+    const Image before = Shot();
+    KeyDown(key);
+    const auto moving = [&](const Image& s) { return Moved(before, s, kView); };
+    EXPECT_TRUE(moving(WaitForShot(moving))) << stage << ": nothing moved with " << key << " held";
+    Spot spot = Where();
+    while (!there(spot) && polls < kMostSteps && Running() && Clock::now() < end)
+    {
+        Read(Shot());
+        spot = Where();
+        ++polls;
+    }
+    KeyUp(key);
+    Read(Shot(stage));
+    std::cout << stage << ": " << polls << " readings, at " << spot << std::endl;
+    ASSERT_TRUE(there(spot)) << stage << ": stopped at " << spot;
+}
+
+void TutorialRun::ExpectFacing(float yaw, const std::string& stage)
+{
+    const Spot spot = Where();
+    EXPECT_LT(std::abs(YawApart(spot.yaw, yaw)), 2.0f) << stage << ": " << spot << ", not yaw " << yaw;
+    const Image view = Shot(stage);
+    Read(view);
+    EXPECT_GT(MeanBrightness(view, kView), kDark) << stage << ": the view is black after the turn";
+}
+
+void TutorialRun::Turn(int quarters, float yaw, const std::string& stage)
+{
+    // A quarter turn at a time, as far as a hand moves the mouse in one go, each waited for on the
+    // view (a console opened before the game took the move would take it instead).
+    for (int i = 0; i < std::abs(quarters); ++i)
+    {
+        const Image before = Shot();
+        TurnMouse(quarters > 0 ? kQuarterTurn : -kQuarterTurn, 0);
+        const auto turned = [&](const Image& s) { return Moved(before, s, kView, kTurned); };
+        EXPECT_TRUE(turned(WaitForShot(turned))) << stage << ": the view did not turn";
+    }
+    ExpectFacing(yaw, stage);
+}
+
+void TutorialRun::Face(float x, float y, const std::string& stage)
+{
+    const Spot from = Where();
+    const float yaw = float(std::atan2(y - from.y, x - from.x) * 180.0 / M_PI);
+    // The mouse turns her right as it moves right: her yaw falls.
+    const int pixels = int(std::lround(-YawApart(yaw, from.yaw) * kQuarterTurn / 90.0f));
+    const Image before = Shot();
+    TurnMouse(pixels, 0);
+    const auto turned = [&](const Image& s) { return Moved(before, s, kView); };
+    EXPECT_TRUE(turned(WaitForShot(turned))) << stage << ": the view did not turn";
+    ExpectFacing(yaw, stage);
+}
+
+void TutorialRun::Practise(int button, const std::string& attack)
+{
+    // "Hit: player Jab on fighter, 399990 hit points left, combo 1". A blow alone: with forward
+    // held it is another move. The steps take her up to him; he stops her as a wall would.
+    const std::regex hit("Hit: player " + attack + " on fighter, ([0-9]+) hit points left");
     const size_t from = Mark();
     const auto blows = [&] {
         const std::string log = Log().substr(from);
         return std::distance(std::sregex_iterator(log.begin(), log.end(), hit), std::sregex_iterator());
     };
+    int tries = 0;
     const auto end = Clock::now() + std::chrono::duration<double>(kWait);
     while (blows() < kBlows && Running() && Clock::now() < end)
     {
         Hold("w", kStep);
         const size_t mark = Mark();
-        Click(1);
+        Click(button);
+        ++tries;
         WaitForLog("Completed: ", mark, 3.0);
     }
-    Shot("practised");
+    Shot("practised-" + attack);
     const std::string log = Log().substr(from);
+    std::cout << attack << ": " << blows() << " landed of " << tries << std::endl;
     ASSERT_GE(blows(), kBlows) << log;
     // He stands them all: the practice dummy's life is far beyond the blows.
     for (auto it = std::sregex_iterator(log.begin(), log.end(), hit); it != std::sregex_iterator(); ++it)
@@ -186,17 +304,12 @@ void TutorialRun::PunchTheDummy()
     EXPECT_EQ(log.find("Fallen: fighter"), std::string::npos);
 }
 
-void TutorialRun::ExpectEachTextReadableInTurn()
+void TutorialRun::ExpectEachTextReadInTurn()
 {
     for (int text = 0; text < kTexts; ++text)
         ASSERT_TRUE(Seen(text)) << "text " << text + 1 << " was not read";
-    // The first text fades in with the level: it shows from the level's first picture.
-    for (int text = 0; text + 1 < kTexts; ++text)
-    {
-        const double shown = firstSeen[text + 1] - (text == 0 ? 0.0 : firstSeen[text]);
-        std::cout << "text " << text + 1 << " read for " << shown << " s" << std::endl;
-        EXPECT_GE(shown, kReadable) << "text " << text + 1 << " gave way to the next after " << shown << " s";
-    }
+    for (int text = 0; text < kTexts; ++text)
+        EXPECT_EQ(readOrder[text], text) << "text " << text + 1 << " was read out of its turn";
     EXPECT_FALSE(Seen(kLocked)) << "a door, a platform or a beam was locked";
 }
 
@@ -208,38 +321,50 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     // text shows beyond it.
     Walk("w", [&](const Image&) { return Seen(1); }, "through-the-door");
     ASSERT_TRUE(Seen(1)) << "the text beyond the first door is not read";
-    // Across the room to its far side, and along that wall to the piston in the corner under the
-    // upper ledge; the third text shows before it.
-    WalkToTheWall("d", "across-the-room");
+    // On toward the piston ahead; its text shows on the way, with the piston in front of her.
     const Image before = Walk("w", [&](const Image&) { return Seen(2); }, "before-the-piston");
     ASSERT_TRUE(Seen(2)) << "the text before the piston is not read";
-    // On: the piston throws her up, against the ledge's face, high above the floor.
+    // On: the piston throws her up; she lands on the floor beyond it.
     const Image thrown = Walk("w", [&](const Image& s) { return Moved(before, s, kView, kThrownUp); }, "thrown-up");
     EXPECT_TRUE(Moved(before, thrown, kView, kThrownUp)) << Difference(before, thrown, kView);
-    // Over to the elevator: along the ledges' faces to the left, then back toward the first door;
-    // the fourth text shows on the way.
-    WalkToTheWall("a", "below-the-ledges");
-    const Image floor = WalkToTheWall("s", "beside-the-elevator");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
+    // Facing the door again, the elevator stands right of the doorway: back toward the door, then
+    // aside to the right onto the elevator; its text shows at its open side.
+    Turn(2, -90.0f, "facing-the-door");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 790.0f; }, "beside-the-elevator"));
+    EXPECT_FALSE(Seen(3)) << "the elevator's text shows before she stepped to it";
+    ASSERT_NO_FATAL_FAILURE(StepUntil("d", [](const Spot& s) { return s.x < 100.0f; }, "on-the-elevator"));
     ASSERT_TRUE(Seen(3)) << "the text at the elevator is not read";
-    // Onto the elevator in the corner, against the wall: it carries her up to the ledge above.
-    const Image up = WalkToTheWall("a", "elevator-up");
-    EXPECT_TRUE(Moved(floor, up, kView, 10.0)) << "still below: " << Difference(floor, up, kView);
-    // Along the ledge to its end; onto the second elevator and up with it against the upper
-    // ledge's face; along the upper ledge, through the exit door and along the corridor beyond.
-    WalkToTheWall("w", "ledge-end");
-    WalkToTheWall("d", "corridor-end");
-    // Down the corridor's branch into the room of the pit, where the fifth text shows, and onto the
-    // platform over the pit, which sinks with her.
-    WalkToTheWall("s", "pit-bottom");
-    ASSERT_TRUE(Seen(4)) << "the text at the pit is not read";
-    // Turned to the tunnel at the bottom, she walks at the dummy and practises on him.
-    TurnMouse(kQuarterTurn, 0);
-    ASSERT_NO_FATAL_FAILURE(PunchTheDummy());
-    // Turned back, she steps over to the tunnel's far side and walks past him to the level's end.
-    TurnMouse(-kQuarterTurn, 0);
-    WalkToTheWall("w", "beside-the-dummy");
-    Walk("d", [&](const Image&) { return Seen(kLevelEnd); }, "level-end");
+    // It carries her up to the west ledge: she turns to face along the ledge as it rises, walks
+    // against the ledge's face and onto it at the top, and on foot onto the second elevator,
+    // which carries her up; on against the upper ledge and onto it.
+    ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z > 40.0f; }, "elevator-rising"));
+    Turn(2, 90.0f, "riding-up");
+    ASSERT_NO_FATAL_FAILURE(HoldUntil("Up", [](const Spot& s) { return s.y > 830.0f && s.z > 247.0f; }, "on-the-ledge"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y > 1450.0f; }, "on-the-second-elevator"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z > 256.0f; }, "second-elevator-rising"));
+    ASSERT_NO_FATAL_FAILURE(HoldUntil("Up", [](const Spot& s) { return s.y > 1570.0f && s.z > 407.0f; }, "on-the-upper-ledge"));
+    // East along the upper ledge to its end, a balcony over the arena: the enemy spawns, the fifth
+    // text shows, and he stands below at the foot of the stairs ahead.
+    Turn(1, 0.0f, "along-the-upper-ledge");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 820.0f; }, "upper-ledge-end"));
+    ASSERT_TRUE(Seen(4)) << "the text at the upper ledge's end is not read";
+    // Down the stairs to the arena's floor; turned to him, at him.
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.z < 217.0f && s.x > 1250.0f; }, "stairs-down"));
+    Face(kDummy[0], kDummy[1], "facing-the-dummy");
+    ASSERT_NO_FATAL_FAILURE(Practise(1, "Jab"));
+    ASSERT_NO_FATAL_FAILURE(Practise(3, "Snap Kick"));
+    // Past him: south to the exit door's height, east through it and along the corridor, round its
+    // far end and west into the end room.
+    Face(kDummy[0], -1e6f, "past-the-dummy");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 1330.0f; }, "before-the-exit-door"));
+    Turn(-1, 0.0f, "facing-the-exit-door");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 1780.0f; }, "corridor-end"));
+    Turn(-1, 90.0f, "round-the-corner");
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y > 1458.0f; }, "end-room"));
+    Turn(-1, 180.0f, "facing-the-end");
+    Walk("w", [&](const Image&) { return Seen(kLevelEnd); }, "level-end");
     ASSERT_TRUE(Seen(kLevelEnd)) << "the level's end is not read\n" << Log();
     Quit();
-    ExpectEachTextReadableInTurn();
+    ExpectEachTextReadInTurn();
 }

@@ -326,8 +326,16 @@ void Game::HandleMessage(const InputMessage* message)
 
 void Game::HandleAction(const InputEvent* event)
 {
-    if (!g_Engine->IsConsoleClosed() || m_state == GS_TitleScreen)
+    if (m_state == GS_TitleScreen)
         return;
+    // The console takes the keys while it is down; a key let go then still ends its action, or
+    // the player would walk on after the console closed with no key held.
+    if (!g_Engine->IsConsoleClosed())
+    {
+        if (event->value == 0 && g_MenuManager->GetFocus() == FOCUS_Game && !m_paused)
+            g_GameInput->OnInputEvent(event);
+        return;
+    }
     // The purchase screen sees the event first, so a toggle keeps that event from the game input.
     if (!m_paused)
         g_UpgradeScreen->OnInputEvent(event);

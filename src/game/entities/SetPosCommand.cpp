@@ -11,12 +11,29 @@
 #include <string>
 #include <vector>
 
+String SetPosCommand::Report()
+{
+    Entity* player = g_EntityHandler ? g_EntityHandler->GetPlayerEntity() : nullptr;
+    if (!player || !player->GetModel())
+        return "setpos: no player";
+    const D3DXVECTOR3* facing = player->GetModel()->GetForward();
+    float yaw = D3DXToDegree(std::atan2(facing->y, facing->x));
+    // Facing -x reads 180, not a hair above -180.
+    if (yaw < -179.999f)
+        yaw += 360.0f;
+    const D3DXVECTOR3& at = player->m_position;
+    std::cout << "player at " << at.x << ' ' << at.y << ' ' << at.z << " yaw " << yaw << std::endl;
+    return String();
+}
+
 String SetPosCommand::Execute(String args)
 {
     std::vector<std::string> words;
     std::istringstream line(args.ToStd());
     for (std::string word; line >> word;)
         words.push_back(word);
+    if (words.empty())
+        return Report();
     if (words.size() != 3 && words.size() != 4)
         return kUsage;
 
