@@ -231,7 +231,7 @@ TEST_F(TutorialPhysics, TheFirstDoorOpensWhenWalkedIntoAndClosesForGoodFromItsTr
     ASSERT_NE(door, nullptr);
     ::Player* player = Player();
     Step(50);
-    // North from the start (256, 96) into the door at y 512 to 528.
+    // North from the start (256, 192) into the door at y 512 to 528.
     Run(player, D3DXVECTOR3(0, 1, 0), 1.8f);
     EXPECT_TRUE(door->IsOpen()) << player->m_position.y;
     EXPECT_GT(door->m_position.z, door->GetHome().z) << "it rises";
