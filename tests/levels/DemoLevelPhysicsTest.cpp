@@ -19,6 +19,7 @@
 #include "entities/Elevator.h"
 #include "entities/EntityHandler.h"
 #include "entities/Eol.h"
+#include "entities/ModelIds.h"
 #include "entities/TriggerSystem.h"
 #include "entities/TriggerText.h"
 #include "physics/PhysicsWorld.h"
@@ -48,6 +49,15 @@ namespace LevelPhysics
         void HandleInput(InputFlags, int, int) override {}
         MoveState* GetMoveState() override { return &state; }
         MoveState state = MS_Falling;
+    };
+
+    // What the chase camera did through a ride.
+    struct ChaseRide
+    {
+        float nearest = 1e9f;   // the eye's nearest distance from the point it looks at
+        int eyeInSolid = 0;     // steps whose eye box is in a solid
+        int sightBlocked = 0;   // steps with a solid between the eye and the point it looks at
+        int outOfView = 0;      // steps whose eye is in no cluster or one that does not see that point's
     };
 
     class DemoLevelPhysics : public ::testing::TestWithParam<const char*>
@@ -109,6 +119,56 @@ namespace LevelPhysics
             handler->AddEntity(w);
             physics->AddEntity(w);
             return w;
+        }
+        // The chase camera on a character riding the platform through its trip, stepped as the game
+        // steps it (the level, then the camera); she faces the yaw, the view tilted to the camera's
+        // pitch (radians).
+        ChaseRide Ride(Elevator* lift, float yaw, float pitch)
+        {
+            const D3DXVECTOR3 home = lift->GetHome();
+            Walker* w = Drop(D3DXVECTOR3(home.x, home.y, home.z + lift->GetModel()->GetExtents()->z + 34));
+            const D3DXVECTOR3 facing(std::cos(yaw), std::sin(yaw), 0);
+            w->SetForward(&facing);
+            Vandrel::Camera& camera = level->camera;
+            camera.Attach(w->GetModel());
+            camera.SetMouseDelta(0, int(std::lround((camera.GetPitch() - pitch) / Vandrel::Camera::kMouseScale)));
+            camera.Update(kDt);
+            camera.SetMouseDelta(0, 0);
+            ChaseRide ride;
+            const D3DXVECTOR3 box(Vandrel::Camera::kChaseBox, Vandrel::Camera::kChaseBox, Vandrel::Camera::kChaseBox);
+            const D3DXVECTOR3 point(0, 0, 0);
+            // Solid is the world and the movers: characters and triggers are passed through.
+            const unsigned first = ModelIds::kCharacterFirst, last = ModelIds::kTriggerEnd;
+            // Up, its wait at the far end and down again.
+            for (int i = 0; i < 1500; ++i)
+            {
+                level->Step(kDt);
+                camera.Update(kDt);
+                const D3DXVECTOR3 eye = *camera.GetPosition(), at = *camera.GetTarget(), sight = at - eye;
+                Vandrel::TraceResult in{}, line{};
+                engine->Trace(&in, &eye, &box, &point, first, last);
+                engine->Trace(&line, &eye, &point, &sight, first, last);
+                ride.eyeInSolid += in.kind != Vandrel::TRACE_FREE;
+                ride.sightBlocked += line.fraction < 1.0f;
+                const int eyeLeaf = engine->level.FindLeaf(eye), atLeaf = engine->level.FindLeaf(at);
+                const int from = eyeLeaf >= 0 ? engine->level.GetLeaf(eyeLeaf)->cluster : -1;
+                const int to = atLeaf >= 0 ? engine->level.GetLeaf(atLeaf)->cluster : -1;
+                ride.outOfView += from < 0 || to < 0 || !engine->level.IsClusterVisible(from, to);
+                ride.nearest = std::min(ride.nearest, camera.GetActualDistance());
+            }
+            camera.Detach();
+            handler->RemoveEntity(w);   // deletes it
+            for (int i = 0; i < 2000 && !(lift->m_position == home && !lift->IsMoving() && !lift->IsReturning()); ++i)
+                Step();
+            return ride;
+        }
+        // The platform whose centre at home is at x y.
+        Elevator* LiftAt(float x, float y)
+        {
+            for (Elevator* lift : All<Elevator>())
+                if (std::abs(lift->GetHome().x - x) < 1.0f && std::abs(lift->GetHome().y - y) < 1.0f)
+                    return lift;
+            return nullptr;
         }
 
         ScratchWorkingDir directory;
@@ -442,5 +502,56 @@ TEST_P(DemoLevelPlatforms, NoRideLeavesTheRiderOrThePlatformStuck)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelPlatforms, ::testing::Values("tutorial", "technologymap"));
+
+class DemoLevelChase : public DemoLevelEnd
+{
+};
+
+// Whichever way the rider faces and the view tilts, through every platform's whole trip the eye is
+// in open space with the rider in sight: the platform moving under, past and over it never takes
+// the eye into itself or a wall.
+TEST_P(DemoLevelChase, TheEyeStaysInOpenSpaceWithTheRiderInSightOnEveryRide)
+{
+    const std::vector<Elevator*> lifts = All<Elevator>();
+    ASSERT_FALSE(lifts.empty());
+    TestSupport::StreamCapture trips(std::cout);   // the platforms' log lines
+    for (size_t n = 0; n < lifts.size(); ++n)
+        for (int side = 0; side < 8; ++side)
+            for (const float pitch : {-0.9f, 0.0f, 0.9f})
+            {
+                const ChaseRide ride = Ride(lifts[n], float(side) * float(M_PI) / 4, pitch);
+                const std::string where = "platform " + std::to_string(n) + " facing " + std::to_string(side * 45) +
+                                          " degrees, pitch " + std::to_string(pitch);
+                EXPECT_EQ(ride.eyeInSolid, 0) << where;
+                EXPECT_EQ(ride.sightBlocked, 0) << where;
+                EXPECT_EQ(ride.outOfView, 0) << where;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelChase, ::testing::Values("tutorial", "technologymap"));
+
+// The rides of the tutorial's walk, facing the way off at their far ends: the level leaves the
+// chase camera its whole distance behind her all the way (nothing pulls the view in and fades her).
+TEST_F(TutorialPhysics, ItsWalksRidesLeaveTheChaseViewItsWholeDistance)
+{
+    struct WalkRide
+    {
+        const char* name;
+        float x, y;   // the platform's centre at home
+        float yaw;    // degrees
+    };
+    const WalkRide rides[] = {
+        {"the first elevator, up to the west ledge", 80, 752, 90},
+        {"the second elevator, up to the upper ledge", 88, 1488, 90},
+    };
+    TestSupport::StreamCapture trips(std::cout);   // the platforms' log lines
+    for (const WalkRide& r : rides)
+    {
+        Elevator* lift = LiftAt(r.x, r.y);
+        ASSERT_NE(lift, nullptr) << r.name;
+        const ChaseRide ride = Ride(lift, D3DXToRadian(r.yaw), 0.0f);
+        EXPECT_GE(ride.nearest, level->camera.GetDistance() - 0.5f) << r.name;
+    }
+}
 
 }  // namespace
