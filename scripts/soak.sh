@@ -4,8 +4,10 @@
 # and device resets (the graphics reset command) until the time is up, on a
 # virtual display of its own, with the process's memory (VmRSS) sampled from /proc every 2 s.
 # The run fails on a crash, a hang, a sanitizer or leak report, an unclean exit, or memory that
-# grows: the highest sample of the run's last quarter may exceed the highest sample of the first
-# round (which has loaded every level once) by at most SOAK_GROWTH_PERCENT (default 10) percent.
+# grows: the highest sample of the run's last quarter may exceed the highest sample of the first two
+# rounds by at most SOAK_GROWTH_PERCENT (default 10) percent. The first round alone is no steady
+# state: its peak has stayed 20 to 40 MiB below every later round's, a step that does not come
+# again. The run plays three rounds at the least, so that one comes after the two.
 # Needs build/asan (scripts/build.sh asan) and the release build's Data (scripts/build.sh release).
 # SOAK_BIN names another folder of the program to play (e.g. build/release/bin): its game library
 # is gamed.so or game.so, whichever it holds.
@@ -172,12 +174,12 @@ round() {
 run "ycjrnxkhjmsa 1"
 start=$SECONDS
 rounds=0
-first_round_end=
+settled_end=
 while :; do
   round
   rounds=$((rounds + 1))
-  [ -n "$first_round_end" ] || first_round_end=$SECONDS
-  [ $((SECONDS - start)) -lt "$seconds" ] || break
+  [ "$rounds" -ne 2 ] || settled_end=$SECONDS
+  [ $((SECONDS - start)) -lt "$seconds" ] || [ "$rounds" -lt 3 ] || break
 done
 end=$SECONDS
 
@@ -204,8 +206,8 @@ sampler_pid=
 # The debug heaps' own report of blocks still allocated at shutdown.
 ! grep -q 'Detected memory leaks' "$log" "$out/output.txt" || fail "memory leaks reported at shutdown"
 
-# Memory: the first round's peak against the peak of the last quarter of the run.
-read -r first last taken <<<"$(awk -v fe="$first_round_end" -v from="$((end - (end - start) / 4))" '
+# Memory: the first two rounds' peak against the peak of the last quarter of the run.
+read -r first last taken <<<"$(awk -v fe="$settled_end" -v from="$((end - (end - start) / 4))" '
   $1 <= fe && $2 > first { first = $2 }
   $1 >= from && $2 > last { last = $2 }
   { n++ }
@@ -216,6 +218,6 @@ hits=$counted
 count '^Fallen: '
 echo "soak: $rounds rounds in $((end - start)) s: $levels level changes, $toggles menu toggles, $resets device resets, $lines console lines, $fights fights ($attacks moves entered, $hits hits, $counted falls)"
 echo "soak: CPU time of the program $program_cpu s, of the script's tools $tools_cpu s"
-echo "soak: RSS peak of the first round $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($taken samples in $samples)"
+echo "soak: RSS peak of the first two rounds $((first / 1024)) MiB, of the last quarter $((last / 1024)) MiB ($taken samples in $samples)"
 [ $((last * 100)) -le $((first * (100 + growth))) ] || fail "memory grew more than $growth %"
 echo "soak: passed"
