@@ -329,9 +329,12 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     EXPECT_TRUE(Moved(before, thrown, kView, kThrownUp)) << Difference(before, thrown, kView);
     ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
     // Facing the door again, the elevator stands right of the doorway: back toward the door, then
-    // aside to the right onto the elevator; its text shows at its open side.
+    // aside to the right onto the elevator; its text shows at its open side. She stops well inside
+    // the platform's side (its north edge is at y 816), not near that edge: once in the played runs
+    // she was put 36 units back during a step, and from near the edge that took her past it, where
+    // the ledge holds her.
     Turn(2, -90.0f, "facing-the-door");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 790.0f; }, "beside-the-elevator"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 750.0f; }, "beside-the-elevator"));
     EXPECT_FALSE(Seen(3)) << "the elevator's text shows before she stepped to it";
     ASSERT_NO_FATAL_FAILURE(StepUntil("d", [](const Spot& s) { return s.x < 100.0f; }, "on-the-elevator"));
     ASSERT_TRUE(Seen(3)) << "the text at the elevator is not read";
