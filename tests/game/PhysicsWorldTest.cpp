@@ -273,6 +273,35 @@ TEST_F(PhysicsWorldTest, WalkingOffALedgeFallsAndAJumpRisesUntilGravityWins)
     EXPECT_NEAR(seconds, 650.0f / PhysicsWorld::kGravity, 0.02f);
 }
 
+TEST_F(PhysicsWorldTest, ARiseThatEndsOnGroundLands)
+{
+    // A dash is a low hop forward: toward a step, the step's climb can put her on its top while
+    // she still rises, and the rise then ends there, on ground. Wherever the step stands, she
+    // lands: the dash's push ends and her jumps come back.
+    for (float distance = 0; distance <= 160; distance += 4)
+    {
+        SCOPED_TRACE("a step " + std::to_string(distance) + " ahead");
+        engine.world.Clear();
+        engine.world.AddBox(D3DXVECTOR3(-2000, -2000, -100), D3DXVECTOR3(2000, 2000, 0));
+        const float face = 8.0f + FakeBoxWorld::kWorldMargin + distance;
+        engine.world.AddBox(D3DXVECTOR3(face, -500, -100), D3DXVECTOR3(1000, 500, 16));
+        Body& body = Spawn(D3DXVECTOR3(0, 0, kStanding));
+        Step(body);
+        body.m_params.m_maxJumps = 2;
+        body.m_params.m_jumpsUsed = 1;
+        body.state = MS_Jump;
+        body.m_impulseDir = D3DXVECTOR3(1, 0, 0.2f);
+        body.m_impulseSpeed = 800;
+        body.m_fallSpeed = 0;
+        Step(body, 100);
+        EXPECT_EQ(body.state, MS_Ground) << "at " << body.m_position.x << " " << body.m_position.z;
+        EXPECT_EQ(body.m_params.m_jumpsUsed, 0);
+        EXPECT_EQ(body.m_impulseSpeed, 0.0f);
+        EXPECT_LT(body.m_position.x, face + 300.0f) << "the dash carried her on";
+        world.RemoveEntity(&body);
+    }
+}
+
 TEST_F(PhysicsWorldTest, ContactsTouchBothWaysAndATouchMaySpawn)
 {
     Body& runner = Spawn(D3DXVECTOR3(0, 0, kStanding), 1);

@@ -358,7 +358,10 @@ void PhysicsWorld::MoveCharacter(Entity* c, MoveState& state, float dt)
 
     if (onGround)
     {
-        if (before != MS_Rising)
+        // A rise is not a landing while its push still lifts her; once it no longer does, a rise
+        // that ends on ground (a step's climb put her on top) lands, or she would stay airborne there
+        // for good: no walk, no jump, the dash's push carrying her on.
+        if (before != MS_Rising || push.z <= 0.0f)
         {
             c->m_fallSpeed = 0;
             if (state != MS_Ground)
