@@ -442,6 +442,36 @@ TEST_F(DemoLevelPhysics, AWalkAlongTheFirstCorridorsLeftWallGoesOnAtAnyAngleInto
     }
 }
 
+TEST_F(TutorialPhysics, DashesUpTheArenasStairsLandOnThemAndSheWalksOn)
+{
+    // The stairs from the arena's floor (z 184) up to the balcony: steps of 16 at x 1248, 1216,
+    // 1184, 1152 and 1120, the balcony and the upper ledge beyond. Each dash is a low hop west that
+    // the steps' climb takes up the stairs; after each she stands, then walks.
+    ::Player* player = Player();
+    player->SetPosition(D3DXVECTOR3(1300, 1616, 230));
+    const D3DXVECTOR3 west(-1, 0, 0);
+    player->SetForward(&west);
+    Step(100);
+    ASSERT_EQ(*player->GetMoveState(), MS_Ground);
+    for (int dash = 1; dash <= 3; ++dash)
+    {
+        SCOPED_TRACE("dash " + std::to_string(dash));
+        const D3DXVECTOR3 from = player->m_position;
+        ASSERT_TRUE(player->TryDash(ATK_Dash));
+        Step(100);
+        EXPECT_EQ(*player->GetMoveState(), MS_Ground) << "at " << player->m_position.x << " " << player->m_position.z;
+        EXPECT_EQ(player->m_impulseSpeed, 0.0f);
+        EXPECT_LT(from.x - player->m_position.x, 300.0f) << "the dash carried her on";
+    }
+    const D3DXVECTOR3 from = player->m_position;
+    for (int i = 0; i < 100; ++i)
+    {
+        player->HandleInput(INPUT_UP, 0, 0);
+        Step();
+    }
+    EXPECT_GT(from.x - player->m_position.x, 100.0f) << "she walks on from " << from.x;
+}
+
 class DemoLevelPlatforms : public DemoLevelEnd
 {
 };

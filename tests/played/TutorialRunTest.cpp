@@ -87,8 +87,11 @@ protected:
     // Where the player is, as the game says it.
     Spot Where();
     // Taps the key (none: waits) until the game says she stands where `there` holds; the text
-    // shown after each tap is read. The view there is saved under stage.
-    void StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage);
+    // shown after each tap is read. The view there is saved under stage. Where she has gone past
+    // (`past` holds), she steps back with the back key, half a step at a time: on a busy machine a
+    // tap may carry her twice as far as on an idle one.
+    void StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage,
+                   const std::string& back = "", const std::function<bool(const Spot&)>& past = nullptr);
     // Holds the key while the game says where she is, until she stands where `there` holds: a
     // walk that goes on while the console is down, such as one off an elevator that waits for no
     // one. (The key's action is none of the letters of "setpos": they are typed while it is held,
@@ -189,7 +192,8 @@ Spot TutorialRun::Where()
 }
 
 void TutorialRun::StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there,
-                            const std::string& stage)
+                            const std::string& stage, const std::string& back,
+                            const std::function<bool(const Spot&)>& past)
 {
     const auto end = Clock::now() + std::chrono::duration<double>(3 * kWait);
     int steps = 0;
@@ -201,7 +205,9 @@ void TutorialRun::StepUntil(const std::string& key, const std::function<bool(con
     {
         if (!key.empty() || steps > 0)
         {
-            if (!key.empty())
+            if (steps > 0 && past && past(spot))
+                Hold(back, kStep / 2);
+            else if (!key.empty())
                 Hold(key, kStep);
             Read(Shot());
         }
@@ -330,11 +336,13 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
     // Facing the door again, the elevator stands right of the doorway: back toward the door, then
     // aside to the right onto the elevator; its text shows at its open side. She stops well inside
-    // the platform's side (its north edge is at y 816), not near that edge: once in the played runs
-    // she was put 36 units back during a step, and from near the edge that took her past it, where
-    // the ledge holds her.
+    // the platform's side (it runs from y 688 to 816), not near its north edge: once in the played
+    // runs she was put 36 units back during a step, and from near the edge that took her past it,
+    // where the ledge holds her. A step that takes her past its south edge is stepped back.
     Turn(2, -90.0f, "facing-the-door");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 750.0f; }, "beside-the-elevator"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.y < 750.0f && s.y > 700.0f; }, "beside-the-elevator", "s",
+        [](const Spot& s) { return s.y <= 700.0f; }));
     EXPECT_FALSE(Seen(3)) << "the elevator's text shows before she stepped to it";
     ASSERT_NO_FATAL_FAILURE(StepUntil("d", [](const Spot& s) { return s.x < 100.0f; }, "on-the-elevator"));
     ASSERT_TRUE(Seen(3)) << "the text at the elevator is not read";
