@@ -44,7 +44,7 @@ namespace
     // The mouse turns the player 10 / 2048 radians a pixel at the default sensitivity: a quarter
     // turn is 321.7 pixels, and a player moves the mouse 322.
     constexpr int kQuarterTurn = 322;
-    // Seconds of a tap of a walking key: a step of about 80 units at the player's top speed.
+    // Seconds of a tap of a walking key: a step of 35 to 60 units on an idle machine.
     constexpr double kStep = 0.25;
     // More taps than the longest walk of the level takes.
     constexpr int kMostSteps = 60;
@@ -89,7 +89,7 @@ protected:
     // Taps the key (none: waits) until the game says she stands where `there` holds; the text
     // shown after each tap is read. The view there is saved under stage. Where she has gone past
     // (`past` holds), she steps back with the back key, half a step at a time: on a busy machine a
-    // tap may carry her twice as far as on an idle one.
+    // tap may carry her several times as far as on an idle one.
     void StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there, const std::string& stage,
                    const std::string& back = "", const std::function<bool(const Spot&)>& past = nullptr);
     // Holds the key while the game says where she is, until she stands where `there` holds: a
