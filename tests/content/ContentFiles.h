@@ -139,6 +139,36 @@ namespace ContentFiles
         return found.right == 0 ? Bounds{} : found;
     }
 
+    // The pixels of a 32-bit TGA as red, green, blue and alpha, rows from the top.
+    struct Pixels
+    {
+        unsigned width = 0, height = 0;
+        Bytes rgba;
+        const uint8_t* At(unsigned x, unsigned y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+    };
+
+    inline Pixels TgaPixels(const Bytes& b)
+    {
+        const Picture p = ReadTga(b);
+        if (p.bitsPerPixel != 32)
+            throw std::runtime_error("TGA without alpha");
+        const bool topDown = (b[17] & 0x20) != 0;
+        const uint8_t* from = b.data() + 18u + b[0];
+        Pixels out{p.width, p.height, Bytes(size_t(p.width) * p.height * 4)};
+        for (unsigned row = 0; row < p.height; ++row)
+            for (unsigned x = 0; x < p.width; ++x)
+            {
+                const uint8_t* bgra = from + (size_t(row) * p.width + x) * 4;
+                const unsigned y = topDown ? row : p.height - 1 - row;
+                uint8_t* rgba = &out.rgba[(size_t(y) * p.width + x) * 4];
+                rgba[0] = bgra[2];
+                rgba[1] = bgra[1];
+                rgba[2] = bgra[0];
+                rgba[3] = bgra[3];
+            }
+        return out;
+    }
+
     // PNG: every chunk's CRC is checked and the image data inflates to exactly the filtered rows.
     inline Picture ReadPng(const Bytes& b)
     {

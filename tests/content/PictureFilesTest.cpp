@@ -2,6 +2,8 @@
 
 #include "menus/MenuLayout.h"
 
+#include <cmath>
+
 using namespace ContentFiles;
 
 namespace
@@ -57,6 +59,18 @@ namespace
         "game_new", "game_delete", "game_stage",
     };
 
+    // The purchase screen's direction pictures and the way each points on screen (y down).
+    struct Direction
+    {
+        const char* name;
+        int dx, dy;
+    };
+    const Direction kDirections[] = {{"u", 0, -1}, {"ur", 1, -1}, {"r", 1, 0},  {"dr", 1, 1},
+                                     {"d", 0, 1},  {"dl", -1, 1}, {"l", -1, 0}, {"ul", -1, -1}};
+
+    // The arrow's white; the panel under it is a dark blue.
+    bool ArrowInk(const uint8_t* rgba) { return rgba[0] >= 160 && rgba[1] >= 160 && rgba[2] >= 160 && rgba[3] > 0; }
+
     const char* kUpgradeStates[] = {"_inactive", "_hovered", "_active", "_active_hovered"};
 }
 
@@ -91,6 +105,54 @@ TEST(PictureFiles, DigitsAndKeyComboIcons)
         Picture p = ReadPicture(*file);
         EXPECT_EQ(p.width, 24u);
         EXPECT_EQ(p.height, 24u);
+    }
+}
+
+// Each direction's picture is an arrow that points its way: the tip, the ink farthest that way from
+// the centre, lies well out from the centre, and the head narrows to it; the head ahead of the
+// centre is at least twice as wide as the shaft behind it, and the shaft reaches well back.
+TEST(PictureFiles, DirectionIconsAreArrowsThatPointTheirWay)
+{
+    REQUIRE_CONTENT();
+    for (const Direction& d : kDirections)
+    {
+        const std::string file = std::string("pics/keycombo_") + d.name + "_small.tga";
+        SCOPED_TRACE(file);
+        Pixels p;
+        ASSERT_NO_THROW(p = TgaPixels(ReadData(file)));
+        const float length = std::hypot(float(d.dx), float(d.dy));
+        const float ax = d.dx / length, ay = d.dy / length;
+        // Each ink pixel's centre along the direction and across it, from the picture's centre.
+        std::vector<std::pair<float, float>> ink;
+        for (unsigned y = 0; y < p.height; ++y)
+            for (unsigned x = 0; x < p.width; ++x)
+                if (ArrowInk(p.At(x, y)))
+                {
+                    const float px = x + 0.5f - p.width / 2.0f, py = y + 0.5f - p.height / 2.0f;
+                    ink.emplace_back(px * ax + py * ay, py * ax - px * ay);
+                }
+        ASSERT_GT(ink.size(), 20u) << "no arrow";
+        float tip = -1e9f, tail = 1e9f;
+        for (const auto& [along, across] : ink)
+        {
+            tip = std::max(tip, along);
+            tail = std::min(tail, along);
+        }
+        float tipWidth = 0.0f, headWidth = 0.0f, shaftWidth = 0.0f;
+        for (const auto& [along, across] : ink)
+        {
+            if (along >= tip - 1.0f)
+                tipWidth = std::max(tipWidth, std::abs(across));
+            if (along > 0.0f)
+                headWidth = std::max(headWidth, std::abs(across));
+            if (along < -2.0f)
+                shaftWidth = std::max(shaftWidth, std::abs(across));
+        }
+        EXPECT_GE(tip, 8.0f) << "the arrow does not reach out that way";
+        EXPECT_LT(tipWidth, headWidth / 2.0f) << "the head does not narrow to a point at its tip";
+        EXPECT_LE(tail, -6.0f) << "no shaft behind the centre";
+        EXPECT_GE(headWidth, 2.0f * shaftWidth) << "the head ahead (half width " << headWidth
+                                                << ") is not twice as wide as the shaft behind (" << shaftWidth << ")";
     }
 }
 

@@ -1,7 +1,8 @@
 """Reads the labels off the purchase screen's category tabs, the pictures the build wrote, and checks
-each against the name the game gives the tab's page (src/game/menus/MenuLayout.h): the label is
-that name, the same in each of the tab's states, inside the tab, and all six tabs are labelled in
-one font and size.
+each against the kind of move the game lists under the tab: the attacks of that category in
+Data/AttackData.ini, each told apart by its own rules and command motion (Data/AttackMotion.ini),
+not by its category. The label names that kind, the same in each of the tab's states, inside the
+tab, and all six tabs are labelled in one font and size.
 
 usage: tabs_test.py CONTENTGEN_DIR DATA_DIR [unittest options]"""
 import os
@@ -19,6 +20,76 @@ SAME_TEXT = 0.9
 # The panel's bevel: the label stays inside it.
 BORDER = 3
 SIZES = range(6, 30)
+
+# The values of an attack's rules in AttackData.ini, by position.
+CATEGORY, AIR_ONLY, NEEDS_ENERGY = 10, 11, 13
+RULE_COUNT = 14
+PUNCH, KICK = 256, 512
+# The kind of an attack and the tab name of that kind, the first rule that holds: a move of the
+# body (a dash, or anything done in the air); a throw (it needs energy and is named a throw); any
+# other move that needs energy; a grounded attack on the punch button alone, or the kick alone.
+KINDS = [
+    ("Moves", lambda a: a["air_only"] or not a["buttons"]),
+    ("Throws", lambda a: a["needs_energy"] and "Throw" in a["name"].split()),
+    ("Specials", lambda a: a["needs_energy"]),
+    ("Punch", lambda a: a["buttons"] == {PUNCH}),
+    ("Kick", lambda a: a["buttons"] == {KICK}),
+]
+# A page the data lists no attack under: the health page.
+NO_ATTACKS = "Health"
+
+
+def ini_section(path, section):
+    """{key: [numbers]} of one section of an ini file; a line of another form is an error."""
+    entries, current = {}, None
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.split(";")[0].strip()
+            if not line:
+                continue
+            if line.startswith("["):
+                current = line.strip("[]")
+                continue
+            if current != section:
+                continue
+            key, eq, values = line.partition("=")
+            try:
+                if not eq:
+                    raise ValueError
+                entries[key.strip()] = [float(v) for v in values.split()]
+            except ValueError:
+                raise ValueError("%s:%d: not a key and its numbers: %s" % (path, number, line)) from None
+    if not entries:
+        raise ValueError("%s has no section %s" % (path, section))
+    return entries
+
+
+def attacks(data_dir):
+    """Every attack the game lists on a page: name, category, and what tells its kind."""
+    rules = ini_section(os.path.join(data_dir, "AttackData.ini"), "Attack_Data")
+    motions = ini_section(os.path.join(data_dir, "AttackMotion.ini"), "Attack_Motion")
+    listed = []
+    for name, values in rules.items():
+        if len(values) < RULE_COUNT:
+            raise ValueError("AttackData.ini: %s has %d values" % (name, len(values)))
+        if values[CATEGORY] < 0:
+            continue
+        if name not in motions:
+            raise ValueError("AttackMotion.ini has no motion of %s" % name)
+        masks = [int(m) for m in motions[name][3:] if m > 0]
+        listed.append({"name": name, "category": int(values[CATEGORY]), "air_only": values[AIR_ONLY] != 0,
+                       "needs_energy": values[NEEDS_ENERGY] != 0,
+                       "buttons": {b for b in (PUNCH, KICK) if masks and masks[-1] & b}})
+    return listed
+
+
+def kind_of(attack):
+    return next(name for name, holds in KINDS if holds(attack))
+
+
+def page_kinds(pages, listed):
+    """The kinds of the attacks listed on each page, in category order."""
+    return [{kind_of(a) for a in listed if a["category"] == page} for page in range(pages)]
 
 
 def bright(pixels):
@@ -66,7 +137,9 @@ class CategoryTabs(unittest.TestCase):
         import menulayout
         import paint
         layout = menulayout.load()
-        cls.tabs = list(zip(layout.kUpgradeTabWords, layout.kUpgradePageNames))
+        cls.words = layout.kUpgradeTabWords
+        cls.listed = attacks(DATA_DIR)
+        cls.kinds = page_kinds(len(cls.words), cls.listed)
         cls.fonts = paint.FONT_FILES
 
     def tab_pictures(self, word):
@@ -77,10 +150,22 @@ class CategoryTabs(unittest.TestCase):
             pictures.append(np.asarray(Image.open(path).convert("RGBA")))
         return pictures
 
+    def page_names(self):
+        """Each tab's word and the name of its page: the one kind of the attacks listed there."""
+        for word, kinds in zip(self.words, self.kinds):
+            self.assertLessEqual(len(kinds), 1, "the %s tab lists moves of several kinds: %s" % (word, sorted(kinds)))
+        return [(word, min(kinds) if kinds else NO_ATTACKS) for word, kinds in zip(self.words, self.kinds)]
+
+    def test_each_kind_of_move_has_a_page_of_its_own(self):
+        for attack in self.listed:
+            self.assertIn(attack["category"], range(len(self.words)), attack["name"])
+        names = [name for _, name in self.page_names()]
+        self.assertEqual(sorted(names), sorted([name for name, _ in KINDS] + [NO_ATTACKS]), names)
+
     def test_each_tab_shows_its_page_name_in_every_state_in_one_font_and_size(self):
-        self.assertEqual(len(self.tabs), 6)
+        self.assertEqual(len(self.words), 6)
         styles = {}
-        for word, page in self.tabs:
+        for word, page in self.page_names():
             with self.subTest(tab=word, page=page):
                 inks = [bright(p) for p in self.tab_pictures(word)]
                 # The inactive tab shows the label alone; the others add a ring of another colour

@@ -440,21 +440,41 @@ def upgrade_available():
     return upgrade_strip("Available", (110, 90, 30), 602)
 
 
+# The direction pictures' arrows, by the way each points on screen (degrees clockwise from up).
 ARROWS = {"u": 0, "ur": 45, "r": 90, "dr": 135, "d": 180, "dl": 225, "l": 270, "ul": 315}
+# Along the arrow from the picture's centre: the head's tip and its base, and the shaft's end
+# behind the centre; across it, the head's and the shaft's half widths.
+ARROW_TIP, ARROW_NECK, ARROW_TAIL = 9.5, 1.5, -9.0
+ARROW_HEAD_HALF, ARROW_SHAFT_HALF = 6.0, 1.6
+ARROW_SUPERSAMPLE = 8
+
+
+def arrow_coverage(size, degrees):
+    """The share of each pixel an arrow at the centre covers, drawn finer and averaged down."""
+    s = ARROW_SUPERSAMPLE
+    a = math.radians(degrees)
+    along, across = (math.sin(a), -math.cos(a)), (math.cos(a), math.sin(a))
+
+    def pt(u, v):
+        return ((size / 2 + u * along[0] + v * across[0]) * s, (size / 2 + u * along[1] + v * across[1]) * s)
+
+    mask = Image.new("L", (size * s, size * s), 0)
+    d = ImageDraw.Draw(mask)
+    d.polygon([pt(ARROW_TIP, 0), pt(ARROW_NECK, ARROW_HEAD_HALF), pt(ARROW_NECK, -ARROW_HEAD_HALF)], fill=255)
+    # The shaft reaches a little into the head so the two join without a seam.
+    d.polygon([pt(ARROW_NECK + 1, ARROW_SHAFT_HALF), pt(ARROW_NECK + 1, -ARROW_SHAFT_HALF),
+               pt(ARROW_TAIL, -ARROW_SHAFT_HALF), pt(ARROW_TAIL, ARROW_SHAFT_HALF)], fill=255)
+    return mask.resize((size, size), Image.BOX)
 
 
 def keycombo(kind):
     img = paint.bevel_panel(24, 24, (50, 56, 80), 700, border=1, radius=4)
-    d = ImageDraw.Draw(img)
     if kind in ARROWS:
-        a = math.radians(ARROWS[kind])
-        def pt(r, da):
-            return (12 + r * math.sin(a + da), 12 - r * math.cos(a + da))
-        d.polygon([pt(9, 0), pt(8, 2.5), pt(8, -2.5)], fill=(255, 255, 255, 255))
-        d.line([pt(3, 0), pt(-7, 0)], fill=(255, 255, 255, 255), width=3)
+        white = Image.new("RGBA", img.size, (255, 255, 255, 255))
+        img = Image.composite(white, img, arrow_coverage(img.width, ARROWS[kind]))
     else:
         colour = (230, 80, 60, 255) if kind == "punch" else (70, 160, 255, 255)
-        d.ellipse([2, 2, 21, 21], fill=colour)
+        ImageDraw.Draw(img).ellipse([2, 2, 21, 21], fill=colour)
         paint.draw_text(img, (12, 12), "P" if kind == "punch" else "K", font("sans-bold", 14),
                         (255, 255, 255, 255), anchor="mm")
     return img
