@@ -48,6 +48,15 @@ namespace LevelPhysics
         return err.Text();
     }
 
+    // A walker of the test's own put in the level at the spot, facing the angle (radians).
+    inline Walker* DropWalker(LevelSingletons& level, const D3DXVECTOR3& at, float angle = 0.0f)
+    {
+        Walker* w = new Walker(level.handler.AllocateModelId(0, 1023), at, angle);
+        level.handler.AddEntity(w);
+        level.physics.AddEntity(w);
+        return w;
+    }
+
     // The handler's entities of one kind, in spawn order.
     template <typename T>
     std::vector<T*> EntitiesOf(const EntityHandler& handler)

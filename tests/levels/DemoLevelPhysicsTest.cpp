@@ -88,13 +88,7 @@ namespace LevelPhysics
                     return t;
             return nullptr;
         }
-        Walker* Drop(const D3DXVECTOR3& at, float angle = 0.0f)
-        {
-            Walker* w = new Walker(handler->AllocateModelId(0, 1023), at, angle);
-            handler->AddEntity(w);
-            physics->AddEntity(w);
-            return w;
-        }
+        Walker* Drop(const D3DXVECTOR3& at, float angle = 0.0f) { return DropWalker(*level, at, angle); }
         // The chase camera on a character riding the platform through its trip, stepped as the game
         // steps it (the level, then the camera); she faces the yaw, the view tilted to the camera's
         // pitch (radians).

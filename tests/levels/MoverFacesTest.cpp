@@ -159,7 +159,7 @@ namespace MoverFaces
         return text.str();
     }
 
-    // A mover of the level: what it is called, its brush model, its home and the farthest the game took it.
+    // A mover of the level: what it is called, its home and the farthest the game took it.
     struct Mover
     {
         Entity* entity;
@@ -185,18 +185,11 @@ namespace MoverFaces
         }
         void TearDown() override { level.reset(); }
 
-        Walker* Drop(const D3DXVECTOR3& at)
-        {
-            Walker* w = new Walker(level->handler.AllocateModelId(0, 1023), at, 0.0f);
-            level->handler.AddEntity(w);
-            level->physics.AddEntity(w);
-            return w;
-        }
         // A character dropped onto the mover's top at home.
         Walker* DropOnto(Entity* mover)
         {
             const D3DXVECTOR3 home = mover->m_position;
-            return Drop(D3DXVECTOR3(home.x, home.y, home.z + mover->GetModel()->GetExtents()->z + 34));
+            return DropWalker(*level, D3DXVECTOR3(home.x, home.y, home.z + mover->GetModel()->GetExtents()->z + 34));
         }
 
         // Every mover, run as the game runs it from a start (a door touched, a platform or piston
