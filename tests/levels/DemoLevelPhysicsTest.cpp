@@ -2,8 +2,7 @@
 // loaded and traced by the engine's level, its entity text spawned by the entity handler, and
 // characters (the player the level's start makes, and walkers of the test's own) moved by the
 // physics world through the level's traces.
-#include "LevelEngine.h"
-#include "LevelSingletons.h"
+#include "DemoLevel.h"
 #include "ScratchWorkingDir.h"
 #include "ShownTexts.h"
 #include "StreamCapture.h"
@@ -37,20 +36,6 @@
 
 namespace LevelPhysics
 {
-    constexpr float kDt = 0.01f;
-
-    // A character of the test: the player's box (8 x 8 x 32 half extents).
-    class Walker : public Entity, public GameInputHandler
-    {
-    public:
-        Walker(int id, const D3DXVECTOR3& at, float angle) : Entity("walker", id, &at, angle) {}
-        void OnTouch(Entity*) override {}
-        void Update(float) override {}
-        void HandleInput(InputFlags, int, int) override {}
-        MoveState* GetMoveState() override { return &state; }
-        MoveState state = MS_Falling;
-    };
-
     // What the chase camera did through a ride.
     struct ChaseRide
     {
@@ -65,16 +50,10 @@ namespace LevelPhysics
     protected:
         void SetUp() override
         {
-            engine = std::make_unique<LevelEngine>(LevelName());
+            parseErrors = SpawnDemoLevel(LevelName(), engine, level);
             ASSERT_TRUE(engine->level.IsLoaded());
-            engine->Install();
-            level = std::make_unique<LevelSingletons>();
             handler = &level->handler;
             physics = &level->physics;
-            const String entities = engine->level.GetEntities();
-            TestSupport::CerrCapture err;
-            handler->ParseEntities(entities.GetString());
-            parseErrors = err.Text();
         }
         void TearDown() override { level.reset(); }
         virtual const char* LevelName() const { return "technologymap"; }
@@ -99,11 +78,7 @@ namespace LevelPhysics
         template <typename T>
         std::vector<T*> All() const
         {
-            std::vector<T*> found;
-            for (Entity* e : handler->GetEntities())
-                if (T* t = dynamic_cast<T*>(e))
-                    found.push_back(t);
-            return found;
+            return EntitiesOf<T>(*handler);
         }
         template <typename T>
         T* Named(const char* name) const
@@ -113,13 +88,7 @@ namespace LevelPhysics
                     return t;
             return nullptr;
         }
-        Walker* Drop(const D3DXVECTOR3& at, float angle = 0.0f)
-        {
-            Walker* w = new Walker(handler->AllocateModelId(0, 1023), at, angle);
-            handler->AddEntity(w);
-            physics->AddEntity(w);
-            return w;
-        }
+        Walker* Drop(const D3DXVECTOR3& at, float angle = 0.0f) { return DropWalker(*level, at, angle); }
         // The chase camera on a character riding the platform through its trip, stepped as the game
         // steps it (the level, then the camera); she faces the yaw, the view tilted to the camera's
         // pitch (radians).
