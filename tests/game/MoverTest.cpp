@@ -635,4 +635,138 @@ TEST_P(MoverMeetsCharacter, NeitherIsStuckForGood)
 INSTANTIATE_TEST_SUITE_P(Meetings, MoverMeetsCharacter, ::testing::ValuesIn(kMeetings),
                          [](const ::testing::TestParamInfo<MeetingCase>& info) { return std::string(info.param.name); });
 
+namespace Bystanders
+{
+    // A platform "*5" 128 x 128 x 16 in a shaft along a ledge (x from 128, its top at z 116) that
+    // its top meets at one end of the trip: the far end of one that rises from the floor, or the
+    // home of one that sinks from there and comes back. A rider in the middle of it starts it; a
+    // bystander stands on the ledge, part of her over the shaft, and walks along it as the
+    // platform arrives. Its step (1.3) divides neither of its travels (100 up, 84 down).
+    struct BystanderCase
+    {
+        const char* name;
+        D3DXVECTOR3 mins, maxs;   // the platform at home
+        const char* height;
+        bool arrivesHome;          // the ledge is at its home, else at its far end
+        float overhang;            // how much of her box is over the shaft
+    };
+    constexpr float kLedgeTop = 116;
+    const BystanderCase kBystanders[] = {
+        {"AtTheFarEndHerEdgeOver", {0, 0, 0}, {128, 128, 16}, "-116", false, 4},
+        {"AtTheFarEndHalfOver", {0, 0, 0}, {128, 128, 16}, "-116", false, 12},
+        {"AtHomeHerEdgeOver", {0, 0, 100}, {128, 128, kLedgeTop}, "100", true, 4},
+        {"AtHomeHalfOver", {0, 0, 100}, {128, 128, kLedgeTop}, "100", true, 12},
+    };
+
+    void PrintTo(const BystanderCase& c, std::ostream* out) { *out << c.name; }
+
+    class PlatformArrivingBesideALedge : public MoverTest, public ::testing::WithParamInterface<BystanderCase>
+    {
+    };
+
+    // The box of a body stands in no solid, by the world's own trace.
+    bool InNoSolid(const Body& body)
+    {
+        Vandrel::TraceResult inside{};
+        const D3DXVECTOR3 extents(8, 8, 32), still(0, 0, 0);
+        g_Engine->Trace(&inside, &body.m_position, &extents, &still, unsigned(body.GetModel()->GetId()),
+                        unsigned(body.GetModel()->GetId()));
+        return inside.kind == Vandrel::TRACE_FREE;
+    }
+
+    // Walks the body one step along dir as a character does: steered only while on the ground.
+    void Steer(Body* body, const D3DXVECTOR3& dir)
+    {
+        const bool onGround = body->state == MS_Ground;
+        body->m_params.m_driven = onGround;
+        if (onGround)
+            body->m_moveDir = dir;
+    }
+}
+
+using namespace Bystanders;
+
+TEST_P(PlatformArrivingBesideALedge, LeavesHerOnTheLedgeWalkingAndCarriesItsRider)
+{
+    const BystanderCase& c = GetParam();
+    AddBrushModel(5, c.mins, c.maxs);
+    engine.world.AddBox(D3DXVECTOR3(128, -200, 0), D3DXVECTOR3(400, 328, kLedgeTop));
+    ASSERT_EQ(Parse(Block("func_plat", {{"model", "*5"}, {"height", c.height}, {"speed", "130"}})), "");
+    Elevator* plat = One<Elevator>();
+    const float half = (c.maxs.z - c.mins.z) / 2;
+    const auto top = [&] { return plat->m_position.z + half; };
+    const float farTop = c.maxs.z - plat->GetHeight();
+    Body* bystander = AddBody(D3DXVECTOR3(128 - c.overhang + 8, 20, kLedgeTop + kOn), 1);
+    Body* rider = AddBody(D3DXVECTOR3(40, 64, c.maxs.z + kOn), 2);
+    Step();
+    plat->OnTouch(rider);
+    ASSERT_TRUE(plat->IsMoving());
+
+    const float ledge = bystander->m_position.z;
+    const float walkFrom = bystander->m_position.y;
+    bool walking = false, atFarEnd = false, cameHome = false;
+    int walked = 0;
+    for (int i = 0; i < 1500 && walked < 60; ++i)
+    {
+        const bool coming = c.arrivesHome ? plat->IsReturning() : plat->IsMoving();
+        walking = walking || (coming && std::fabs(top() - kLedgeTop) < 12);
+        if (walking)
+        {
+            Steer(bystander, D3DXVECTOR3(0, 1, 0));
+            ++walked;
+        }
+        Step();
+        ASSERT_NEAR(bystander->m_position.z, ledge, 0.1f) << "step " << i << ", the platform's top at " << top();
+        ASSERT_EQ(bystander->state, MS_Ground) << "step " << i << ", the platform's top at " << top();
+        if (!atFarEnd && plat->IsMoving() && plat->m_speed == 0.0f)
+        {
+            atFarEnd = true;
+            EXPECT_NEAR(top(), farTop, 0.1f) << "it went its whole way";
+            EXPECT_NEAR(rider->m_position.z - top(), kOn, 0.1f) << "carried on its top";
+        }
+        cameHome = cameHome || (atFarEnd && plat->m_position == plat->GetHome());
+    }
+    EXPECT_EQ(walked, 60) << "the platform came";
+    EXPECT_TRUE(atFarEnd);
+    if (c.arrivesHome)
+        EXPECT_TRUE(cameHome);
+    else
+        EXPECT_NEAR(top(), kLedgeTop, 0.1f) << "it waits at its far end";
+    EXPECT_NEAR(rider->m_position.z - top(), kOn, 0.1f) << "its rider is on it";
+    EXPECT_GT(bystander->m_position.y - walkFrom, 60.0f) << "she walked on along the ledge";
+    EXPECT_TRUE(InNoSolid(*bystander));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bystanders, PlatformArrivingBesideALedge, ::testing::ValuesIn(kBystanders),
+                         [](const ::testing::TestParamInfo<BystanderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MoverTest, APlatformRisingPastALedgeLiftsOneOverItsEdgeOnlyOntoItsTop)
+{
+    // Its top ends 3 over the ledge (z 113): she is lifted onto its edge, no further, as it comes
+    // up under her feet, and it goes its whole way and comes back.
+    AddBrushModel(5, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(128, 128, 16));
+    engine.world.AddBox(D3DXVECTOR3(128, -200, 0), D3DXVECTOR3(400, 328, 113));
+    ASSERT_EQ(Parse(Block("func_plat", {{"model", "*5"}, {"height", "-116"}, {"speed", "150"}})), "");
+    Elevator* plat = One<Elevator>();
+    const auto top = [&] { return plat->m_position.z + 8; };
+    Body* bystander = AddBody(D3DXVECTOR3(124, 64, 113 + kOn), 1);
+    Body* rider = AddBody(D3DXVECTOR3(40, 64, 16 + kOn), 2);
+    Step();
+    plat->OnTouch(rider);
+    for (int i = 0; i < 300 && plat->m_speed > 0.0f; ++i)
+    {
+        Step();
+        ASSERT_LE(bystander->m_position.z, std::max(113.0f, top()) + kOn + 0.01f) << "never above what holds her";
+        ASSERT_EQ(bystander->state, MS_Ground) << "step " << i;
+    }
+    ASSERT_EQ(plat->m_speed, 0.0f) << "it stopped";
+    EXPECT_NEAR(top(), 116.0f, 0.1f) << "its whole way";
+    EXPECT_NEAR(bystander->m_position.z, 116 + kOn, 0.01f) << "on its edge";
+    EXPECT_NEAR(rider->m_position.z, 116 + kOn, 0.01f);
+    ASSERT_TRUE(StepUntil([&] { return plat->IsReturning(); }, 500));
+    ASSERT_TRUE(StepUntil([&] { return !plat->IsReturning(); }, 300)) << "it came back";
+    EXPECT_NEAR(bystander->m_position.z, 113 + kOn, 0.01f) << "back on the ledge";
+    EXPECT_TRUE(InNoSolid(*bystander));
+}
+
 }  // namespace

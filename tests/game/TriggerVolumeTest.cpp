@@ -146,6 +146,43 @@ TEST_F(TriggerVolumeTest, ACharacterStandingInTheBeamRisesOutOfItsTop)
     EXPECT_NEAR(body->m_position.x, 1280, 40.0f) << "pulled toward the axis";
 }
 
+TEST_F(TriggerVolumeTest, ABeamUnderALowCeilingHoldsHerUnderItAndSheWalksOut)
+{
+    // "*2": a beam 128 x 128, 100 high, on the floor; a ceiling 40 over its top, less than a body's
+    // height, so that her feet never leave the beam's top.
+    AddBrushModel(2, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(128, 128, 100));
+    engine.world.AddBox(D3DXVECTOR3(-300, -300, 140), D3DXVECTOR3(428, 428, 400));
+    Parse(Block("trigger_tractorbeam", {{"model", "*2"}}));
+    Body* body = AddBody(D3DXVECTOR3(40, 64, 32 + FakeBoxWorld::kEpsilon));
+    const D3DXVECTOR3 extents(8, 8, 32), still(0, 0, 0);
+    const auto inNoSolid = [&] {
+        Vandrel::TraceResult inside{};
+        g_Engine->Trace(&inside, &body->m_position, &extents, &still, 1, 1);
+        return inside.kind == Vandrel::TRACE_FREE;
+    };
+    float highest = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        Step();
+        ASSERT_TRUE(inNoSolid()) << "step " << i << " at z " << body->m_position.z;
+        highest = std::max(highest, body->m_position.z + 32);
+    }
+    EXPECT_NEAR(highest, 140.0f, 0.5f) << "lifted up to the ceiling";
+
+    body->m_params.m_driven = true;
+    for (int i = 0; i < 100; ++i)
+    {
+        body->m_moveDir = D3DXVECTOR3(1, 0, 0);
+        Step();
+    }
+    body->m_params.m_driven = false;
+    Step(100);
+    EXPECT_GT(body->m_position.x - 8, 128.0f) << "out of the beam";
+    EXPECT_NEAR(body->m_position.z, 32 + FakeBoxWorld::kEpsilon, 0.01f) << "down on the floor";
+    EXPECT_EQ(body->state, MS_Ground);
+    EXPECT_TRUE(inNoSolid());
+}
+
 TEST_F(TriggerVolumeTest, ATextShowsOnceToThePlayerAndUnknownIndicesShowTheDefault)
 {
     Parse(Block("text", {{"model", "*1"}, {"text", "2"}}) + Block("text", {{"model", "*1"}}));

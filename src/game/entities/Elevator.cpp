@@ -4,6 +4,7 @@
 #include "entities/LockedMessage.h"
 #include "entities/MoverProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -38,6 +39,12 @@ bool Elevator::IsPastHome() const
     return (m_height < 0 && m_position.z < m_home.z) || (m_height > 0 && m_position.z > m_home.z);
 }
 
+float Elevator::TripLeft() const
+{
+    const float left = TripEnd() - m_position.z;
+    return m_returning == (m_height > 0) ? std::max(left, 0.0f) : std::max(-left, 0.0f);
+}
+
 void Elevator::OnTouch(Entity* other)
 {
     if (m_locked)
@@ -60,7 +67,8 @@ void Elevator::OnTouch(Entity* other)
 
 void Elevator::Update(float dt)
 {
-    if (std::fabs(m_position.z - m_home.z) > std::fabs(m_height))
+    // The last step of a trip stops on its end (one of an older position may lie past it).
+    if (m_height != 0 && !m_returning && (std::fabs(m_position.z - m_home.z) > std::fabs(m_height) || TripLeft() == 0))
     {
         if (m_speed > 0)
             Say("at its far end");
@@ -71,7 +79,7 @@ void Elevator::Update(float dt)
         else if (m_height > 0)
             m_moveDir = kUp;
     }
-    else if (IsPastHome())
+    else if (IsPastHome() || (m_returning && m_position.z == m_home.z))
     {
         if (m_returning)
             Say("home");

@@ -19,6 +19,10 @@ public:
 
     // Whether it has come back past its home height.
     bool IsPastHome() const;
+    // The height it is bound for: its far end, or home coming back.
+    float TripEnd() const { return m_returning ? m_home.z : m_home.z - m_height; }
+    // How far it has yet to go to that height; 0 once there.
+    float TripLeft() const;
     float GetHeight() const { return m_height; }
     const D3DXVECTOR3& GetHome() const { return m_home; }
     bool IsMoving() const { return m_moving; }

@@ -4,6 +4,7 @@
 #include "core/GameGlobals.h"
 #include "entities/EntityHandler.h"
 #include "entities/LockedMessage.h"
+#include "entities/MoverProbe.h"
 #include "entities/ParticlePresets.h"
 
 #include <cmath>
@@ -50,8 +51,7 @@ void TractorBeam::OnTouch(Entity* other)
         return;
     other->m_impulseSpeed = 0;
     other->m_fallSpeed = 0;
-    other->m_position += other->m_up;
-    other->SyncToModel();
+    MoveFreely(other, other->m_up);   // never into a ceiling over the beam
     other->m_params.m_jumpsUsed = other->m_params.m_maxJumps;
 
     const float top = GetModel()->GetPosition()->z + GetModel()->GetExtents()->z;

@@ -130,7 +130,9 @@ namespace
         return {centre - extents, centre + extents};
     }
 
-    // Boxes that merely touch (a trace leaves 1/32 between them) do not overlap.
+    // What a trace leaves between a box and what stops it.
+    constexpr float kTraceGap = 1.0f / 32.0f;
+    // Boxes that merely touch (a trace leaves kTraceGap between them) do not overlap.
     constexpr float kOverlap = 0.01f;
 
     bool OverlapAcross(const Box& a, const Box& b)
@@ -148,33 +150,34 @@ namespace
 bool PhysicsWorld::StandsOn(Entity* entity, Entity* mover)
 {
     // A probe stopped by the world at the same height reports no model, so the boxes decide too:
-    // over the mover, the bottom in its upper half or at most a probe above its top.
+    // over the mover, the bottom in its upper half or at its top. One on a ledge beside it, part of
+    // her over its top a little further down, stands on the ledge.
     const Box e = BoxOf(entity), m = BoxOf(mover);
     const float middle = (m.lo.z + m.hi.z) / 2;
     return Reports(Probe(entity, -kRiderProbe), mover->GetModel()) ||
-           (OverlapAcross(e, m) && e.lo.z > middle && e.lo.z <= m.hi.z + kRiderProbe);
+           (OverlapAcross(e, m) && e.lo.z > middle && e.lo.z <= m.hi.z + kRiderContact);
 }
 
 void PhysicsWorld::MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta)
 {
-    std::vector<Entity*> riders;
+    std::vector<Carried> riders;
     for (Entity* entity : m_entities)
         if (entity != mover && IsSolid(entity->GetModel()) && StandsOn(entity, mover))
-            riders.push_back(entity);
+            riders.push_back({entity, delta});
     MoveUnder(mover, riders, delta);
 }
 
-void PhysicsWorld::MoveUnder(Entity* mover, const std::vector<Entity*>& riders, const D3DXVECTOR3& delta)
+void PhysicsWorld::MoveUnder(Entity* mover, const std::vector<Carried>& carried, const D3DXVECTOR3& delta)
 {
-    // Up, the riders go first and the mover follows under them; down, the mover goes first and
-    // the riders follow as far as nothing else holds them.
+    // Up, the carried go first and the mover follows under them; down, the mover goes first and
+    // they follow as far as nothing else holds them.
     if (delta.z < 0.0f)
     {
         mover->m_position += delta;
         mover->SyncToModel();
     }
-    for (Entity* rider : riders)
-        MoveFreely(rider, delta);
+    for (const Carried& c : carried)
+        MoveFreely(c.entity, c.move);
     if (delta.z >= 0.0f)
         mover->m_position += delta;
 }
@@ -182,8 +185,8 @@ void PhysicsWorld::MoveUnder(Entity* mover, const std::vector<Entity*>& riders, 
 bool PhysicsWorld::MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt)
 {
     Vandrel::IModel* moverModel = mover->GetModel();
-    const Box moved = BoxOf(mover, delta);
-    std::vector<Entity*> riders;
+    const Box here = BoxOf(mover), moved = BoxOf(mover, delta);
+    std::vector<Carried> carried;
     for (Entity* entity : m_entities)
     {
         if (entity == mover || !IsSolid(entity->GetModel()))
@@ -193,19 +196,26 @@ bool PhysicsWorld::MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float
             return false;   // right under the mover
         if (!StandsOn(entity, mover))
         {
-            // Never into a character that does not ride it: it goes on once the way is free.
-            if (entity->GetMoveState() && Overlap(BoxOf(entity), moved))
-                return false;
-            continue;
+            const Box e = BoxOf(entity);
+            if (!entity->GetMoveState() || !Overlap(e, moved))
+                continue;
+            // Rising under the feet of one over its edge, it lifts her just onto its top.
+            const D3DXVECTOR3 lift(0, 0, moved.hi.z + kTraceGap - e.lo.z);
+            if (delta.z > 0.0f && e.lo.z > here.hi.z && Probe(entity, lift).fraction == 1.0f)
+            {
+                carried.push_back({entity, lift});
+                continue;
+            }
+            return false;   // never into a character otherwise: it goes on once the way is free
         }
         if (delta.z == 0.0f)
             continue;   // only a motion with a vertical part carries
         if (delta.z > 0.0f && (up.fraction != 1.0f || Probe(entity, delta).fraction != 1.0f))
             return false;   // rather than crush it
-        riders.push_back(entity);
+        carried.push_back({entity, delta});
     }
     mover->m_params.m_stepTime = dt;
-    MoveUnder(mover, riders, delta);
+    MoveUnder(mover, carried, delta);
     return true;
 }
 
@@ -221,7 +231,12 @@ void PhysicsWorld::MoveElevator(Elevator* m, float dt)
     }
     if (!(m->m_speed > 0.0f))
         return;
-    MoveWithRiders(m, m->m_moveDir * (dt * m->m_speed), dt);
+    // The step that ends a trip stops on its end, not up to a step past it: there it would rise into
+    // one standing beside it at the height of its top.
+    const float left = m->TripLeft();
+    const bool arrives = dt * m->m_speed >= left;
+    if (MoveWithRiders(m, m->m_moveDir * (arrives ? left : dt * m->m_speed), dt) && arrives)
+        m->m_position.z = m->TripEnd();
 }
 
 void PhysicsWorld::MovePiston(Piston* p, float dt)

@@ -30,6 +30,8 @@ public:
     static constexpr float kMinMove = 0.5f;
     static constexpr float kWalkableNormalZ = 0.707f;
     static constexpr float kRiderProbe = 5.0f;
+    // A bottom this near a mover's top stands on it (a trace leaves 1/32 between them).
+    static constexpr float kRiderContact = 0.1f;
 
     // The world does not own its entities; registering one during a move is safe.
     void AddEntity(Entity* entity) { m_entities.push_back(entity); }
@@ -58,15 +60,22 @@ public:
     const std::list<Vandrel::IModel*>& TouchedModels() const { return m_touched; }
 
 private:
-    // Moves the mover by delta and carries what stands on it, unless something is right under it,
-    // in its way without riding it, or would be crushed upward; false when it did not move.
+    // One moved along with a mover, and by how much.
+    struct Carried
+    {
+        Entity* entity;
+        D3DXVECTOR3 move;
+    };
+    // Moves the mover by delta and carries what stands on it; rising, it lifts one over its edge whose
+    // feet it comes up under just onto its top. It does not move when something is right under it, in
+    // its way otherwise, or would be crushed upward; false then.
     bool MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt);
     // Moves the mover by delta and carries every registered entity that stands on it.
     void MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta);
-    // The entity rests on the mover's top (or a little inside it).
+    // The entity's feet are on the mover's top (or a little inside it), not on ground beside it.
     bool StandsOn(Entity* entity, Entity* mover);
-    // Moves the mover and its riders by delta, in the order that keeps them apart.
-    void MoveUnder(Entity* mover, const std::vector<Entity*>& riders, const D3DXVECTOR3& delta);
+    // Moves the mover by delta and what it carries, in the order that keeps them apart.
+    void MoveUnder(Entity* mover, const std::vector<Carried>& carried, const D3DXVECTOR3& delta);
     // The entity of a model: the entity handler's, else a registered one; null when none.
     Entity* EntityOf(Vandrel::IModel* model) const;
     // The registered entity whose model this is, or null.
