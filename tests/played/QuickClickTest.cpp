@@ -1,0 +1,74 @@
+// Clicks as a touchpad's tap gives them, the press and the release in one burst, to the game at
+// its own pace: on a fast machine most of its frames run no fixed step, and each click must still
+// start a jab.
+#include "PlayedScreens.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace Played;
+
+namespace
+{
+    class QuickClick : public PlayedScreens
+    {
+    };
+
+    // What the game says when the player's jab starts.
+    const std::string kJabStarts = "StateTransition: Idle     to     Jab\n";
+
+    // A jab starts within a few steps of the click; a lost one never does. A second of the game's
+    // own time is the bound, however slow the machine.
+    constexpr unsigned long long kJabWithinSteps = TestSupport::GameClock::kStepsPerSecond;
+    constexpr int kClicks = 30;
+    constexpr auto kApart = std::chrono::milliseconds(1500);
+}
+
+TEST_F(QuickClick, EveryInstantClickStartsAJab)
+{
+    const std::string frames = box->Session() + "/click-frames.txt";
+    ASSERT_NO_FATAL_FAILURE(Start({}, {{"VANDREL_FRAME_TIMES", frames}}));
+    TestSupport::GameClock clock(frames);
+    ASSERT_TRUE(MainMenuShown(WaitForShot([&](const Image& s) { return MainMenuShown(s); }))) << Log();
+    Console("map technologymap");
+    Tap("Escape");
+    const auto levelShown = [&](const Image& s) { return !MainMenuShown(s) && LifeBarShown(s); };
+    const Image level = WaitForShot(levelShown, "level");
+    ASSERT_TRUE(levelShown(level)) << Log();
+    MoveMouse(level.width / 2, level.height / 2);
+
+    int jabs = 0;
+    std::vector<int> lost;
+    for (int click = 0; click < kClicks; ++click)
+    {
+        const auto next = std::chrono::steady_clock::now() + kApart;
+        const size_t mark = Mark();
+        const unsigned long long before = clock.Steps();
+        EngineE2e::RunCommand("xdotool mousedown 1 mouseup 1");
+        bool started = false;
+        while (Running())
+        {
+            const std::string log = Log();
+            if (log.size() > mark && log.find(kJabStarts, mark) != std::string::npos)
+            {
+                started = true;
+                break;
+            }
+            if (clock.Steps() >= before + kJabWithinSteps)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (started)
+            ++jabs;
+        else
+            lost.push_back(click + 1);
+        std::this_thread::sleep_until(next);
+    }
+    std::string lostText;
+    for (const int click : lost)
+        lostText += " " + std::to_string(click);
+    EXPECT_EQ(jabs, kClicks) << "jabs " << jabs << " of " << kClicks << "; no jab after click" << lostText;
+    std::cout << "jabs " << jabs << " of " << kClicks << std::endl;
+
+    Quit();
+}
