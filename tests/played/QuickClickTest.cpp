@@ -4,6 +4,8 @@
 #include "PlayedScreens.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace Played;
@@ -22,6 +24,28 @@ namespace
     constexpr unsigned long long kJabWithinSteps = TestSupport::GameClock::kStepsPerSecond;
     constexpr int kClicks = 30;
     constexpr auto kApart = std::chrono::milliseconds(1500);
+
+    // The pace the game ran at, from its frame times: the frames, their mean length and the share
+    // of them that ran no fixed step.
+    std::string Pace(const std::string& frames)
+    {
+        std::ifstream in(frames);
+        long long count = 0, stepless = 0, total = 0;
+        for (std::string line; std::getline(in, line);)
+        {
+            std::istringstream fields(line);
+            long long since = 0, frame = 0, steps = 0;
+            if (!(fields >> since >> frame >> steps))
+                continue;
+            ++count;
+            total += frame;
+            stepless += steps == 0;
+        }
+        std::ostringstream text;
+        text << count << " frames, " << (count ? total / 1000.0 / count : 0.0) << " ms a frame, "
+             << (count ? 100 * stepless / count : 0) << " % with no step";
+        return text.str();
+    }
 }
 
 TEST_F(QuickClick, EveryInstantClickStartsAJab)
@@ -67,8 +91,8 @@ TEST_F(QuickClick, EveryInstantClickStartsAJab)
     std::string lostText;
     for (const int click : lost)
         lostText += " " + std::to_string(click);
-    EXPECT_EQ(jabs, kClicks) << "jabs " << jabs << " of " << kClicks << "; no jab after click" << lostText;
-    std::cout << "jabs " << jabs << " of " << kClicks << std::endl;
+    EXPECT_EQ(jabs, kClicks) << "no jab after click" << lostText;
+    std::cout << "jabs " << jabs << " of " << kClicks << "; " << Pace(frames) << std::endl;
 
     Quit();
 }
