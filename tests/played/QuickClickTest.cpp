@@ -16,8 +16,20 @@ namespace
     {
     };
 
-    // What the game says when the player's jab starts.
-    const std::string kJabStarts = "StateTransition: Idle     to     Jab\n";
+    // The game says "StateTransition: <attack>     to     Jab" when the player's jab starts, from
+    // standing or (a click that comes soon after the last jab, as on a loaded machine) from a jab.
+    bool JabStarted(const std::string& log, size_t from)
+    {
+        const std::string to = "     to     Jab\n", said = "StateTransition: ";
+        for (size_t at = log.find(to, from); at != std::string::npos; at = log.find(to, at + to.size()))
+        {
+            const size_t line = log.rfind('\n', at);
+            const size_t start = line == std::string::npos ? 0 : line + 1;
+            if (start >= from && log.compare(start, said.size(), said) == 0)
+                return true;
+        }
+        return false;
+    }
 
     // A jab starts within a few steps of the click; a lost one never does. A second of the game's
     // own time is the bound, however slow the machine.
@@ -72,8 +84,7 @@ TEST_F(QuickClick, EveryInstantClickStartsAJab)
         bool started = false;
         while (Running())
         {
-            const std::string log = Log();
-            if (log.size() > mark && log.find(kJabStarts, mark) != std::string::npos)
+            if (JabStarted(Log(), mark))
             {
                 started = true;
                 break;

@@ -12,7 +12,6 @@
 
 #include <deque>
 
-struct InputEvent;
 struct GameInputHandler;
 
 class GameInput
