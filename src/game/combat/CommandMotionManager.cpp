@@ -54,7 +54,7 @@ CommandMotionManager::~CommandMotionManager()
 
 void CommandMotionManager::Update(float elapsed)
 {
-    Update(g_GameInput ? g_GameInput->GetActionMask() : InputFlags(0), elapsed);
+    Update(g_GameInput ? g_GameInput->GetStepMask() : InputFlags(0), elapsed);
 }
 
 void CommandMotionManager::Update(InputFlags mask, float elapsed)

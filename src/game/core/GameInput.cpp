@@ -81,7 +81,9 @@ namespace
     }
 }
 
-GameInput::GameInput() : m_handler(nullptr), m_mask(InputFlags(0)), m_mouseX(0), m_mouseY(0), m_changed(false)
+GameInput::GameInput()
+    : m_handler(nullptr), m_mask(InputFlags(0)), m_stepMask(InputFlags(0)), m_pressed(0), m_unseen(0), m_mouseX(0), m_mouseY(0),
+      m_changed(false)
 {
     for (unsigned action : {ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_JUMP, ACTION_PUNCH, ACTION_KICK,
                             ACTION_CHAR})
@@ -126,93 +128,181 @@ namespace
     };
 }
 
-void GameInput::Press(unsigned action)
+namespace
 {
-    const DirectionRule& rule = kDirectionRules[action];
-    if ((m_mask & rule.opposite) || !(m_mask & INPUT_DIRECTIONS))
-        Set(rule.bit);
-    else if (m_mask & rule.partners[0].group)
-        Set(rule.partners[0].diagonal);
-    else if (m_mask & rule.partners[1].group)
-        Set(rule.partners[1].diagonal);
-    Clear(INPUT_DIRECTIONS & ~rule.group);
-}
+    void Press(uint32_t& mask, unsigned action)
+    {
+        const DirectionRule& rule = kDirectionRules[action];
+        if ((mask & rule.opposite) || !(mask & INPUT_DIRECTIONS))
+            mask |= rule.bit;
+        else if (mask & rule.partners[0].group)
+            mask |= rule.partners[0].diagonal;
+        else if (mask & rule.partners[1].group)
+            mask |= rule.partners[1].diagonal;
+        mask &= ~(INPUT_DIRECTIONS & ~rule.group);
+    }
 
-void GameInput::Release(unsigned action)
-{
-    const DirectionRule& rule = kDirectionRules[action];
-    for (const DirectionRule::Partner& partner : rule.partners)
-        if (m_mask & partner.diagonal)
-            Set(partner.single);
-    Clear(rule.group);
+    void Release(uint32_t& mask, unsigned action)
+    {
+        const DirectionRule& rule = kDirectionRules[action];
+        for (const DirectionRule::Partner& partner : rule.partners)
+            if (mask & partner.diagonal)
+                mask |= partner.single;
+        mask &= ~rule.group;
+    }
+
+    void Switch(uint32_t& mask, uint32_t bit, int value)
+    {
+        if (value)
+            mask |= bit;
+        else
+            mask &= ~bit;
+    }
+
+    // Puts the event into the mask; true when that runs the special-move recognition.
+    bool Apply(uint32_t& mask, const InputEvent& event)
+    {
+        const int value = event.value;
+        switch (event.action)
+        {
+        case ACTION_UP:
+        case ACTION_DOWN:
+        case ACTION_LEFT:
+        case ACTION_RIGHT:
+            if (value)
+                Press(mask, event.action);
+            else
+                Release(mask, event.action);
+            return true;
+        case ACTION_JUMP:
+            // The jump bit alone does not run the special-move recognition.
+            Switch(mask, INPUT_JUMP, value);
+            return false;
+        case ACTION_PUNCH:
+            Switch(mask, INPUT_PUNCH, value);
+            return true;
+        case ACTION_KICK:
+            Switch(mask, INPUT_KICK, value);
+            return true;
+        case ACTION_STRAFE:
+            Switch(mask, INPUT_STRAFE, value);
+            return true;
+        case ACTION_PAD_X:
+            // -1 is the centre, 0 no change.
+            if (value == -1)
+            {
+                if (mask & INPUT_UPISH)
+                    mask |= INPUT_UP;
+                else if (mask & INPUT_DOWNISH)
+                    mask |= INPUT_DOWN;
+                mask &= ~(INPUT_LEFTISH | INPUT_RIGHTISH);
+            }
+            else if (value > 0)
+                Press(mask, ACTION_RIGHT);
+            else if (value < -1)
+                Press(mask, ACTION_LEFT);
+            return true;
+        case ACTION_PAD_Y:
+            if (value == -1)
+            {
+                if (mask & INPUT_LEFTISH)
+                    mask |= INPUT_LEFT;
+                else if (mask & INPUT_RIGHTISH)
+                    mask |= INPUT_RIGHT;
+                mask &= ~(INPUT_UPISH | INPUT_DOWNISH);
+            }
+            else if (value > 0)
+                Press(mask, ACTION_DOWN);
+            else if (value < -1)
+                Press(mask, ACTION_UP);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool InMask(unsigned action)
+    {
+        switch (action)
+        {
+        case ACTION_UP:
+        case ACTION_DOWN:
+        case ACTION_LEFT:
+        case ACTION_RIGHT:
+        case ACTION_JUMP:
+        case ACTION_PUNCH:
+        case ACTION_KICK:
+        case ACTION_STRAFE:
+        case ACTION_PAD_X:
+        case ACTION_PAD_Y:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Whether the control is pressed after the event (a pad's axis is let go at its centre); a pad
+    // value of 0 leaves it as it was.
+    bool PressedAfter(const InputEvent& event, bool pressed)
+    {
+        const bool pad = event.action == ACTION_PAD_X || event.action == ACTION_PAD_Y;
+        if (!pad)
+            return event.value != 0;
+        return event.value == 0 ? pressed : event.value != -1;
+    }
+
+    uint32_t ControlBit(unsigned action) { return 1u << action; }
 }
 
 void GameInput::OnInputEvent(const InputEvent* event)
 {
-    const int value = event->value;
     switch (event->action)
     {
-    case ACTION_UP:
-    case ACTION_DOWN:
-    case ACTION_LEFT:
-    case ACTION_RIGHT:
-        if (value)
-            Press(event->action);
-        else
-            Release(event->action);
-        break;
     case ACTION_MOUSE_X:
-        m_mouseX += value;
+        m_mouseX += event->value;
         return;
     case ACTION_MOUSE_Y:
-        m_mouseY += value;
+        m_mouseY += event->value;
         return;
-    case ACTION_JUMP:
-        // The jump bit alone does not run the special-move recognition.
-        value ? Set(INPUT_JUMP) : Clear(INPUT_JUMP);
-        return;
-    case ACTION_PUNCH:
-        value ? Set(INPUT_PUNCH) : Clear(INPUT_PUNCH);
-        break;
-    case ACTION_KICK:
-        value ? Set(INPUT_KICK) : Clear(INPUT_KICK);
-        break;
-    case ACTION_STRAFE:
-        value ? Set(INPUT_STRAFE) : Clear(INPUT_STRAFE);
-        break;
-    case ACTION_PAD_X:
-        // -1 is the centre, 0 no change.
-        if (value == -1)
-        {
-            if (m_mask & INPUT_UPISH)
-                Set(INPUT_UP);
-            else if (m_mask & INPUT_DOWNISH)
-                Set(INPUT_DOWN);
-            Clear(INPUT_LEFTISH | INPUT_RIGHTISH);
-        }
-        else if (value > 0)
-            Press(ACTION_RIGHT);
-        else if (value < -1)
-            Press(ACTION_LEFT);
-        break;
-    case ACTION_PAD_Y:
-        if (value == -1)
-        {
-            if (m_mask & INPUT_LEFTISH)
-                Set(INPUT_LEFT);
-            else if (m_mask & INPUT_RIGHTISH)
-                Set(INPUT_RIGHT);
-            Clear(INPUT_UPISH | INPUT_DOWNISH);
-        }
-        else if (value > 0)
-            Press(ACTION_DOWN);
-        else if (value < -1)
-            Press(ACTION_UP);
-        break;
     default:
+        break;
+    }
+    if (!InMask(event->action))
+        return;
+    uint32_t held = m_mask;
+    Apply(held, *event);
+    m_mask = InputFlags(held);
+    ToStep(*event);
+}
+
+void GameInput::ToStep(const InputEvent& event)
+{
+    const uint32_t bit = ControlBit(event.action);
+    const bool pressed = PressedAfter(event, (m_pressed & bit) != 0);
+    const bool changes = pressed != ((m_pressed & bit) != 0);
+    if (!m_kept.empty() || (changes && (m_unseen & bit)))
+    {
+        m_kept.push_back(event);
         return;
     }
-    m_changed = true;
+    uint32_t mask = m_stepMask;
+    if (Apply(mask, event))
+        m_changed = true;
+    m_stepMask = InputFlags(mask);
+    if (changes)
+    {
+        m_pressed ^= bit;
+        m_unseen |= bit;
+    }
+}
+
+void GameInput::ReleaseKept()
+{
+    m_unseen = 0;
+    std::deque<InputEvent> kept;
+    kept.swap(m_kept);
+    for (const InputEvent& event : kept)
+        ToStep(event);
 }
 
 void GameInput::Update(const float& dt)
@@ -226,9 +316,20 @@ void GameInput::Update(const float& dt)
         m_changed = false;
     }
     if (m_handler)
-        m_handler->HandleInput(m_mask, m_mouseX, m_mouseY);
+        m_handler->HandleInput(m_stepMask, m_mouseX, m_mouseY);
     if (g_Camera)
         g_Camera->SetMouseDelta(m_mouseX, m_mouseY);
+    // This step has seen every change so far: the next one sees what was kept for it.
+    ReleaseKept();
+}
+
+void GameInput::ClearActions()
+{
+    m_mask = InputFlags(0);
+    m_stepMask = InputFlags(0);
+    m_pressed = 0;
+    m_unseen = 0;
+    m_kept.clear();
 }
 
 void GameInput::Reset()
