@@ -221,7 +221,7 @@ void PhysicsWorld::MoveElevator(Elevator* m, float dt)
     }
     if (!(m->m_speed > 0.0f))
         return;
-    MoveWithRiders(m, m->m_moveDir * (dt * m->m_speed), dt);
+    m->SetHeld(!MoveWithRiders(m, m->m_moveDir * (dt * m->m_speed), dt));
 }
 
 void PhysicsWorld::MovePiston(Piston* p, float dt)
