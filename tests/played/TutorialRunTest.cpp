@@ -53,15 +53,6 @@ namespace
     // Blows of each kind landed on the dummy.
     constexpr int kBlows = 2;
 
-    // Where the player stands and which way she faces, as the game says it.
-    struct Spot
-    {
-        float x = 0, y = 0, z = 0, yaw = 0;
-    };
-    std::ostream& operator<<(std::ostream& out, const Spot& s)
-    {
-        return out << "(" << s.x << ", " << s.y << ", " << s.z << ") yaw " << s.yaw;
-    }
     // The difference of two yaws in degrees, -180 to 180.
     float YawApart(float a, float b)
     {
@@ -84,8 +75,6 @@ protected:
     void OpenTheTutorial();
     // Holds the key until a shot meets the condition; the last shot, saved under stage.
     Image Walk(const std::string& key, const std::function<bool(const Image&)>& until, const std::string& stage);
-    // Where the player is, as the game says it.
-    Spot Where();
     // Taps the key (none: waits) until the game says she stands where `there` holds; the text
     // shown after each tap is read. The view there is saved under stage. Where she has gone past
     // (`past` holds), she steps back with the back key, half a step at a time: on a busy machine a
@@ -171,24 +160,6 @@ Image TutorialRun::Walk(const std::string& key, const std::function<bool(const I
     std::cout << stage << ": " << std::chrono::duration<double>(Clock::now() - started).count() << " s, " << shots
               << " shots" << std::endl;
     return shot;
-}
-
-Spot TutorialRun::Where()
-{
-    static const std::regex said("player at (\\S+) (\\S+) (\\S+) yaw (\\S+)\n");
-    const size_t mark = Mark();
-    Command("setpos", "player at ");
-    Spot spot;
-    std::smatch m;
-    const auto end = Clock::now() + std::chrono::duration<double>(kWait);
-    std::string log;
-    // The line is written whole; its end may reach the log a moment after its start.
-    while (!std::regex_search(log = Log().substr(mark), m, said) && Running() && Clock::now() < end)
-        WaitForLog("\n", mark + log.size());
-    EXPECT_TRUE(std::regex_search(log, m, said)) << log;
-    if (m.size() == 5)
-        spot = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
-    return spot;
 }
 
 void TutorialRun::StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there,
