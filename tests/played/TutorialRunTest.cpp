@@ -337,13 +337,20 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     ASSERT_NO_FATAL_FAILURE(Practise(1, "Jab"));
     ASSERT_NO_FATAL_FAILURE(Practise(3, "Snap Kick"));
     // Past him: south to the exit door's height, east through it and along the corridor, round its
-    // far end and west into the end room.
+    // far end and west into the end room. Each stop is inside the way on, and a tap that carries her
+    // beyond it is stepped back: the doorway runs from y 1232 to 1360 (her middle from 1248 to 1344,
+    // the statue by its south side), the end room's way west from the end of its south wall at 1376
+    // to its north wall at 1552.
     Face(kDummy[0], -1e6f, "past-the-dummy");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 1330.0f; }, "before-the-exit-door"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.y < 1330.0f && s.y > 1258.0f; }, "before-the-exit-door", "s",
+        [](const Spot& s) { return s.y <= 1258.0f; }));
     Turn(-1, 0.0f, "facing-the-exit-door");
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 1780.0f; }, "corridor-end"));
     Turn(-1, 90.0f, "round-the-corner");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y > 1458.0f; }, "end-room"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.y > 1420.0f && s.y < 1520.0f; }, "end-room", "s",
+        [](const Spot& s) { return s.y >= 1520.0f; }));
     Turn(-1, 180.0f, "facing-the-end");
     Walk("w", [&](const Image&) { return Seen(kLevelEnd); }, "level-end");
     ASSERT_TRUE(Seen(kLevelEnd)) << "the level's end is not read\n" << Log();
