@@ -253,15 +253,23 @@ protected:
             ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", left));
         }
     }
-    // She walks: the key held until the view has changed well beyond her idle motion.
-    void WalksOn(const std::string& stage, const std::string& key = "w")
+    // She walks: a key held until the view has changed well beyond her idle motion, the next key
+    // tried when the first moves her too little (a wall may stand close ahead, and a walk back
+    // toward the camera changes little of the view).
+    void WalksOn(const std::string& stage, const std::vector<std::string>& keys = {"w"})
     {
         const Image before = Shot();
         const Image idle = Shot();
         const double still = Difference(before, idle, kView);
-        const Image walked = HoldUntil(key, [&](const Image& s) { return Moved(before, s, kView, still + kWalked); });
-        Shot(stage);
-        ASSERT_TRUE(Moved(before, walked, kView, still + kWalked)) << stage << ": she does not walk; idle " << still;
+        const auto walked = [&](const Image& s) { return Moved(before, s, kView, still + kWalked); };
+        bool moved = false;
+        for (size_t k = 0; k < keys.size() && !moved; ++k)
+        {
+            KeyDown(keys[k]);
+            moved = walked(WaitForShot(walked, stage, k + 1 < keys.size() ? 10.0 : kWait));
+            KeyUp(keys[k]);
+        }
+        ASSERT_TRUE(moved) << stage << ": she does not walk; idle " << still;
     }
 };
 
@@ -290,7 +298,7 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         EXPECT_NEAR(off.z - 32, farWay->floor, 2.0) << "stepped off at the far end onto the floor at "
                                                     << farWay->floor << ", the platform's top there " << farTop
                                                     << "; she is at " << off;
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_the_far_end", "s"));
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_the_far_end", {"w", "s"}));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
 
         // Ridden there and back, and stepped off at home (still on it there she starts it again:
@@ -334,7 +342,7 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
             Shot(name + "_taken_along");
         }
         // Back after a walk that may have ended at a wall; on from where it took her.
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", p.travel > 0 ? "s" : "w"));
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", {p.travel > 0 ? "s" : "w"}));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
     }
     Quit();
