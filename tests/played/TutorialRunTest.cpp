@@ -327,9 +327,13 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z > 256.0f; }, "second-elevator-rising"));
     ASSERT_NO_FATAL_FAILURE(HoldUntil("Up", [](const Spot& s) { return s.y > 1570.0f && s.z > 407.0f; }, "on-the-upper-ledge"));
     // East along the upper ledge to its end, a balcony over the arena: the enemy spawns, the fifth
-    // text shows, and he stands below at the foot of the stairs ahead.
+    // text shows, and he stands below at the foot of the stairs ahead. She stops on the balcony
+    // (its text volume runs from x 784 to 896, the stairs down from there), stepped back from the
+    // stairs when a tap carries her onto them.
     Turn(1, 0.0f, "along-the-upper-ledge");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 820.0f; }, "upper-ledge-end"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.x > 820.0f && s.x < 884.0f; }, "upper-ledge-end", "s",
+        [](const Spot& s) { return s.x >= 884.0f; }));
     ASSERT_TRUE(Seen(4)) << "the text at the upper ledge's end is not read";
     // Down the stairs to the arena's floor; turned to him, at him.
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.z < 217.0f && s.x > 1250.0f; }, "stairs-down"));
