@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -36,9 +37,55 @@
 
 namespace LevelPhysics
 {
+    // A platform's trip as watched step by step: it left home, reached its far end, and after that
+    // stood at home again, no longer on its way up or down.
+    struct Trip
+    {
+        bool left = false, farEnd = false, cameHome = false;
+        void Watch(const Elevator* lift)
+        {
+            const float off = std::abs(lift->m_position.z - lift->GetHome().z);
+            left = left || off > 1.0f;
+            farEnd = farEnd || (left && off >= std::abs(lift->GetHeight()) - 0.5f);
+            cameHome = cameHome || (farEnd && lift->m_position == lift->GetHome() && !lift->IsMoving());
+        }
+    };
+
+    // What the platform said of its trips in the log text, in order ("leaves home", "at its far
+    // end", "comes back", "home", "holds").
+    std::vector<std::string> TripLines(const std::string& log, const Elevator* lift)
+    {
+        std::ostringstream from;
+        const D3DXVECTOR3 home = lift->GetHome();
+        from << "platform from " << home.x << ' ' << home.y << ' ' << home.z << ' ';
+        std::vector<std::string> said;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(from.str(), 0) == 0)
+                said.push_back(line.substr(from.str().size()));
+        return said;
+    }
+
+    // The trip watched and the log's lines of it: it left home, reached its far end and came home,
+    // and said so in that order.
+    void ExpectTrip(const Trip& trip, const std::vector<std::string>& said, const std::string& where)
+    {
+        EXPECT_TRUE(trip.left) << where << ": the platform never left home";
+        EXPECT_TRUE(trip.farEnd) << where << ": the platform never reached its far end";
+        EXPECT_TRUE(trip.cameHome) << where << ": the platform did not come home";
+        std::vector<std::string> trips;
+        for (const std::string& line : said)
+            if (line != "holds")
+                trips.push_back(line);
+        const std::vector<std::string> expected = {"leaves home", "at its far end", "comes back", "home"};
+        EXPECT_TRUE(trips.size() >= expected.size() && std::equal(expected.begin(), expected.end(), trips.begin()))
+            << where << ": the log says " << ::testing::PrintToString(said);
+    }
+
     // What the chase camera did through a ride.
     struct ChaseRide
     {
+        Trip trip;              // the platform's, through the ride
         float nearest = 1e9f;   // the eye's nearest distance from the point it looks at
         int eyeInSolid = 0;     // steps whose eye box is in a solid
         int sightBlocked = 0;   // steps with a solid between the eye and the point it looks at
@@ -64,14 +111,16 @@ namespace LevelPhysics
                 level->Step(kDt);
         }
         ::Player* Player() { return handler->GetPlayer(); }
-        // Runs the character along dir for the time given.
-        void Run(Entity* w, const D3DXVECTOR3& dir, float seconds)
+        // Runs the character along dir for the time given (calling each after every step).
+        void Run(Entity* w, const D3DXVECTOR3& dir, float seconds, const std::function<void()>& each = nullptr)
         {
             w->m_params.m_driven = true;
             for (int i = 0; i < int(seconds / kDt); ++i)
             {
                 w->m_moveDir = dir;
                 Step();
+                if (each)
+                    each();
             }
             w->m_params.m_driven = false;
         }
@@ -124,11 +173,15 @@ namespace LevelPhysics
                 const int to = atLeaf >= 0 ? engine->level.GetLeaf(atLeaf)->cluster : -1;
                 ride.outOfView += from < 0 || to < 0 || !engine->level.IsClusterVisible(from, to);
                 ride.nearest = std::min(ride.nearest, camera.GetActualDistance());
+                ride.trip.Watch(lift);
             }
             camera.Detach();
             handler->RemoveEntity(w);   // deletes it
             for (int i = 0; i < 2000 && !(lift->m_position == home && !lift->IsMoving() && !lift->IsReturning()); ++i)
+            {
                 Step();
+                ride.trip.Watch(lift);
+            }
             return ride;
         }
         // The platform whose centre at home is at x y.
@@ -465,13 +518,18 @@ TEST_P(DemoLevelPlatforms, NoRideLeavesTheRiderOrThePlatformStuck)
             Walker* w = Drop(D3DXVECTOR3(home.x, home.y, home.z + lift->GetModel()->GetExtents()->z + 34));
             const float a = float(side) * float(M_PI) / 4;
             const D3DXVECTOR3 dir(std::cos(a), std::sin(a), 0);
-            Step(50);
-            Run(w, dir, 0.8f);
-            bool cameHome = false;
+            const size_t said = trips.Text().size();
+            Trip trip;
+            for (int i = 0; i < 50; ++i)
+            {
+                Step();
+                trip.Watch(lift);
+            }
+            Run(w, dir, 0.8f, [&] { trip.Watch(lift); });
             for (int i = 0; i < 1200; ++i)
             {
                 Step();
-                cameHome = cameHome || (lift->m_position == home && !lift->IsMoving());
+                trip.Watch(lift);
             }
             Vandrel::TraceResult inside{};
             const unsigned id = unsigned(w->GetModel()->GetId());
@@ -487,12 +545,12 @@ TEST_P(DemoLevelPlatforms, NoRideLeavesTheRiderOrThePlatformStuck)
                 walked = std::max(walked, D3DXVec3Length(&moved));
             }
             EXPECT_GT(walked, 20.0f) << "it walks away";
-            for (int i = 0; i < 1500 && !cameHome; ++i)
+            for (int i = 0; i < 1500 && !trip.cameHome; ++i)
             {
                 Step();
-                cameHome = lift->m_position == home && !lift->IsMoving();
+                trip.Watch(lift);
             }
-            EXPECT_TRUE(cameHome) << "the platform came back home";
+            ExpectTrip(trip, TripLines(trips.Text().substr(said), lift), "the ride");
             handler->RemoveEntity(w);   // deletes it
             // A trip it was started on for nobody.
             for (int i = 0; i < 2000 && !(lift->m_position == home && !lift->IsMoving() && !lift->IsReturning()); ++i)
@@ -518,9 +576,11 @@ TEST_P(DemoLevelChase, TheEyeStaysInOpenSpaceWithTheRiderInSightOnEveryRide)
         for (int side = 0; side < 8; ++side)
             for (const float pitch : {-0.9f, 0.0f, 0.9f})
             {
+                const size_t said = trips.Text().size();
                 const ChaseRide ride = Ride(lifts[n], float(side) * float(M_PI) / 4, pitch);
                 const std::string where = "platform " + std::to_string(n) + " facing " + std::to_string(side * 45) +
                                           " degrees, pitch " + std::to_string(pitch);
+                ExpectTrip(ride.trip, TripLines(trips.Text().substr(said), lifts[n]), where);
                 EXPECT_EQ(ride.eyeInSolid, 0) << where;
                 EXPECT_EQ(ride.sightBlocked, 0) << where;
                 EXPECT_EQ(ride.outOfView, 0) << where;
@@ -548,7 +608,9 @@ TEST_F(TutorialPhysics, ItsWalksRidesLeaveTheChaseViewItsWholeDistance)
     {
         Elevator* lift = LiftAt(r.x, r.y);
         ASSERT_NE(lift, nullptr) << r.name;
+        const size_t said = trips.Text().size();
         const ChaseRide ride = Ride(lift, D3DXToRadian(r.yaw), 0.0f);
+        ExpectTrip(ride.trip, TripLines(trips.Text().substr(said), lift), r.name);
         EXPECT_GE(ride.nearest, level->camera.GetDistance() - 0.5f) << r.name;
     }
 }

@@ -2,10 +2,10 @@
 // (its func_plat entities and their brushes), so the test follows the levels' layout. The player is
 // put on each platform through the console and rides it to its far end and steps off there onto
 // the floor beside it; rides it there and back and steps off at home; and stands in its way as it
-// comes back (on the floor beside its home with a part of her over it: one that comes down stops
-// over her, one that comes up takes her along). After each she still walks. The waits are on what the game
-// says: "player at ..." for a place, "platform from <home> leaves home", "... at its far end",
-// "... comes back" and "... home" for a platform's trips.
+// comes back (on the floor beside its home with a part of her over it: one that comes down holds
+// over her until she walks away, one that comes up takes her along). After each she still walks.
+// The waits are on what the game says: "player at ..." for a place, "platform from <home> leaves
+// home", "... at its far end", "... comes back", "... holds" and "... home" for a platform's trips.
 #include "PlayedScreens.h"
 
 #include <array>
@@ -94,6 +94,7 @@ namespace
         int sign;    // +1, -1
         int yaw;
         double along = 0;   // where along the side she has room
+        double floor = 0;   // the top of the floor beyond it
     };
     const Way kWays[] = {{0, 1, 0}, {1, 1, 90}, {0, -1, 180}, {1, -1, 270}};
 
@@ -159,9 +160,14 @@ namespace
                     floor.lo[2] = z - 24;
                     floor.hi[2] = z + 1;
                     bool hasFloor = false, blocked = false;
+                    way.floor = -1e9;
                     for (const Box& b : world)
                     {
-                        hasFloor = hasFloor || (Overlap(b, floor) && b.hi[2] <= z + 1);
+                        if (Overlap(b, floor) && b.hi[2] <= z + 1)
+                        {
+                            hasFloor = true;
+                            way.floor = std::max(way.floor, b.hi[2]);
+                        }
                         blocked = blocked || Overlap(b, room);
                     }
                     if (hasFloor && !blocked)
@@ -216,6 +222,24 @@ protected:
         KeyUp("w");
         Shot(stage);
     }
+    // She steps (taps of W, as a person steps) over the side of the way until the game says her
+    // box is clear of the platform, not much further (on from there the walk may reach another
+    // platform); then the platform goes home without her.
+    void WalksOff(const Platform& p, const Way& way, size_t from, const std::string& stage)
+    {
+        const double edge = way.sign > 0 ? p.box.hi[way.axis] : p.box.lo[way.axis];
+        const auto off = [&](const Spot& s) { return way.sign * ((way.axis == 0 ? s.x : s.y) - edge) > 10.0; };
+        Spot spot;
+        int steps = 0;
+        do
+        {
+            Hold("w", 0.25);
+            spot = Where();
+        } while (!off(spot) && ++steps < 30 && Running());
+        ASSERT_TRUE(off(spot)) << "she did not walk off the platform: " << spot;
+        WaitForPlatform(p, "home", from);
+        Shot(stage);
+    }
     // Puts the player at the level's start, away from every platform, and waits until the
     // platform is home again when it has left since.
     void AwayUntilHome(const Platform& p, const Level& level)
@@ -229,15 +253,23 @@ protected:
             ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", left));
         }
     }
-    // She walks: the key held until the view has changed well beyond her idle motion.
-    void WalksOn(const std::string& stage, const std::string& key = "w")
+    // She walks: a key held until the view has changed well beyond her idle motion, the next key
+    // tried when the first moves her too little (a wall may stand close ahead, and a walk back
+    // toward the camera changes little of the view).
+    void WalksOn(const std::string& stage, const std::vector<std::string>& keys = {"w"})
     {
         const Image before = Shot();
         const Image idle = Shot();
         const double still = Difference(before, idle, kView);
-        const Image walked = HoldUntil(key, [&](const Image& s) { return Moved(before, s, kView, still + kWalked); });
-        Shot(stage);
-        ASSERT_TRUE(Moved(before, walked, kView, still + kWalked)) << stage << ": she does not walk; idle " << still;
+        const auto walked = [&](const Image& s) { return Moved(before, s, kView, still + kWalked); };
+        bool moved = false;
+        for (size_t k = 0; k < keys.size() && !moved; ++k)
+        {
+            KeyDown(keys[k]);
+            moved = walked(WaitForShot(walked, stage, k + 1 < keys.size() ? 10.0 : kWait));
+            KeyUp(keys[k]);
+        }
+        ASSERT_TRUE(moved) << stage << ": she does not walk; idle " << still;
     }
 };
 
@@ -260,8 +292,13 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, farWay->yaw));
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
         Shot(name + "_far_end");
-        ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_off_at_the_far_end"));
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_the_far_end", "s"));
+        ASSERT_NO_FATAL_FAILURE(WalksOff(p, *farWay, mark, name + "_off_at_the_far_end"));
+        // On the floor at the far end, not home with the platform: her middle is 32 over her feet.
+        const Spot off = Where();
+        EXPECT_NEAR(off.z - 32, farWay->floor, 2.0) << "stepped off at the far end onto the floor at "
+                                                    << farWay->floor << ", the platform's top there " << farTop
+                                                    << "; she is at " << off;
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_the_far_end", {"w", "s"}));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
 
         // Ridden there and back, and stepped off at home (still on it there she starts it again:
@@ -274,7 +311,8 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
 
         // In its way as it comes back: on the floor beside its home, a part of her over it. One
-        // that comes down stops over her until she walks away; one that comes up takes her along.
+        // that comes down holds over her while she stands there and goes home once she has walked
+        // away; one that comes up takes her along.
         mark = Mark();
         ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, homeWay->yaw));
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
@@ -287,7 +325,16 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "comes back", mark));
         if (p.travel > 0)
         {
-            ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_out_from_under_it"));
+            const size_t back = Log().rfind("platform from " + p.home + " comes back\n");
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "holds", back));
+            Shot(name + "_held_over_her");
+            EXPECT_EQ(Log().find("platform from " + p.home + " home\n", back), std::string::npos)
+                << "it went home through her";
+            const Spot held = Where();
+            EXPECT_NEAR(held.x, at[0], 1.0) << "she stood where it meets her: " << held;
+            EXPECT_NEAR(held.y, at[1], 1.0) << "she stood where it meets her: " << held;
+            EXPECT_NEAR(held.z - 32, homeWay->floor, 1.0) << "she stood on the floor beside its home: " << held;
+            ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, back, name + "_out_from_under_it"));
         }
         else
         {
@@ -295,7 +342,7 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
             Shot(name + "_taken_along");
         }
         // Back after a walk that may have ended at a wall; on from where it took her.
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", p.travel > 0 ? "s" : "w"));
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_after_its_way", {p.travel > 0 ? "s" : "w"}));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
     }
     Quit();

@@ -1,6 +1,7 @@
 #include "PlayedScreens.h"
 
 #include <chrono>
+#include <regex>
 
 namespace Played
 {
@@ -155,5 +156,29 @@ namespace Played
     void PlayedScreens::Place(const std::string& where, const std::string& said)
     {
         Command("setpos " + where, "player at " + said + "\n");
+    }
+
+    std::ostream& operator<<(std::ostream& out, const Spot& s)
+    {
+        return out << "(" << s.x << ", " << s.y << ", " << s.z << ") yaw " << s.yaw;
+    }
+
+    Spot PlayedScreens::Where()
+    {
+        static const std::regex said("player at (\\S+) (\\S+) (\\S+) yaw (\\S+)\n");
+        const size_t mark = Mark();
+        Command("setpos", "player at ");
+        Spot spot;
+        std::smatch m;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+        std::string log;
+        // The line is written whole; its end may reach the log a moment after its start.
+        while (!std::regex_search(log = Log().substr(mark), m, said) && Running() &&
+               std::chrono::steady_clock::now() < end)
+            WaitForLog("\n", mark + log.size());
+        EXPECT_TRUE(std::regex_search(log, m, said)) << log;
+        if (m.size() == 5)
+            spot = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
+        return spot;
     }
 }

@@ -6,8 +6,17 @@
 #include "PlayedGame.h"
 #include "Screens.h"
 
+#include <ostream>
+
 namespace Played
 {
+    // Where the player stands and which way she faces, as the game says it.
+    struct Spot
+    {
+        float x = 0, y = 0, z = 0, yaw = 0;
+    };
+    std::ostream& operator<<(std::ostream& out, const Spot& s);
+
     class PlayedScreens : public PlayedGame
     {
     protected:
@@ -52,6 +61,8 @@ namespace Played
         // Puts the player there through the console ("x y z yaw") and waits for the game to say so
         // (said: as the game writes it after "player at").
         void Place(const std::string& where, const std::string& said);
+        // Where the player is, as the game says it ("setpos" without arguments).
+        Spot Where();
 
         Image mainMenu, background, available;
         Rect origin;

@@ -53,15 +53,6 @@ namespace
     // Blows of each kind landed on the dummy.
     constexpr int kBlows = 2;
 
-    // Where the player stands and which way she faces, as the game says it.
-    struct Spot
-    {
-        float x = 0, y = 0, z = 0, yaw = 0;
-    };
-    std::ostream& operator<<(std::ostream& out, const Spot& s)
-    {
-        return out << "(" << s.x << ", " << s.y << ", " << s.z << ") yaw " << s.yaw;
-    }
     // The difference of two yaws in degrees, -180 to 180.
     float YawApart(float a, float b)
     {
@@ -84,8 +75,6 @@ protected:
     void OpenTheTutorial();
     // Holds the key until a shot meets the condition; the last shot, saved under stage.
     Image Walk(const std::string& key, const std::function<bool(const Image&)>& until, const std::string& stage);
-    // Where the player is, as the game says it.
-    Spot Where();
     // Taps the key (none: waits) until the game says she stands where `there` holds; the text
     // shown after each tap is read. The view there is saved under stage. Where she has gone past
     // (`past` holds), she steps back with the back key, half a step at a time: on a busy machine a
@@ -171,24 +160,6 @@ Image TutorialRun::Walk(const std::string& key, const std::function<bool(const I
     std::cout << stage << ": " << std::chrono::duration<double>(Clock::now() - started).count() << " s, " << shots
               << " shots" << std::endl;
     return shot;
-}
-
-Spot TutorialRun::Where()
-{
-    static const std::regex said("player at (\\S+) (\\S+) (\\S+) yaw (\\S+)\n");
-    const size_t mark = Mark();
-    Command("setpos", "player at ");
-    Spot spot;
-    std::smatch m;
-    const auto end = Clock::now() + std::chrono::duration<double>(kWait);
-    std::string log;
-    // The line is written whole; its end may reach the log a moment after its start.
-    while (!std::regex_search(log = Log().substr(mark), m, said) && Running() && Clock::now() < end)
-        WaitForLog("\n", mark + log.size());
-    EXPECT_TRUE(std::regex_search(log, m, said)) << log;
-    if (m.size() == 5)
-        spot = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
-    return spot;
 }
 
 void TutorialRun::StepUntil(const std::string& key, const std::function<bool(const Spot&)>& there,
@@ -356,9 +327,13 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z > 256.0f; }, "second-elevator-rising"));
     ASSERT_NO_FATAL_FAILURE(HoldUntil("Up", [](const Spot& s) { return s.y > 1570.0f && s.z > 407.0f; }, "on-the-upper-ledge"));
     // East along the upper ledge to its end, a balcony over the arena: the enemy spawns, the fifth
-    // text shows, and he stands below at the foot of the stairs ahead.
+    // text shows, and he stands below at the foot of the stairs ahead. She stops on the balcony
+    // (its text volume runs from x 784 to 896, the stairs down from there), stepped back from the
+    // stairs when a tap carries her onto them.
     Turn(1, 0.0f, "along-the-upper-ledge");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 820.0f; }, "upper-ledge-end"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.x > 820.0f && s.x < 884.0f; }, "upper-ledge-end", "s",
+        [](const Spot& s) { return s.x >= 884.0f; }));
     ASSERT_TRUE(Seen(4)) << "the text at the upper ledge's end is not read";
     // Down the stairs to the arena's floor; turned to him, at him.
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.z < 217.0f && s.x > 1250.0f; }, "stairs-down"));
@@ -366,13 +341,20 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     ASSERT_NO_FATAL_FAILURE(Practise(1, "Jab"));
     ASSERT_NO_FATAL_FAILURE(Practise(3, "Snap Kick"));
     // Past him: south to the exit door's height, east through it and along the corridor, round its
-    // far end and west into the end room.
+    // far end and west into the end room. Each stop is inside the way on, and a tap that carries her
+    // beyond it is stepped back: the doorway runs from y 1232 to 1360 (her middle from 1248 to 1344,
+    // the statue by its south side), the end room's way west from the end of its south wall at 1376
+    // to its north wall at 1552.
     Face(kDummy[0], -1e6f, "past-the-dummy");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y < 1330.0f; }, "before-the-exit-door"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.y < 1330.0f && s.y > 1258.0f; }, "before-the-exit-door", "s",
+        [](const Spot& s) { return s.y <= 1258.0f; }));
     Turn(-1, 0.0f, "facing-the-exit-door");
     ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.x > 1780.0f; }, "corridor-end"));
     Turn(-1, 90.0f, "round-the-corner");
-    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.y > 1458.0f; }, "end-room"));
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [](const Spot& s) { return s.y > 1420.0f && s.y < 1520.0f; }, "end-room", "s",
+        [](const Spot& s) { return s.y >= 1520.0f; }));
     Turn(-1, 180.0f, "facing-the-end");
     Walk("w", [&](const Image&) { return Seen(kLevelEnd); }, "level-end");
     ASSERT_TRUE(Seen(kLevelEnd)) << "the level's end is not read\n" << Log();

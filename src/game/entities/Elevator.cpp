@@ -103,6 +103,13 @@ void Elevator::Say(const char* what) const
     std::cout << "platform from " << m_home.x << ' ' << m_home.y << ' ' << m_home.z << ' ' << what << std::endl;
 }
 
+void Elevator::SetHeld(bool held)
+{
+    if (held && !m_held)
+        Say("holds");
+    m_held = held;
+}
+
 void Elevator::SetLocked(bool locked, char group)
 {
     if (group == m_group)

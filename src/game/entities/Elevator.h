@@ -16,6 +16,8 @@ public:
     void OnTouch(Entity* other) override;
     void Update(float dt) override;
     void SetLocked(bool locked, char group);
+    // Whether its last step was held (something in its way); a hold that starts is logged.
+    void SetHeld(bool held);
 
     // Whether it has come back past its home height.
     bool IsPastHome() const;
@@ -31,12 +33,13 @@ public:
     char GetGroup() const { return m_group; }
 
 private:
-    // Writes "platform from <home x y z> <what>" to the log (its start and arrivals).
+    // Writes "platform from <home x y z> <what>" to the log (its start, arrivals and holds).
     void Say(const char* what) const;
 
     float m_travelSpeed;
     bool m_moving = false;
     bool m_returning = false;
+    bool m_held = false;
     float m_waitTimer = 0;
     float m_height;
     D3DXVECTOR3 m_home;

@@ -235,7 +235,9 @@ void PhysicsWorld::MoveElevator(Elevator* m, float dt)
     // one standing beside it at the height of its top.
     const float left = m->TripLeft();
     const bool arrives = dt * m->m_speed >= left;
-    if (MoveWithRiders(m, m->m_moveDir * (arrives ? left : dt * m->m_speed), dt) && arrives)
+    const bool moved = MoveWithRiders(m, m->m_moveDir * (arrives ? left : dt * m->m_speed), dt);
+    m->SetHeld(!moved);
+    if (moved && arrives)
         m->m_position.z = m->TripEnd();
 }
 
