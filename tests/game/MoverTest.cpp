@@ -7,6 +7,7 @@
 #include "entities/Eol.h"
 #include "entities/ModelIds.h"
 #include "entities/Piston.h"
+#include "StreamCapture.h"
 #include "entities/TractorBeam.h"
 #include "entities/TriggerText.h"
 
@@ -490,13 +491,23 @@ TEST_F(MoverTest, APistonLaunchesWhatStandsOnItThenRetractsHome)
     ASSERT_TRUE(piston->IsExtending());
     float highest = rider->m_position.z;
     bool launched = false;
+    TestSupport::StreamCapture out(std::cout);
+    int extensions = 1;
     for (int i = 0; i < 300; ++i)
     {
+        const bool wasExtending = piston->IsExtending();
         Step();
         launched = launched || rider->state == MS_Rising;
         highest = std::max(highest, rider->m_position.z);
+        extensions += !wasExtending && piston->IsExtending();
     }
     EXPECT_TRUE(launched);
+    // Each extension says its throw once, however many steps it stays out under her (she falls
+    // back onto it, and it throws her again).
+    std::string said;
+    for (int i = 0; i < extensions; ++i)
+        said += "piston pad throws a character\n";
+    EXPECT_EQ(out.Text(), said);
     EXPECT_GT(highest, 16 + 40 + 32 + 100.0f) << "thrown well above the extended piston";
     EXPECT_FALSE(piston->IsExtending());
     EXPECT_FALSE(piston->IsRetracting());

@@ -35,8 +35,6 @@ namespace
 
     // The middle of the view, clear of the HUD and of a fighter's life bar.
     const Rect kView{150, 150, 500, 450};
-    // The mean difference from the view before the piston when it has thrown the player up high.
-    constexpr double kThrownUp = 25.0;
     // The mean difference a quarter turn makes to the view, at least.
     constexpr double kTurned = 6.0;
     // Below this mean brightness the view is black (the lit level is far brighter).
@@ -294,16 +292,20 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenTheTutorial());
+    // The piston's throw is read in the log from here on.
+    const size_t toThePiston = Log().size();
+    const auto thrownUp = [&] { return Log().find("piston piston1 throws a character", toThePiston) != std::string::npos; };
     // Through the first door: it opens when walked into and shuts for good behind her; the second
     // text shows beyond it.
     Walk("w", [&](const Image&) { return Seen(1); }, "through-the-door");
     ASSERT_TRUE(Seen(1)) << "the text beyond the first door is not read";
     // On toward the piston ahead; its text shows on the way, with the piston in front of her.
-    const Image before = Walk("w", [&](const Image&) { return Seen(2); }, "before-the-piston");
+    Walk("w", [&](const Image&) { return Seen(2); }, "before-the-piston");
     ASSERT_TRUE(Seen(2)) << "the text before the piston is not read";
-    // On: the piston throws her up; she lands on the floor beyond it.
-    const Image thrown = Walk("w", [&](const Image& s) { return Moved(before, s, kView, kThrownUp); }, "thrown-up");
-    EXPECT_TRUE(Moved(before, thrown, kView, kThrownUp)) << Difference(before, thrown, kView);
+    // On: the piston throws her up (the game says so: on a busy machine the walk may have reached
+    // it before the text was read); she lands on the floor beyond it.
+    Walk("w", [&](const Image&) { return thrownUp(); }, "thrown-up");
+    ASSERT_TRUE(thrownUp()) << "the piston did not throw her";
     ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
     // Facing the door again, the elevator stands right of the doorway: back toward the door, then
     // aside to the right onto the elevator; its text shows at its open side. She stops well inside

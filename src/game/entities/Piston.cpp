@@ -8,6 +8,7 @@
 
 #include "interface/TraceResult.h"
 
+#include <iostream>
 #include <vector>
 
 Piston::Piston(String model, String name, int id, float length, float speed, D3DXVECTOR3 direction,
@@ -26,6 +27,7 @@ void Piston::OnTouch(Entity*)
         return;
     m_moveDir = m_direction;
     m_extending = true;
+    m_thrown = false;
     m_speed = m_travelSpeed;
 }
 
@@ -68,6 +70,9 @@ void Piston::Launch()
         *state = MS_Jump;
         MoveFreely(entity, entity->m_up * kLaunchLift);
         entity->AddImpulse(push, m_pushMagnitude);
+        if (!m_thrown)
+            std::cout << "piston " << m_name.GetString() << " throws a character" << std::endl;
+        m_thrown = true;
     }
 }
 

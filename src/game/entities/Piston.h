@@ -1,5 +1,6 @@
 // A launcher ("func_piston") on a brush model: touched or triggered by name with something on it,
 // it extends along its direction, launches the characters standing on it, waits and retracts.
+// The first character an extension throws is logged ("piston <name> throws a character").
 #pragma once
 
 #include "entities/Entity.h"
@@ -37,6 +38,8 @@ private:
     float m_travelSpeed;
     bool m_extending = false;
     bool m_retracting = false;
+    // Whether this extension has thrown anyone yet (the first throw is logged).
+    bool m_thrown = false;
     float m_waitTimer = 0;
     float m_length;
     D3DXVECTOR3 m_home;
