@@ -306,8 +306,27 @@ TEST_P(ElevatorRide, EveryPlatformIsRiddenSteppedOffAtBothEndsAndStoodInTheWayOf
         mark = Mark();
         ASSERT_NO_FATAL_FAILURE(PutOn(p, homeTop, homeWay->yaw));
         ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "at its far end", mark));
-        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", mark));
-        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_off_at_home"));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "comes back", mark));
+        // Still on it at home she starts it again at once. One that comes back up to its home: she
+        // walks toward the way off as it rises (the shaft's side holds her), and off as it arrives.
+        // One that comes down: she steps off as it arrives, before it has lifted her far (the sides
+        // of its trip may be open, and a walk that waits for shots first lets it carry her back up).
+        if (p.travel < 0)
+        {
+            ASSERT_NO_FATAL_FAILURE(WalksUntilHome(p, mark, name + "_home_again"));
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", mark));
+        }
+        ASSERT_NO_FATAL_FAILURE(WalksOff(p, *homeWay, mark, name + "_off_at_home"));
+        // Where it had lifted her a little, she drops onto the floor beside its home.
+        Spot offHome = Where();
+        for (int reads = 0; reads < 10 && std::abs(offHome.z - 32 - homeWay->floor) > 2.0; ++reads)
+            offHome = Where();
+        EXPECT_NEAR(offHome.z - 32, homeWay->floor, 2.0) << "stepped off at home onto the floor at " << homeWay->floor
+                                                         << "; she is at " << offHome;
+        ASSERT_NO_FATAL_FAILURE(WalksOn(name + "_walks_on_at_home", {"w", "s"}));
         ASSERT_NO_FATAL_FAILURE(AwayUntilHome(p, level));
 
         // In its way as it comes back: on the floor beside its home, a part of her over it. One

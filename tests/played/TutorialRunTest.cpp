@@ -302,11 +302,13 @@ TEST_F(TutorialRun, FromStageSelectThroughEveryTextToTheLevelsEnd)
     // On toward the piston ahead; its text shows on the way, with the piston in front of her.
     Walk("w", [&](const Image&) { return Seen(2); }, "before-the-piston");
     ASSERT_TRUE(Seen(2)) << "the text before the piston is not read";
-    // On: the piston throws her up (the game says so: on a busy machine the walk may have reached
-    // it before the text was read); she lands on the floor beyond it.
-    Walk("w", [&](const Image&) { return thrownUp(); }, "thrown-up");
-    ASSERT_TRUE(thrownUp()) << "the piston did not throw her";
-    ASSERT_NO_FATAL_FAILURE(StepUntil("", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
+    // On onto the piston, as the text says: stood on, it throws her up (the game says so). A walk
+    // straight over it is off again before it has risen; a step past it (on a busy machine the walk
+    // may reach the wall before the text was read) is stepped back.
+    ASSERT_NO_FATAL_FAILURE(StepUntil(
+        "w", [&](const Spot&) { return thrownUp(); }, "thrown-up", "s", [](const Spot& s) { return s.y > 1368.0f; }));
+    // Off it, onto the floor beyond.
+    ASSERT_NO_FATAL_FAILURE(StepUntil("w", [](const Spot& s) { return s.z < 33.0f && s.y > 1300.0f; }, "landed"));
     // Facing the door again, the elevator stands right of the doorway: back toward the door, then
     // aside to the right onto the elevator; its text shows at its open side. She stops well inside
     // the platform's side (it runs from y 688 to 816), not near its north edge: once in the played
