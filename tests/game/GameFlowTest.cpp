@@ -1,7 +1,18 @@
 #include "GameFixture.h"
 #include "ShownTexts.h"
 
+#include "combat/Player.h"
+#include "entities/EntityHandler.h"
+#include "menus/AccountManager.h"
+#include "menus/AccountPage.h"
+#include "menus/controls/Function.h"
+
+#include "platform/win32_window.h"
+
 #include <cfloat>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace
 {
@@ -260,3 +271,203 @@ TEST_F(GameFixture, ALevelChangeTakesTheOldLevelsMessageAway)
             EXPECT_EQ(game.GetMessage().ToStd(), "") << how << " " << duration;
         }
 }
+
+namespace
+{
+    // The game the menus call into, for one test.
+    struct CurrentGame
+    {
+        explicit CurrentGame(Game& game) { g_GameInstance = &game; }
+        ~CurrentGame() { g_GameInstance = nullptr; }
+    };
+
+    // A level running with the game focus, loaded through the console's map.
+    void RunLevel(Game& game)
+    {
+        g_Engine->LoadLevel("technologymap");
+        g_MenuManager->CloseMenu();
+        ASSERT_EQ(game.GetState(), GS_Running);
+        ASSERT_EQ(g_MenuManager->GetFocus(), FOCUS_Game);
+    }
+}
+
+TEST_F(GameFixture, WhatTheInputKeptForTheNextStepGoesWithTheLevelAndTheScreen)
+{
+    const CurrentGame current(game);
+    Init();
+    PassTitle();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> then;   // after a tap no step has seen
+        bool kept;                    // the tap's release still reaches the next step
+    };
+    const InputMessage escape{WM_KEYDOWN, VK_ESCAPE, 0};
+    const Case cases[] = {
+        {"a level starts", [&] { game.StartLevel("technologymap"); }, false},
+        {"a level loads", [&] { g_Engine->LoadLevel("technologymap"); }, false},
+        {"the menu opens", [&] { game.HandleMessage(&escape); }, false},
+        {"the console drops down", [&] { engine.consoleClosed = false; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        RunLevel(game);
+        game.Update(0.01f);
+        Act(ACTION_PUNCH, 0x80);
+        Act(ACTION_PUNCH, 0);
+        ASSERT_EQ(g_GameInput->GetStepMask(), INPUT_PUNCH) << c.name;
+        ASSERT_GT(g_GameInput->GetKeptCount(), 0u) << c.name;
+
+        c.then();
+        if (c.kept)
+        {
+            EXPECT_EQ(g_GameInput->GetStepMask(), INPUT_PUNCH) << c.name;
+            game.Update(0.01f);
+        }
+        EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0)) << c.name;
+        EXPECT_EQ(g_GameInput->GetKeptCount(), 0u) << c.name;
+        EXPECT_EQ(g_GameInput->GetActionMask(), InputFlags(0)) << c.name;
+        engine.consoleClosed = true;
+        for (int pass = 0; pass < 3 && game.GetState() != GS_Running; ++pass)
+        {
+            game.Render();
+            game.Update(0.01f);
+        }
+    }
+}
+
+TEST_F(GameFixture, AControlLetGoOnTheMenuEndsItsActionAndAPressThereNeverReachesTheGame)
+{
+    const CurrentGame current(game);
+    Init();
+    PassTitle();
+    RunLevel(game);
+    const InputMessage escape{WM_KEYDOWN, VK_ESCAPE, 0};
+    struct Case
+    {
+        const char* name;
+        unsigned action;
+        int pressed;
+        int letGo;
+    };
+    const Case cases[] = {
+        {"forward", ACTION_UP, 0x80, 0},
+        {"punch", ACTION_PUNCH, 0x80, 0},
+        {"pad", ACTION_PAD_X, 100, -1},
+    };
+    for (const Case& c : cases)
+        for (const bool seen : {true, false})   // whether a step saw the press before the menu
+        {
+            Act(c.action, c.pressed);
+            if (seen)
+                game.Update(0.01f);
+            ASSERT_NE(g_GameInput->GetActionMask(), 0u) << c.name;
+            game.HandleMessage(&escape);
+            ASSERT_EQ(Focus(), FOCUS_Menu);
+            Act(c.action, c.letGo);
+            Act(ACTION_KICK, 0x80);   // the menu's
+            EXPECT_EQ(g_GameInput->GetActionMask(), InputFlags(0)) << c.name << seen;
+            EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0)) << c.name << seen;
+            game.HandleMessage(&escape);
+            ASSERT_EQ(Focus(), FOCUS_Game);
+            for (int step = 0; step < 3; ++step)
+            {
+                game.Update(0.01f);
+                EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0)) << c.name << seen << " step " << step;
+            }
+            Act(ACTION_KICK, 0);
+        }
+}
+
+namespace
+{
+    std::string CombatContent(const std::string& name)
+    {
+        std::ifstream file(std::string(VANDREL_SOURCE_DIR) + "/content/combat/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    const char* const kPlayerLevel = "{\n\"classname\" \"worldspawn\"\n}\n"
+                                     "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n";
+
+    // The game with its combat content, levels that hold a player, and an account to play with.
+    class MenuTapTest : public GameFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            GameFixture::SetUp();
+            directory.Write("Data/AttackData.ini", CombatContent("AttackData.ini"));
+            directory.Write("Data/AttackMotion.ini", CombatContent("AttackMotion.ini"));
+            engine.Sprite("menu_button_game_continue_inactive").SetSize(170, 60);
+            engine.world.AddBox(D3DXVECTOR3(-4000, -4000, -100), D3DXVECTOR3(4000, 4000, 0));   // she stands on it
+            engine.onLoadLevel = [this](const std::string& name) {
+                game.OnLevelLoaded(kPlayerLevel);
+                game.SetLevelName(name.c_str());
+            };
+            Init();
+            PassTitle();
+            KR::AccountManager* accounts = FindAccountManager(*g_MenuManager);
+            ASSERT_NE(accounts, nullptr);
+            accounts->CreateAccount("Ann");
+            accounts->Select(0);
+            g_MenuManager->PushPage(PageLink{kGamePagePath, -1});
+            const auto* button =
+                dynamic_cast<KR::Function*>(g_MenuManager->GetCurrentPage()->FindControl("Continue"));
+            ASSERT_NE(button, nullptr);
+            x = (button->m_left + button->m_right) / 2;
+            y = (button->m_top + button->m_bottom) / 2;
+        }
+
+        void Send(UINT message, UINT wParam = 0)
+        {
+            const InputMessage m{message, wParam, static_cast<LONG>((static_cast<unsigned>(y) << 16) | (x & 0xFFFF))};
+            game.HandleMessage(&m);
+        }
+        // Draws and steps until the level runs, then steps on.
+        void RunSteps(int steps)
+        {
+            for (int pass = 0; pass < 3 && game.GetState() != GS_Running; ++pass)
+            {
+                game.Render();
+                game.Update(0.01f);
+            }
+            for (int step = 0; step < steps; ++step)
+                game.Update(0.01f);
+        }
+        Player* ThePlayer() const { return g_EntityHandler->GetPlayer(); }
+
+        CurrentGame current{game};
+        int x = 0, y = 0;
+    };
+
+TEST_F(MenuTapTest, ATapOnAButtonThatStartsALevelIsNoJab)
+{
+    // The engine's order: the press while the menu has the focus, the button's messages (the
+    // release starts the level), then the release's action with the game focus.
+    Send(WM_MOUSEMOVE);
+    Act(ACTION_PUNCH, 0x80);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON);
+    Send(WM_LBUTTONUP);
+    ASSERT_EQ(game.GetState(), GS_ShowLoading);
+    ASSERT_EQ(Focus(), FOCUS_Game);
+    Act(ACTION_PUNCH, 0);
+    EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0));
+    EXPECT_EQ(g_GameInput->GetKeptCount(), 0u);
+
+    RunSteps(60);
+    ASSERT_NE(ThePlayer(), nullptr);
+    EXPECT_EQ(engine.loadedLevels, (std::vector<std::string>{"technologymap"}));
+    const int serial = ThePlayer()->GetCombatStats().m_attackSerial;
+    EXPECT_EQ(ThePlayer()->GetCombatStats().m_attackId, ATK_Idle);
+
+    // The same tap in the level is a jab.
+    Act(ACTION_PUNCH, 0x80);
+    Act(ACTION_PUNCH, 0);
+    RunSteps(2);
+    EXPECT_EQ(ThePlayer()->GetCombatStats().m_attackId, ATK_Jab);
+    EXPECT_NE(ThePlayer()->GetCombatStats().m_attackSerial, serial);
+}
+}  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     struct RecordingHandler : GameInputHandler
@@ -204,6 +206,170 @@ TEST_F(InputFileTest, ClearActionsEmptiesTheMask)
         input.OnInputEvent(&e);
     input.ClearActions();
     EXPECT_EQ(input.GetActionMask(), 0u);
+}
+
+TEST_F(InputFileTest, AControlChangingFasterThanTheStepsHoldsNoOtherControlBackAndKeepsLittle)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned fast;      // changes five times between any two steps
+        int on, off;        // its two values, off last
+        unsigned other;     // pressed once, amid the fifth step's changes
+        uint32_t otherBits; // one of them set while it is held
+    };
+    const Case cases[] = {
+        {"pad flickering about its centre, punch", ACTION_PAD_X, 40, -1, ACTION_PUNCH, INPUT_PUNCH},
+        {"pad flickering about its centre, forward", ACTION_PAD_X, 40, -1, ACTION_UP, INPUT_UPISH},
+        {"pad flickering from side to side, kick", ACTION_PAD_Y, 40, -40, ACTION_KICK, INPUT_KICK},
+        {"punch hammered, kick", ACTION_PUNCH, 0x80, 0, ACTION_KICK, INPUT_KICK},
+        {"punch hammered, left", ACTION_PUNCH, 0x80, 0, ACTION_LEFT, INPUT_LEFTISH},
+        {"forward hammered, left", ACTION_UP, 0x80, 0, ACTION_LEFT, INPUT_LEFTISH},
+        {"forward hammered, jump", ACTION_UP, 0x80, 0, ACTION_JUMP, INPUT_JUMP},
+    };
+    constexpr int kPressStep = 5, kFastSteps = 40;
+    for (const Case& c : cases)
+    {
+        GameInput input;
+        RecordingHandler handler;
+        input.SetHandler(&handler);
+        size_t mostKept = 0;
+        int value = c.off;
+        for (int step = 0; step < kFastSteps; ++step)
+        {
+            for (int change = 0; change < 5; ++change)
+            {
+                value = value == c.on ? c.off : c.on;
+                const InputEvent fast = Event(c.fast, value);
+                input.OnInputEvent(&fast);
+                if (step == kPressStep && change == 2)
+                {
+                    const InputEvent press = Event(c.other, 0x80);
+                    input.OnInputEvent(&press);
+                }
+                mostKept = std::max(mostKept, input.GetKeptCount());
+            }
+            input.Update(0.01f);
+        }
+        const InputEvent rest = Event(c.fast, c.off);
+        input.OnInputEvent(&rest);
+        for (int step = 0; step < 5; ++step)
+            input.Update(0.01f);
+
+        ASSERT_EQ(handler.calls.size(), size_t(kFastSteps + 5)) << c.name;
+        // The press reaches the step it came before, or the one after.
+        int first = -1;
+        for (size_t i = 0; i < handler.calls.size() && first < 0; ++i)
+            if (handler.calls[i].flags & c.otherBits)
+                first = static_cast<int>(i);
+        EXPECT_GE(first, kPressStep) << c.name;
+        EXPECT_LE(first, kPressStep + 1) << c.name;
+        for (size_t i = kPressStep + 2; i < handler.calls.size(); ++i)
+            EXPECT_NE(handler.calls[i].flags & c.otherBits, 0u) << c.name << ", step " << i;
+        // The fast control still reaches the steps, both ways.
+        int changes = 0;
+        for (size_t i = 1; i < static_cast<size_t>(kFastSteps); ++i)
+            changes += handler.calls[i].flags != handler.calls[i - 1].flags;
+        EXPECT_GE(changes, kFastSteps / 4) << c.name;
+        EXPECT_LE(mostKept, 4u) << c.name;
+        // Once it rests, the steps see what is held.
+        EXPECT_EQ(input.GetKeptCount(), 0u) << c.name;
+        EXPECT_EQ(input.GetStepMask(), input.GetActionMask()) << c.name;
+        EXPECT_EQ(handler.calls.back().flags, uint32_t(input.GetActionMask())) << c.name;
+        EXPECT_NE(input.GetActionMask() & c.otherBits, 0u) << c.name;
+    }
+}
+
+TEST_F(InputFileTest, APadPushedStraightAcrossWithinAStepReachesAStepOnEachSide)
+{
+    struct Case
+    {
+        unsigned action;
+        std::vector<int> values;           // all before one step
+        std::vector<uint32_t> directions;  // what the steps then see
+    };
+    const Case cases[] = {
+        {ACTION_PAD_X, {100, -100}, {INPUT_RIGHT, INPUT_LEFT}},
+        {ACTION_PAD_X, {-100, 100}, {INPUT_LEFT, INPUT_RIGHT}},
+        {ACTION_PAD_Y, {100, -100}, {INPUT_DOWN, INPUT_UP}},
+        {ACTION_PAD_Y, {-100, 100}, {INPUT_UP, INPUT_DOWN}},
+        {ACTION_PAD_Y, {-100, 100, 50}, {INPUT_UP, INPUT_DOWN}},   // still down: no change
+    };
+    for (const Case& c : cases)
+    {
+        GameInput input;
+        RecordingHandler handler;
+        input.SetHandler(&handler);
+        for (const int value : c.values)
+        {
+            const InputEvent event = Event(c.action, value);
+            input.OnInputEvent(&event);
+        }
+        for (size_t step = 0; step < c.directions.size() + 2; ++step)
+            input.Update(0.01f);
+        std::vector<uint32_t> seen;
+        for (const RecordingHandler::Call& call : handler.calls)
+            if (seen.empty() || seen.back() != (call.flags & INPUT_DIRECTIONS))
+                seen.push_back(call.flags & INPUT_DIRECTIONS);
+        EXPECT_EQ(seen, c.directions) << "action " << c.action << ", first value " << c.values[0];
+        ASSERT_GE(handler.calls.size(), c.directions.size());
+        for (size_t i = 0; i < c.directions.size(); ++i)
+            EXPECT_EQ(handler.calls[i].flags & INPUT_DIRECTIONS, c.directions[i]) << "action " << c.action << ", step " << i;
+    }
+}
+
+TEST_F(InputFileTest, APressOfAHeldControlOrAReleaseOfOneNotHeldChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<InputEvent> before;   // each seen by a step
+        InputEvent event;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"punch let go with nothing held", {}, Event(ACTION_PUNCH, 0), 0},
+        {"forward let go with nothing held", {}, Event(ACTION_UP, 0), 0},
+        {"pad centred at its centre", {}, Event(ACTION_PAD_X, -1), 0},
+        {"pad value 0", {Event(ACTION_PAD_X, -50)}, Event(ACTION_PAD_X, 0), INPUT_LEFT},
+        {"left key let go under a pad held left", {Event(ACTION_PAD_X, -50)}, Event(ACTION_LEFT, 0), INPUT_LEFT},
+        {"kick pressed again", {Event(ACTION_KICK, 0x80)}, Event(ACTION_KICK, 0x80), INPUT_KICK},
+        {"pad moved on its side", {Event(ACTION_PAD_Y, 60)}, Event(ACTION_PAD_Y, 90), INPUT_DOWN},
+    };
+    for (const Case& c : cases)
+    {
+        GameInput input;
+        for (const InputEvent& e : c.before)
+        {
+            input.OnInputEvent(&e);
+            input.Update(0.01f);
+        }
+        input.Update(0.01f);
+        input.OnInputEvent(&c.event);
+        EXPECT_FALSE(input.HasChanged()) << c.name;
+        EXPECT_EQ(input.GetActionMask(), c.mask) << c.name;
+        EXPECT_EQ(input.GetStepMask(), c.mask) << c.name;
+        EXPECT_EQ(input.GetKeptCount(), 0u) << c.name;
+    }
+}
+
+TEST_F(InputFileTest, DroppingTheKeptInputLeavesTheStepsTheHeldControls)
+{
+    GameInput input;
+    RecordingHandler handler;
+    input.SetHandler(&handler);
+    const InputEvent events[] = {Event(ACTION_RIGHT, 1), Event(ACTION_PUNCH, 1), Event(ACTION_PUNCH, 0),
+                                 Event(ACTION_PUNCH, 1), Event(ACTION_UP, 1), Event(ACTION_UP, 0)};
+    for (const InputEvent& e : events)
+        input.OnInputEvent(&e);
+    ASSERT_GT(input.GetKeptCount(), 0u);
+    input.DropKept();
+    EXPECT_EQ(input.GetKeptCount(), 0u);
+    EXPECT_EQ(input.GetStepMask(), INPUT_RIGHT | INPUT_PUNCH);
+    for (int step = 0; step < 3; ++step)
+        input.Update(0.01f);
+    for (const RecordingHandler::Call& call : handler.calls)
+        EXPECT_EQ(call.flags, uint32_t(INPUT_RIGHT | INPUT_PUNCH));
 }
 
 TEST(KeyBinding, ParsesOnlyWholeRegistryFormRecords)

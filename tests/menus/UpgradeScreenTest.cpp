@@ -15,6 +15,8 @@
 
 #include "platform/win32_window.h"
 
+#include <functional>
+
 namespace
 {
     const char* const kLevel =
@@ -474,5 +476,87 @@ namespace
         ThePlayer()->GetCombatStats().m_xp = AddXPCommand::kMostInAll - 10;
         EXPECT_EQ(run("50"), "");
         EXPECT_EQ(ThePlayer()->GetCombatStats().m_xp, AddXPCommand::kMostInAll);
+    }
+
+    TEST_F(UpgradeScreenTest, OpeningDropsWhatTheInputKeptForTheNextStep)
+    {
+        StartLevel();
+        game.Update(0.01f);
+        Act(ACTION_PUNCH, 0x80);
+        Act(ACTION_PUNCH, 0);
+        ASSERT_EQ(g_GameInput->GetStepMask(), INPUT_PUNCH);
+        ASSERT_GT(g_GameInput->GetKeptCount(), 0u);
+        Act(ACTION_CHAR, 1);
+        ASSERT_EQ(Focus(), FOCUS_CharacterManagement);
+        EXPECT_EQ(g_GameInput->GetKeptCount(), 0u);
+        EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0));
+        Act(ACTION_CHAR, 0);
+        Act(ACTION_CHAR, 1);
+        ASSERT_EQ(Focus(), FOCUS_Game);
+        game.Update(0.01f);
+        EXPECT_EQ(ThePlayer()->GetLastInput(), InputFlags(0));
+    }
+
+    // Held in the level, let go on a screen: once the screen closes she stands; a press on the
+    // screen does not reach her.
+    TEST_F(UpgradeScreenTest, AControlLetGoWhileTheMenuOrThisScreenHasTheInputEndsItsAction)
+    {
+        // The menu closes on Escape only once the game says a level was loaded.
+        struct CurrentGame
+        {
+            explicit CurrentGame(Game& game) { g_GameInstance = &game; }
+            ~CurrentGame() { g_GameInstance = nullptr; }
+        } current(game);
+        StartLevel();
+        const InputMessage escape{WM_KEYDOWN, VK_ESCAPE, 0};
+        struct Screen
+        {
+            const char* name;
+            std::function<void()> toggle;
+            MenuFocus focus;
+        };
+        const Screen screens[] = {
+            {"menu", [&] { game.HandleMessage(&escape); }, FOCUS_Menu},
+            {"purchase screen",
+             [&] {
+                 Act(ACTION_CHAR, 1);
+                 Act(ACTION_CHAR, 0);
+             },
+             FOCUS_CharacterManagement},
+        };
+        struct Control
+        {
+            unsigned action;
+            int pressed, letGo;
+            uint32_t bits;
+        };
+        const Control controls[] = {
+            {ACTION_UP, 0x80, 0, INPUT_UP},
+            {ACTION_LEFT, 0x80, 0, INPUT_LEFT},
+            {ACTION_PAD_Y, 100, -1, INPUT_DOWN},
+            {ACTION_JUMP, 0x80, 0, INPUT_JUMP},
+        };
+        for (const Screen& screen : screens)
+            for (const Control& control : controls)
+            {
+                const std::string name = std::string(screen.name) + ", action " + std::to_string(control.action);
+                Act(control.action, control.pressed);
+                game.Update(0.01f);
+                ASSERT_EQ(g_GameInput->GetStepMask(), control.bits) << name;
+                screen.toggle();
+                ASSERT_EQ(Focus(), screen.focus) << name;
+                Act(control.action, control.letGo);
+                Act(ACTION_DOWN, 0x80);   // the screen's
+                screen.toggle();
+                ASSERT_EQ(Focus(), FOCUS_Game) << name;
+                for (int step = 0; step < 3; ++step)
+                {
+                    game.Update(0.01f);
+                    EXPECT_EQ(g_GameInput->GetStepMask(), InputFlags(0)) << name << ", step " << step;
+                    EXPECT_EQ(ThePlayer()->GetLastInput() & INPUT_DIRECTIONS, 0u) << name << ", step " << step;
+                }
+                EXPECT_EQ(g_GameInput->GetActionMask(), InputFlags(0)) << name;
+                Act(ACTION_DOWN, 0);
+            }
     }
 }

@@ -328,25 +328,33 @@ void Game::HandleAction(const InputEvent* event)
 {
     if (m_state == GS_TitleScreen)
         return;
-    // The console takes the keys while it is down; a key let go then still ends its action, or
-    // the player would walk on after the console closed with no key held.
-    if (!g_Engine->IsConsoleClosed())
+    const bool consoleDown = !g_Engine->IsConsoleClosed();
+    // The purchase screen sees the event first, so a toggle keeps that event from the game input.
+    if (!consoleDown && !m_paused)
+        g_UpgradeScreen->OnInputEvent(event);
+    const MenuFocus focus = g_MenuManager->GetFocus();
+    if (focus == FOCUS_Game && !m_paused && !consoleDown)
     {
-        if (event->value == 0 && g_MenuManager->GetFocus() == FOCUS_Game && !m_paused)
-            g_GameInput->OnInputEvent(event);
+        g_GameInput->OnInputEvent(event);
         return;
     }
-    // The purchase screen sees the event first, so a toggle keeps that event from the game input.
-    if (!m_paused)
-        g_UpgradeScreen->OnInputEvent(event);
-    if (g_MenuManager->GetFocus() == FOCUS_Game && !m_paused)
-        g_GameInput->OnInputEvent(event);
+    // The console, a menu or the purchase screen takes the presses; a control let go meanwhile
+    // still ends its action, or the player would go on with no key held once they close.
+    if (!GameInput::IsRelease(*event))
+        return;
+    if (focus == FOCUS_Game || focus == FOCUS_Death)
+        g_GameInput->OnInputEvent(event);   // the steps run on
+    else
+        g_GameInput->EndAction(event);
 }
 
 void Game::OnLevelLoaded(const char* entities)
 {
-    // A message of the old level is about that level: it goes with it.
+    // A message of the old level is about that level: it goes with it, as does the input kept for
+    // its steps.
     ClearMessage();
+    if (g_GameInput)
+        g_GameInput->DropKept();
     // The old level's entities are gone: nothing may follow or steer the player they held. The
     // combat effects, the AI characters and the path volumes are cleared here too as those parts
     // come to exist (in that order around the entities and triggers), and the path volumes are
@@ -402,6 +410,8 @@ void Game::StartLevel(String name)
     m_levelName = name;
     m_state = GS_ShowLoading;
     ClearMessage();
+    if (g_GameInput)
+        g_GameInput->DropKept();
 }
 
 void Game::RestartToMenu()

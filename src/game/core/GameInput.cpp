@@ -10,6 +10,9 @@
 #include "platform/dinput.h"
 #include "platform/win32_profile.h"
 
+#include <algorithm>
+#include <iterator>
+
 const char* const g_ActionNames[ACTION_COUNT] = {
     "Move Forward", "Move Backward / Block", "Strafe Left", "Strafe Right", "Turn Left/Right", "Look Up/Down",
     "Jump", "Punch", "Kick", "Purchase Moves", "Select AI", "Unselect AI", "Toggle Diag", "Pad Horizontal",
@@ -82,8 +85,8 @@ namespace
 }
 
 GameInput::GameInput()
-    : m_handler(nullptr), m_mask(InputFlags(0)), m_stepMask(InputFlags(0)), m_pressed(0), m_unseen(0), m_mouseX(0), m_mouseY(0),
-      m_changed(false)
+    : m_handler(nullptr), m_mask(InputFlags(0)), m_stepMask(InputFlags(0)), m_position{}, m_stepPosition{}, m_unseen(0),
+      m_mouseX(0), m_mouseY(0), m_changed(false)
 {
     for (unsigned action : {ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_JUMP, ACTION_PUNCH, ACTION_KICK,
                             ACTION_CHAR})
@@ -241,15 +244,28 @@ namespace
         }
     }
 
-    // Whether the control is pressed after the event (a pad's axis is let go at its centre); a pad
-    // value of 0 leaves it as it was.
-    bool PressedAfter(const InputEvent& event, bool pressed)
+    bool IsPad(unsigned action) { return action == ACTION_PAD_X || action == ACTION_PAD_Y; }
+
+    // The controls whose changes the direction rules combine, in the order they came.
+    bool IsDirection(unsigned action) { return action <= ACTION_RIGHT || IsPad(action); }
+
+    // Where the event leaves its control: 1 pressed, 0 let go; a pad's axis -1 on its negative
+    // side, 0 at its centre, 1 on its positive side (a pad value of 0 leaves it where it was).
+    int Position(const InputEvent& event, int current)
     {
-        const bool pad = event.action == ACTION_PAD_X || event.action == ACTION_PAD_Y;
-        if (!pad)
-            return event.value != 0;
-        return event.value == 0 ? pressed : event.value != -1;
+        if (!IsPad(event.action))
+            return event.value != 0 ? 1 : 0;
+        if (event.value == 0)
+            return current;
+        if (event.value == -1)
+            return 0;
+        return event.value > 0 ? 1 : -1;
     }
+
+    // How many changes of a control may wait for steps, counting the one in the step mask no step
+    // has seen: a press and a release for a direction (the other directions wait behind them),
+    // two taps for a button.
+    size_t MostPending(unsigned action) { return IsDirection(action) ? 2 : 4; }
 
     uint32_t ControlBit(unsigned action) { return 1u << action; }
 }
@@ -269,40 +285,105 @@ void GameInput::OnInputEvent(const InputEvent* event)
     }
     if (!InMask(event->action))
         return;
+    // A press of a held control, a release of one not held, a pad moved on the same side: no change.
+    const int position = Position(*event, m_position[event->action]);
+    if (position == m_position[event->action])
+        return;
+    m_position[event->action] = position;
     uint32_t held = m_mask;
     Apply(held, *event);
     m_mask = InputFlags(held);
-    ToStep(*event);
+    ToStep(Change{*event, position});
 }
 
-void GameInput::ToStep(const InputEvent& event)
+void GameInput::ToStep(const Change& change)
 {
-    const uint32_t bit = ControlBit(event.action);
-    const bool pressed = PressedAfter(event, (m_pressed & bit) != 0);
-    const bool changes = pressed != ((m_pressed & bit) != 0);
-    if (!m_kept.empty() || (changes && (m_unseen & bit)))
+    const unsigned action = change.event.action;
+    // Buttons wait behind a kept direction so that a motion's attack follows its directions.
+    bool wait = (m_unseen & ControlBit(action)) != 0;
+    for (const Change& kept : m_kept)
+        wait = wait || kept.event.action == action || IsDirection(kept.event.action);
+    if (!wait)
     {
-        m_kept.push_back(event);
+        ApplyToStep(change);
         return;
     }
+    if (!Coalesce(change))
+        m_kept.push_back(change);
+    SyncStep();
+}
+
+void GameInput::ApplyToStep(const Change& change)
+{
     uint32_t mask = m_stepMask;
-    if (Apply(mask, event))
+    if (Apply(mask, change.event))
         m_changed = true;
     m_stepMask = InputFlags(mask);
-    if (changes)
+    m_stepPosition[change.event.action] = change.position;
+    m_unseen |= ControlBit(change.event.action);
+}
+
+bool GameInput::Coalesce(const Change& change)
+{
+    const unsigned action = change.event.action;
+    size_t pending = (m_unseen & ControlBit(action)) ? 1 : 0;
+    auto last = m_kept.end();
+    int before = m_stepPosition[action];
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
     {
-        m_pressed ^= bit;
-        m_unseen |= bit;
+        if (it->event.action != action)
+            continue;
+        ++pending;
+        if (last != m_kept.end())
+            before = last->position;
+        last = it;
     }
+    if (pending < MostPending(action) || last == m_kept.end())
+        return false;
+    // Back where it was before its last kept change: both go; elsewhere: that change goes there.
+    if (change.position == before)
+        m_kept.erase(last);
+    else
+        *last = change;
+    return true;
 }
 
 void GameInput::ReleaseKept()
 {
     m_unseen = 0;
-    std::deque<InputEvent> kept;
+    uint32_t waiting = 0;
+    bool directionWaits = false;
+    std::deque<Change> kept;
     kept.swap(m_kept);
-    for (const InputEvent& event : kept)
-        ToStep(event);
+    for (const Change& change : kept)
+    {
+        const unsigned action = change.event.action;
+        const uint32_t bit = ControlBit(action);
+        if (directionWaits || (waiting & bit) || (m_unseen & bit))
+        {
+            waiting |= bit;
+            directionWaits = directionWaits || IsDirection(action);
+            m_kept.push_back(change);
+            continue;
+        }
+        ApplyToStep(change);
+    }
+    SyncStep();
+}
+
+void GameInput::SyncStep()
+{
+    // Merged changes of directions can leave the step mask apart from the held one.
+    if (!m_kept.empty() || m_stepMask == m_mask)
+        return;
+    m_stepMask = m_mask;
+    for (unsigned action = 0; action < ACTION_COUNT; ++action)
+        if (m_stepPosition[action] != m_position[action])
+        {
+            m_stepPosition[action] = m_position[action];
+            m_unseen |= ControlBit(action);
+        }
+    m_changed = true;
 }
 
 void GameInput::Update(const float& dt)
@@ -327,9 +408,31 @@ void GameInput::ClearActions()
 {
     m_mask = InputFlags(0);
     m_stepMask = InputFlags(0);
-    m_pressed = 0;
+    std::fill(std::begin(m_position), std::end(m_position), 0);
+    std::fill(std::begin(m_stepPosition), std::end(m_stepPosition), 0);
     m_unseen = 0;
     m_kept.clear();
+}
+
+void GameInput::DropKept()
+{
+    m_kept.clear();
+    SyncStep();
+}
+
+void GameInput::EndAction(const InputEvent* event)
+{
+    if (!IsRelease(*event))
+        return;
+    OnInputEvent(event);
+    DropKept();
+}
+
+bool GameInput::IsRelease(const InputEvent& event)
+{
+    if (event.action == ACTION_MOUSE_X || event.action == ACTION_MOUSE_Y)
+        return false;
+    return IsPad(event.action) ? event.value == -1 : event.value == 0;
 }
 
 void GameInput::Reset()

@@ -2,7 +2,8 @@
 // (or the defaults), keeps the mask of held controls with the eight-way direction rule, sums each
 // step's mouse movement and hands mask and mouse to the input receiver and the camera every step.
 // A step sees every change of a control: a press and its release that come before any step (a tap
-// quicker than a step) reach the steps as the press, then the release on the step after.
+// quicker than a step) reach the steps as the press, then the release on the step after. What
+// waits for a later step is bounded: a control's further changes within a step are coalesced.
 // Destroying it writes the bindings and mouse settings back to "input.ini".
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "core/KeyBinding.h"
 #include "interface/InputTypes.h"
 
+#include <cstddef>
 #include <deque>
 
 struct GameInputHandler;
@@ -43,6 +45,16 @@ public:
     // Clears the mouse totals (after every running step).
     void Reset();
     void ClearActions();
+    // Forgets what waits for a later step: the step mask becomes the held controls (a level starts
+    // or loads, or a menu or the purchase screen takes the input).
+    void DropKept();
+    // A control let go while no step runs (a menu or the purchase screen has the input): the held
+    // controls and the step mask lose it at once.
+    void EndAction(const InputEvent* event);
+    // Whether the event lets its control go (a pad's axis at its centre).
+    static bool IsRelease(const InputEvent& event);
+    // The number of events waiting for a later step.
+    size_t GetKeptCount() const { return m_kept.size(); }
     void RestoreDefaultBindings();
 
     void LoadBindings();
@@ -58,20 +70,34 @@ public:
     static const char* const kFileName;
 
 private:
-    // Hands the event to the step mask, or keeps it (and all after it) until a step has seen the
-    // last change of its control.
-    void ToStep(const InputEvent& event);
-    // Hands the kept events on, up to one whose control changed since the last step.
+    // A change of a control and where it leaves the control (see Position in the source).
+    struct Change
+    {
+        InputEvent event;
+        int position;
+    };
+
+    // Hands the change to the step mask, or keeps it until a step has seen the last change of its
+    // control (and, for a direction, every earlier direction change).
+    void ToStep(const Change& change);
+    void ApplyToStep(const Change& change);
+    // Merges the change into the control's last kept one when the control has as many kept as it
+    // may; true when merged.
+    bool Coalesce(const Change& change);
+    // Hands on the kept changes whose control has not changed since the last step.
     void ReleaseKept();
+    // With nothing kept, the step mask is the held controls.
+    void SyncStep();
 
     GameInputHandler* m_handler;
     InputFlags m_mask;
     InputFlags m_stepMask;
-    // Controls (a bit for each action) pressed in the step mask, and those whose last press or
-    // release there no step has seen.
-    uint32_t m_pressed;
+    // Where each control is, held and in the step mask; the controls (a bit for each action)
+    // whose last change in the step mask no step has seen.
+    int m_position[ACTION_COUNT];
+    int m_stepPosition[ACTION_COUNT];
     uint32_t m_unseen;
-    std::deque<InputEvent> m_kept;
+    std::deque<Change> m_kept;
     int m_mouseX;
     int m_mouseY;
     bool m_changed;

@@ -14,6 +14,7 @@
 #include "menus/controls/SliderBar.h"
 #include "core/Game.h"
 #include "core/GameGlobals.h"
+#include "core/GameInput.h"
 #include "core/Hud.h"
 #include "menus/SettingsPages.h"
 #include "menus/UpgradeScreen.h"
@@ -207,6 +208,9 @@ void MenuManager::OpenMenu()
     SwitchToMenuMode();
     ResetToRoot();
     m_focus = FOCUS_Menu;
+    // Nothing the game input kept for the level's next step plays after the menu.
+    if (g_GameInput)
+        g_GameInput->DropKept();
     g_Engine->SetCursorFree(true);
     m_dragging = false;
 }

@@ -4,6 +4,7 @@
 #include "combat/CommandMotion.h"
 #include "combat/Player.h"
 #include "core/GameGlobals.h"
+#include "core/GameInput.h"
 #include "core/InputFlags.h"
 #include "core/TrackedNew.h"
 #include "entities/EntityHandler.h"
@@ -193,6 +194,9 @@ void UpgradeScreen::OnInputEvent(const InputEvent* event)
             return;
         g_MenuManager->SetFocus(FOCUS_CharacterManagement);
         g_Engine->SetCursorFree(true);
+        // Nothing the game input kept for the level's next step plays after the screen.
+        if (g_GameInput)
+            g_GameInput->DropKept();
         Open();
         break;
     case FOCUS_CharacterManagement:
