@@ -312,6 +312,7 @@ TEST_F(GameFixture, WhatTheInputKeptForTheNextStepGoesWithTheLevelAndTheScreen)
     for (const Case& c : cases)
     {
         RunLevel(game);
+        g_GameInput->ClearActions();
         game.Update(0.01f);
         Act(ACTION_PUNCH, 0x80);
         Act(ACTION_PUNCH, 0);
