@@ -78,7 +78,7 @@ private:
     };
 
     // Hands the change to the step mask, or keeps it until a step has seen the last change of its
-    // control (and, for a direction, every earlier direction change).
+    // control; nothing passes a kept direction (the direction rules and motions follow the order).
     void ToStep(const Change& change);
     void ApplyToStep(const Change& change);
     // Merges the change into the control's last kept one when the control has as many kept as it
