@@ -212,7 +212,7 @@ TEST_F(HudTest, EachBarsLostPartShowsTheOpaqueBackingAndItsFilledPartTheBar)
                     const std::string at = std::string(bar.name) + " at " + std::to_string(share) + ", pixel " +
                                            std::to_string(x) + " " + std::to_string(y);
                     ASSERT_NE(top, nullptr) << at << ": the scene shows through";
-                    EXPECT_EQ(top->colour, 0xFFFFFFFFu) << at << ": drawn see-through or tinted";
+                    ASSERT_EQ(top->colour, 0xFFFFFFFFu) << at << ": drawn see-through or tinted";
                     const bool isLost = y + 0.5f < filledFrom;
                     lost += isLost;
                     ASSERT_EQ(top->source, isLost ? "hud_bar_backing" : bar.sprite) << at;
