@@ -2,6 +2,7 @@
 
 #include "menus/MenuLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ContentFiles;
@@ -24,6 +25,7 @@ namespace
         {"pics/life.tga", 48, 187},
         {"pics/hud_energy_frame.tga", 40, 170},
         {"pics/hud_energy_bar.tga", 24, 128},
+        {"pics/hud_bar_backing.tga", 48, 187},
         {"pics/hud_global_hurt.tga", 128, 128},
         {"pics/menu_title_background.png", 800, 600},
         {"pics/menu_title_mainmenu.png", 800, 600},
@@ -195,6 +197,53 @@ TEST(PictureFiles, UpgradeButtonsHaveFourDistinctStates)
     }
     EXPECT_EQ(ReadPicture("pics/upgrade_purchase_inactive.png").width, 120u);
     EXPECT_EQ(ReadPicture("pics/upgrade_xp_inactive.png").width, 200u);
+}
+
+// The HUD draws a backing under each bar, over the bar's full extent from the backing picture's
+// top-left corner: every see-through pixel of the frame over it must lie in that extent, where the
+// backing is dark and opaque, so no part of the window shows the scene.
+TEST(PictureFiles, HudFramesWindowsLieOverTheDarkOpaqueBacking)
+{
+    REQUIRE_CONTENT();
+    struct Panel
+    {
+        const char* frame;
+        const char* bar;
+        unsigned x, y;   // the bar's place in the frame
+    };
+    const Panel panels[] = {{"pics/bar.tga", "pics/life.tga", 0, 0},
+                            {"pics/hud_energy_frame.tga", "pics/hud_energy_bar.tga", 8, 30}};
+    Pixels backing;
+    ASSERT_NO_THROW(backing = TgaPixels(ReadData("pics/hud_bar_backing.tga")));
+    for (const Panel& panel : panels)
+    {
+        SCOPED_TRACE(panel.frame);
+        Pixels frame, bar;
+        ASSERT_NO_THROW(frame = TgaPixels(ReadData(panel.frame)));
+        ASSERT_NO_THROW(bar = TgaPixels(ReadData(panel.bar)));
+        ASSERT_LE(bar.width, backing.width) << panel.bar;
+        ASSERT_LE(bar.height, backing.height) << panel.bar;
+        unsigned window = 0, outside = 0, bright = 0, clear = 0;
+        for (unsigned y = 0; y < frame.height; ++y)
+            for (unsigned x = 0; x < frame.width; ++x)
+            {
+                if (frame.At(x, y)[3] == 255)
+                    continue;
+                ++window;
+                if (x < panel.x || x >= panel.x + bar.width || y < panel.y || y >= panel.y + bar.height)
+                {
+                    ++outside;
+                    continue;
+                }
+                const uint8_t* under = backing.At(x - panel.x, y - panel.y);
+                bright += std::max({under[0], under[1], under[2]}) > 64;
+                clear += under[3] < 255;
+            }
+        EXPECT_GT(window, 1000u) << "no window to show the bar through";
+        EXPECT_EQ(outside, 0u) << "see-through pixels of the frame beside its bar";
+        EXPECT_EQ(bright, 0u) << "bright backing in the window";
+        EXPECT_EQ(clear, 0u) << "see-through backing in the window";
+    }
 }
 
 TEST(PictureFiles, NamesWithoutExtensionAreUnique)

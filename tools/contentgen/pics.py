@@ -135,6 +135,15 @@ def energy_bar():
     return with_alpha(rgb)
 
 
+@picture("pics/hud_bar_backing.tga")
+def bar_backing():
+    # Drawn opaque under the life and energy bars, over each bar's full extent (none is larger).
+    w, h = LIFE_W, 187
+    t = np.linspace(0, 1, h)[:, None, None]
+    rgb = np.array([34, 30, 36])[None, None, :] * (1 - t) + np.array([14, 12, 16])[None, None, :] * t
+    return with_alpha(np.repeat(rgb, w, axis=1))
+
+
 @picture("pics/hud_global_hurt.tga")
 def global_hurt():
     y, x = np.mgrid[0:128, 0:128]

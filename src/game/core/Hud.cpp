@@ -26,6 +26,7 @@ Hud::Hud() : m_opponent(nullptr)
     m_player = Panel{D3DXVECTOR2(0, 0), g_Engine->GetSprite("bar")};
     m_energyFrame = g_Engine->GetSprite("hud_energy_frame");
     m_energyBar = g_Engine->GetSprite("hud_energy_bar");
+    m_backing = g_Engine->GetSprite("hud_bar_backing");
     m_opponentPanel = Panel{D3DXVECTOR2(0, 0), g_Engine->GetSprite("bar")};
 }
 
@@ -35,8 +36,15 @@ void Hud::Layout(unsigned screenWidth)
     m_opponentPanel.position = D3DXVECTOR2(static_cast<float>(screenWidth) - kOpponentPanelInset, 0.0f);
 }
 
+void Hud::DrawBacking(const D3DXVECTOR2& position, Vandrel::ISprite* bar, int rows, unsigned colour)
+{
+    const RECT extent{0, 0, static_cast<LONG>(bar->GetWidth()), rows};
+    m_backing->Draw(&position, &extent, nullptr, nullptr, 0, colour);
+}
+
 void Hud::DrawLife(const Panel& panel, float share, unsigned colour)
 {
+    DrawBacking(D3DXVECTOR2(panel.position.x, 0.0f), m_life, kLifeBottomRow, colour);
     const int lost = static_cast<int>((1.0f - share) * kBarTravel);
     const D3DXVECTOR2 position(panel.position.x, kBarTravel - share * kBarTravel);
     const RECT source{0, 0, static_cast<LONG>(m_life->GetWidth()), kLifeBottomRow - lost};
@@ -51,6 +59,7 @@ void Hud::Draw(const HudStats& player)
     const float energy = Share(player.energy, player.maxEnergy);
     const int height = static_cast<int>(m_energyBar->GetHeight());
     const int top = height - static_cast<int>(height * energy);
+    DrawBacking(D3DXVECTOR2(frame.x + 8.0f, frame.y + 30.0f), m_energyBar, height, kOpaqueWhite);
     const D3DXVECTOR2 bar(frame.x + 8.0f, frame.y + 30.0f + top);
     const RECT source{0, top, static_cast<LONG>(m_energyBar->GetWidth()), height};
     m_energyBar->Draw(&bar, &source, nullptr, nullptr, 0, kOpaqueWhite);

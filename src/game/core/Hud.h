@@ -1,6 +1,7 @@
 // The heads-up display over the running level: the player's life and energy bars in the top-left
 // corner and, for three seconds after each hit, the life bar of the character the player last hit
-// in the top-right corner, fading out.
+// in the top-right corner, fading out. A dark backing under each bar fills its frame's window where
+// the bar is lost, so the scene does not show through there.
 #pragma once
 
 #include "platform/d3dx9math.h"
@@ -44,6 +45,8 @@ private:
         D3DXVECTOR2 position;
         Vandrel::ISprite* frame;
     };
+    // The dark backing over the extent of a full bar: its picture's width and that many rows.
+    void DrawBacking(const D3DXVECTOR2& position, Vandrel::ISprite* bar, int rows, unsigned colour);
     // The life picture for a share of life, keeping its lower edge as rows go from the top.
     void DrawLife(const Panel& panel, float share, unsigned colour);
 
@@ -54,5 +57,6 @@ private:
     Vandrel::ISprite* m_life;
     Vandrel::ISprite* m_energyFrame;
     Vandrel::ISprite* m_energyBar;
+    Vandrel::ISprite* m_backing;
     Character* m_opponent;
 };
