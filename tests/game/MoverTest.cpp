@@ -784,8 +784,8 @@ TEST_F(MoverTest, APlatformRisingPastALedgeLiftsOneOverItsEdgeOnlyOntoItsTop)
 
 namespace PistonTrips
 {
-    // A piston "*5" 128 x 128 x 16 on the floor going up. At the game's step its step (its speed by
-    // the length of its direction) divides neither of its travels.
+    // A piston "*5" 128 x 128 x 16 on the floor going up, its rider in the middle of its top. At the
+    // game's step its step (its speed by the length of its direction) divides neither of its travels.
     struct PistonCase
     {
         const char* name;
@@ -933,7 +933,8 @@ TEST_P(PistonTrip, LiftsOneOverItsEdgeOnlyOntoItsTop)
     for (int i = 0; i < 500 && !arrived && !HasFailure(); ++i)
         StepLooking([&] {
             const float top = piston->m_position.z + kPistonHalf;
-            EXPECT_LE(bystander->m_position.z, std::max(ledge, top) + kOn + 0.01f) << "step " << i << ", never above what holds her";
+            EXPECT_LE(bystander->m_position.z, std::max(ledge, top) + kOn + 0.01f)
+                << "step " << i << ", never above what holds her";
             EXPECT_EQ(bystander->state, MS_Ground) << "step " << i;
             arrived = Out(*piston) >= GetParam().length - kTiny;
             herAtEnd = bystander->m_position.z;
