@@ -11,6 +11,7 @@
 #include "entities/TractorBeam.h"
 #include "entities/TriggerText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -779,5 +780,176 @@ TEST_F(MoverTest, APlatformRisingPastALedgeLiftsOneOverItsEdgeOnlyOntoItsTop)
     EXPECT_NEAR(bystander->m_position.z, 113 + kOn, 0.01f) << "back on the ledge";
     EXPECT_TRUE(InNoSolid(*bystander));
 }
+
+
+namespace PistonTrips
+{
+    // A piston "*5" 128 x 128 x 16 on the floor going up, its rider in the middle of its top. At the
+    // game's step its step (its speed by the length of its direction) divides neither of its travels.
+    struct PistonCase
+    {
+        const char* name;
+        float length;
+        float speed;
+        float directionZ;
+    };
+    const PistonCase kPistons[] = {
+        {"Step3Travel40", 40, 300, 1},
+        {"Step1_3Travel48", 48, 130, 1},
+        {"LongDirectionStep6Travel40", 40, 400, 1.5f},
+    };
+    constexpr float kTiny = 1e-3f;
+    constexpr float kPistonHalf = 8;
+
+    void PrintTo(const PistonCase& c, std::ostream* out) { *out << c.name; }
+
+    std::string Text(float value)
+    {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+
+    class PistonTrip : public MoverTest, public ::testing::WithParamInterface<PistonCase>
+    {
+    protected:
+        Piston* Spawn()
+        {
+            const PistonCase& c = GetParam();
+            AddBrushModel(5, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(128, 128, 2 * kPistonHalf));
+            EXPECT_EQ(Parse(Block("func_piston", {{"model", "*5"}, {"name", "pad"}, {"length", Text(c.length)},
+                                                  {"speed", Text(c.speed)}, {"direction", "0 0 " + Text(c.directionZ)},
+                                                  {"pushmagnitude", "1400"}})),
+                      "");
+            const float step = c.speed * c.directionZ * kDt;
+            const float rest = std::fmod(c.length, step);
+            EXPECT_GT(std::min(rest, step - rest), 10 * kTiny) << "its step divides its travel";
+            return One<Piston>();
+        }
+        // How far the piston is out along its way (up).
+        float Out(const Piston& p) const { return p.m_position.z - p.GetHome().z; }
+        // Its top where it ends its way out.
+        float EndTop() const { return 2 * kPistonHalf + GetParam().length; }
+        // One step in the game's order, with a look after the physics moved everything and before the
+        // entities' updates (where the piston throws what its step carried).
+        template <typename F>
+        void StepLooking(F look)
+        {
+            physics().Update(kDt);
+            look();
+            level->handler.UpdateEntities(kDt);
+            triggers().Update(kDt);
+        }
+    };
+}
+
+using namespace PistonTrips;
+
+TEST_P(PistonTrip, ExtendsAndRetractsExactlyToItsEndsInItsTime)
+{
+    const PistonCase& c = GetParam();
+    Piston* piston = Spawn();
+    ASSERT_NE(piston, nullptr);
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, 2 * kPistonHalf + kOn));
+    Step();
+    piston->OnTouch(rider);
+    ASSERT_TRUE(piston->IsExtending());
+    const int steps = int(std::ceil(c.length / (c.speed * c.directionZ * kDt)));
+
+    int out = 0;
+    float farthest = 0;
+    for (; out < 500 && piston->m_speed > 0.0f; ++out)
+    {
+        Step();
+        farthest = std::max(farthest, Out(*piston));
+    }
+    ASSERT_EQ(piston->m_speed, 0.0f) << "it stopped";
+    EXPECT_TRUE(piston->IsExtending());
+    EXPECT_NEAR(Out(*piston), c.length, kTiny) << "on its far end";
+    EXPECT_LE(farthest, c.length + kTiny) << "never past it";
+    EXPECT_EQ(out, steps) << "at its speed";
+
+    int waited = 0;
+    float strayed = 0;
+    for (; waited < 500 && !piston->IsRetracting(); ++waited)
+    {
+        Step();
+        strayed = std::max(strayed, std::fabs(Out(*piston) - c.length));
+    }
+    EXPECT_LE(strayed, kTiny) << "it waits on its far end";
+    EXPECT_NEAR(waited * kDt, Piston::kOutWait, kDt + kTiny);
+
+    int back = 0;
+    float nearest = c.length;
+    for (; back < 500 && piston->IsRetracting(); ++back)
+    {
+        Step();
+        nearest = std::min(nearest, Out(*piston));
+    }
+    EXPECT_FALSE(piston->IsRetracting());
+    EXPECT_FALSE(piston->IsExtending());
+    EXPECT_GE(nearest, -kTiny) << "never past home";
+    EXPECT_EQ(piston->m_position, piston->GetHome());
+    EXPECT_EQ(*piston->GetModel()->GetPosition(), piston->GetHome());
+    EXPECT_EQ(back, steps) << "at its speed";
+}
+
+TEST_P(PistonTrip, LiftsItsRiderExactlyToItsTop)
+{
+    Piston* piston = Spawn();
+    ASSERT_NE(piston, nullptr);
+    Body* rider = AddBody(D3DXVECTOR3(64, 64, 2 * kPistonHalf + kOn));
+    Step();
+    piston->OnTouch(rider);
+    bool arrived = false;
+    float atEnd = 0;
+    for (int i = 0; i < 500 && !arrived && !HasFailure(); ++i)
+        StepLooking([&] {
+            const float top = piston->m_position.z + kPistonHalf;
+            EXPECT_NEAR(rider->m_position.z - top, kOn, kTiny) << "step " << i << ", carried on its top";
+            EXPECT_EQ(rider->state, MS_Ground) << "step " << i;
+            arrived = Out(*piston) >= GetParam().length - kTiny;
+            atEnd = rider->m_position.z;
+        });
+    ASSERT_TRUE(arrived);
+    EXPECT_NEAR(atEnd, EndTop() + kOn, kTiny) << "on its top at its end, not past it";
+    EXPECT_EQ(rider->state, MS_Jump) << "then thrown";
+}
+
+TEST_P(PistonTrip, LiftsOneOverItsEdgeOnlyOntoItsTop)
+{
+    // A ledge beside it, 3 under its top at its end: she stands on it, her edge over the piston,
+    // and is lifted onto its edge, no further, as it comes up under her feet.
+    Piston* piston = Spawn();
+    ASSERT_NE(piston, nullptr);
+    const float ledge = EndTop() - 3;
+    engine.world.AddBox(D3DXVECTOR3(128, -200, 0), D3DXVECTOR3(400, 328, ledge));
+    Body* bystander = AddBody(D3DXVECTOR3(124, 64, ledge + kOn), 1);
+    Body* rider = AddBody(D3DXVECTOR3(40, 64, 2 * kPistonHalf + kOn), 2);
+    Step();
+    piston->OnTouch(rider);
+    bool arrived = false;
+    float herAtEnd = 0, riderAtEnd = 0;
+    for (int i = 0; i < 500 && !arrived && !HasFailure(); ++i)
+        StepLooking([&] {
+            const float top = piston->m_position.z + kPistonHalf;
+            EXPECT_LE(bystander->m_position.z, std::max(ledge, top) + kOn + 0.01f)
+                << "step " << i << ", never above what holds her";
+            EXPECT_EQ(bystander->state, MS_Ground) << "step " << i;
+            arrived = Out(*piston) >= GetParam().length - kTiny;
+            herAtEnd = bystander->m_position.z;
+            riderAtEnd = rider->m_position.z;
+        });
+    ASSERT_TRUE(arrived);
+    EXPECT_NEAR(herAtEnd, EndTop() + kOn, kTiny) << "on its edge, not past its end";
+    EXPECT_NEAR(riderAtEnd, EndTop() + kOn, kTiny);
+    ASSERT_TRUE(StepUntil([&] { return piston->IsRetracting(); }, 500));
+    ASSERT_TRUE(StepUntil([&] { return !piston->IsRetracting(); }, 500)) << "it came back";
+    Step(300);
+    EXPECT_TRUE(InNoSolid(*bystander));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PistonTrip, ::testing::ValuesIn(kPistons),
+                         [](const ::testing::TestParamInfo<PistonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "interface/TraceResult.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -76,19 +77,41 @@ void Piston::Launch()
     }
 }
 
+namespace
+{
+    D3DXVECTOR3 UnitOf(const D3DXVECTOR3& v)
+    {
+        D3DXVECTOR3 unit;
+        D3DXVec3Normalize(&unit, &v);
+        return unit;
+    }
+}
+
+D3DXVECTOR3 Piston::TripEnd() const
+{
+    return m_retracting ? m_home : m_home + UnitOf(m_direction) * std::max(m_length, 0.0f);
+}
+
+float Piston::TripLeft() const
+{
+    const D3DXVECTOR3 rest = TripEnd() - m_position;
+    const D3DXVECTOR3 way = UnitOf(m_direction);
+    const float left = D3DXVec3Dot(&rest, &way);
+    return std::max(m_retracting ? -left : left, 0.0f);
+}
+
 void Piston::Update(float dt)
 {
-    const D3DXVECTOR3 out = m_position - m_home;
-    if (D3DXVec3Length(&out) > m_length)
+    // Its last step out stops on its end; one with no direction never gets there.
+    if (m_extending && D3DXVec3LengthSq(&m_direction) > 0.0f && TripLeft() == 0.0f)
     {
         m_waitTimer += dt;
         m_speed = 0;
         Launch();
         m_moveDir = -m_direction;
     }
-    else if (m_retractedDistance > m_length)
+    else if (m_retracting && TripLeft() == 0.0f)
     {
-        m_retractedDistance = 0;
         m_extending = false;
         m_retracting = false;
         m_speed = 0;

@@ -22,8 +22,10 @@ public:
 
     bool IsRetracting() const { return m_retracting; }
     bool IsExtending() const { return m_extending; }
-    void AddRetractedDistance(float distance) { m_retractedDistance += distance; }
-    float GetRetractedDistance() const { return m_retractedDistance; }
+    // Where it is bound for: its length out along its direction, or home retracting.
+    D3DXVECTOR3 TripEnd() const;
+    // How far it has yet to go to that end; 0 once there.
+    float TripLeft() const;
     float GetLength() const { return m_length; }
     const D3DXVECTOR3& GetHome() const { return m_home; }
     const D3DXVECTOR3& GetDirection() const { return m_direction; }
@@ -44,6 +46,5 @@ private:
     float m_length;
     D3DXVECTOR3 m_home;
     D3DXVECTOR3 m_direction;
-    float m_retractedDistance = 0;
     float m_pushMagnitude;
 };

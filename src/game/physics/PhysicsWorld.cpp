@@ -231,32 +231,30 @@ void PhysicsWorld::MoveElevator(Elevator* m, float dt)
     }
     if (!(m->m_speed > 0.0f))
         return;
-    // The step that ends a trip stops on its end, not up to a step past it: there it would rise into
-    // one standing beside it at the height of its top.
-    const float left = m->TripLeft();
-    const bool arrives = dt * m->m_speed >= left;
-    const bool moved = MoveWithRiders(m, m->m_moveDir * (arrives ? left : dt * m->m_speed), dt);
-    m->SetHeld(!moved);
-    if (moved && arrives)
-        m->m_position.z = m->TripEnd();
+    const D3DXVECTOR3 end(m->m_position.x, m->m_position.y, m->TripEnd());
+    m->SetHeld(!StepToTripEnd(m, m->TripLeft(), end, dt));
 }
 
 void PhysicsWorld::MovePiston(Piston* p, float dt)
 {
     ReportNoTime(dt);
-    if (p->GetRetractedDistance() > p->GetLength())
-    {
-        const D3DXVECTOR3 toHome = p->GetHome() - p->m_position;
-        const D3DXVECTOR3 back = -p->m_moveDir * D3DXVec3Length(&toHome);
-        p->m_params.m_stepTime = dt;
-        MoveStandingOn(p, back);
-        return;
-    }
     if (!(p->m_speed > 0.0f))
         return;
-    const D3DXVECTOR3 delta = p->m_moveDir * (dt * p->m_speed);
-    if (MoveWithRiders(p, delta, dt) && p->IsRetracting())
-        p->AddRetractedDistance(D3DXVec3Length(&delta));
+    StepToTripEnd(p, p->TripLeft(), p->TripEnd(), dt);
+}
+
+bool PhysicsWorld::StepToTripEnd(Entity* mover, float left, const D3DXVECTOR3& end, float dt)
+{
+    // The step that ends a trip stops on its end, not up to a step past it: there it would rise into
+    // one standing beside it at the height of its top. The move direction's length scales the speed.
+    const D3DXVECTOR3 way = Normalized(mover->m_moveDir);
+    const float step = dt * mover->m_speed * D3DXVec3Length(&mover->m_moveDir);
+    const bool arrives = step >= left;
+    if (!MoveWithRiders(mover, way * (arrives ? left : step), dt))
+        return false;
+    if (arrives)
+        mover->m_position = end;
+    return true;
 }
 
 void PhysicsWorld::MoveDoor(Door* d, float dt)

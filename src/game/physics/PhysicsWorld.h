@@ -70,6 +70,10 @@ private:
     // feet it comes up under just onto its top. It does not move when something is right under it, in
     // its way otherwise, or would be crushed upward; false then.
     bool MoveWithRiders(Entity* mover, const D3DXVECTOR3& delta, float dt);
+    // One step of a mover bound for end, left away along its move direction: a step at its speed
+    // with its riders, or the rest of the way when that is no longer, ending exactly on end. False
+    // when it was held.
+    bool StepToTripEnd(Entity* mover, float left, const D3DXVECTOR3& end, float dt);
     // Moves the mover by delta and carries every registered entity that stands on it.
     void MoveStandingOn(Entity* mover, const D3DXVECTOR3& delta);
     // The entity's feet are on the mover's top (or a little inside it), not on ground beside it.
