@@ -256,8 +256,8 @@ TEST_F(InputTyping, ADoubleClickIsTimedByThePressesNotByThePump)
 }
 
 // A click and a key tap quicker than a frame: both the press and the release have come before the
-// next frame reads the devices, and the game still sees the button and the key down for a frame.
-TEST_F(InputTyping, ATapBetweenTwoFramesIsSeenDownForOneFrame)
+// next frame reads the devices, and that frame has them both, the press first.
+TEST_F(InputTyping, ATapBetweenTwoFramesComesWholeInTheNextFrame)
 {
     ASSERT_EQ(Xdotool("search --name " + title + " mousemove --window %1 40 30"), 0);
     Wait(1, WM_MOUSEMOVE, WM_MOUSEMOVE);
@@ -275,14 +275,13 @@ TEST_F(InputTyping, ATapBetweenTwoFramesIsSeenDownForOneFrame)
         messages.clear();
         ASSERT_EQ(Xdotool(c.tap), 0);
         ASSERT_TRUE(PumpUntil(c.release)) << c.name;
-        const auto pressed = FrameEvents();
-        ASSERT_EQ(pressed.size(), 1u) << c.name;
-        EXPECT_EQ(pressed[0].action, c.action) << c.name;
-        EXPECT_EQ(pressed[0].value, 0x80) << c.name;
-        const auto released = FrameEvents();
-        ASSERT_EQ(released.size(), 1u) << c.name;
-        EXPECT_EQ(released[0].action, c.action) << c.name;
-        EXPECT_EQ(released[0].value, 0) << c.name;
+        const auto tap = FrameEvents();
+        ASSERT_EQ(tap.size(), 2u) << c.name;
+        EXPECT_EQ(tap[0].action, c.action) << c.name;
+        EXPECT_EQ(tap[0].value, 0x80) << c.name;
+        EXPECT_EQ(tap[1].action, c.action) << c.name;
+        EXPECT_EQ(tap[1].value, 0) << c.name;
+        EXPECT_TRUE(FrameEvents().empty()) << c.name;
     }
 }
 }  // namespace

@@ -241,10 +241,10 @@ TEST_F(DirectInputTest, PressesBetweenTwoReadsAreNeverLost)
         "mouse button");
 }
 
-// The buffered data of a tap come in two reads: the press in the first, so a reader that turns
-// each read into a frame sees the button down for a frame, and the release in the next; the data
-// of other buttons are not held up.
-TEST_F(DirectInputTest, AReadKeepsTheDataOfAButtonAfterItsPressForTheNext)
+// A read hands out the buffered data as they came, a tap's press and release together, so a reader
+// can put them in order with what else happened between; a read with less room takes the oldest,
+// and the rest wait for the next read.
+TEST_F(DirectInputTest, AReadHandsOutTheDataInTheOrderTheyCame)
 {
     IDirectInputDevice8* keyboard = Open(GUID_SysKeyboard, c_dfDIKeyboard);
     ASSERT_NE(keyboard, nullptr);
@@ -254,21 +254,29 @@ TEST_F(DirectInputTest, AReadKeepsTheDataOfAButtonAfterItsPressForTheNext)
     {
         const char* name;
         std::vector<Datum> events;   // in order: the key and 0x80 for down, 0 for up
+        DWORD room;                  // of each read
         std::vector<Read> reads;
     };
     const Case cases[] = {
-        {"tap", {{DIK_Q, 0x80}, {DIK_Q, 0}}, {{{DIK_Q, 0x80}}, {{DIK_Q, 0}}, {}}},
+        {"tap", {{DIK_Q, 0x80}, {DIK_Q, 0}}, 16, {{{DIK_Q, 0x80}, {DIK_Q, 0}}, {}}},
         {"tap among other keys",
          {{DIK_W, 0x80}, {DIK_Q, 0x80}, {DIK_E, 0x80}, {DIK_Q, 0}, {DIK_R, 0x80}},
-         {{{DIK_W, 0x80}, {DIK_Q, 0x80}, {DIK_E, 0x80}, {DIK_R, 0x80}}, {{DIK_Q, 0}}, {}}},
-        {"releases of keys pressed in an earlier read", {{DIK_W, 0}, {DIK_E, 0}, {DIK_R, 0}},
+         16,
+         {{{DIK_W, 0x80}, {DIK_Q, 0x80}, {DIK_E, 0x80}, {DIK_Q, 0}, {DIK_R, 0x80}}, {}}},
+        {"releases of keys pressed in an earlier read", {{DIK_W, 0}, {DIK_E, 0}, {DIK_R, 0}}, 16,
          {{{DIK_W, 0}, {DIK_E, 0}, {DIK_R, 0}}, {}}},
         {"two taps",
          {{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_Q, 0x80}, {DIK_Q, 0}},
-         {{{DIK_Q, 0x80}}, {{DIK_Q, 0}, {DIK_Q, 0x80}}, {{DIK_Q, 0}}, {}}},
+         16,
+         {{{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_Q, 0x80}, {DIK_Q, 0}}, {}}},
         {"typed keys",
          {{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_W, 0x80}, {DIK_W, 0}, {DIK_E, 0x80}, {DIK_E, 0}},
-         {{{DIK_Q, 0x80}, {DIK_W, 0x80}, {DIK_E, 0x80}}, {{DIK_Q, 0}, {DIK_W, 0}, {DIK_E, 0}}, {}}},
+         16,
+         {{{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_W, 0x80}, {DIK_W, 0}, {DIK_E, 0x80}, {DIK_E, 0}}, {}}},
+        {"typed keys into little room",
+         {{DIK_Q, 0x80}, {DIK_Q, 0}, {DIK_W, 0x80}, {DIK_W, 0}, {DIK_E, 0x80}},
+         2,
+         {{{DIK_Q, 0x80}, {DIK_Q, 0}}, {{DIK_W, 0x80}, {DIK_W, 0}}, {{DIK_E, 0x80}}, {}}},
     };
     const auto scancode = [](DWORD dik) {
         return dik == DIK_Q ? SDL_SCANCODE_Q : dik == DIK_W ? SDL_SCANCODE_W : dik == DIK_E ? SDL_SCANCODE_E
@@ -280,20 +288,28 @@ TEST_F(DirectInputTest, AReadKeepsTheDataOfAButtonAfterItsPressForTheNext)
             Key(scancode(e.dik), e.data != 0);
         // A peek hands out what the read after it takes.
         DIDEVICEOBJECTDATA peeked[16];
-        DWORD count = 16;
+        DWORD count = c.room;
         ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), peeked, &count, DIGDD_PEEK), DI_OK);
+        DWORD previous = 0;
         for (size_t r = 0; r < c.reads.size(); ++r)
         {
-            const auto data = ReadData(keyboard);
+            const auto data = ReadData(keyboard, c.room);
             if (r == 0)
             {
-                EXPECT_EQ(count, data.size()) << c.name;
+                ASSERT_EQ(count, data.size()) << c.name;
+                for (size_t i = 0; i < data.size(); ++i)
+                    EXPECT_EQ(peeked[i].dwSequence, data[i].dwSequence) << c.name << ", datum " << i;
             }
             ASSERT_EQ(data.size(), c.reads[r].size()) << c.name << ", read " << r;
             for (size_t i = 0; i < data.size(); ++i)
             {
                 EXPECT_EQ(data[i].dwOfs, c.reads[r][i].dik) << c.name << ", read " << r << ", datum " << i;
                 EXPECT_EQ(data[i].dwData, c.reads[r][i].data) << c.name << ", read " << r << ", datum " << i;
+                if (r + i > 0)
+                {
+                    EXPECT_GT(data[i].dwSequence, previous) << c.name << ", read " << r << ", datum " << i;
+                }
+                previous = data[i].dwSequence;
             }
         }
     }
@@ -343,10 +359,8 @@ TEST_F(DirectInputTest, MouseAxesWheelAndButtonsAtTheirOffsets)
     MouseButton(SDL_BUTTON_MIDDLE, true);
     MouseButton(SDL_BUTTON_LEFT, false);
 
-    // The left button's release comes with the read after the one that hands out its press.
-    auto data = ReadData(mouse);
-    const auto last = ReadData(mouse);
-    data.insert(data.end(), last.begin(), last.end());
+    // One read hands out them all, the left button's release after its press.
+    const auto data = ReadData(mouse);
     ASSERT_EQ(data.size(), 7u);
     const DWORD offsets[] = {0, 4, 8, 12, 13, 14, 12};
     const LONG values[] = {3, -2, 120, 0x80, 0x80, 0x80, 0};
@@ -355,7 +369,7 @@ TEST_F(DirectInputTest, MouseAxesWheelAndButtonsAtTheirOffsets)
         EXPECT_EQ(data[i].dwOfs, offsets[i]) << i;
         EXPECT_EQ(static_cast<LONG>(data[i].dwData), values[i]) << i;
     }
-    EXPECT_EQ(last.size(), 1u);
+    EXPECT_TRUE(ReadData(mouse).empty());
 
     DIMOUSESTATE2 state{};
     ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);

@@ -345,18 +345,15 @@ TEST_F(InputTest, ButtonsGiveTheirDataUnboundObjectsNothing)
     MouseButton(SDL_BUTTON_LEFT, true);
     Key(SDL_SCANCODE_SPACE, false);
     MouseButton(SDL_BUTTON_LEFT, false);
-    // Pressed and released between two frames: the presses in the first, the releases in the next,
-    // so the game sees both buttons down for a frame.
-    const std::pair<unsigned, int> expected[2][2] = {{{JUMP, 0x80}, {PUNCH, 0x80}}, {{JUMP, 0}, {PUNCH, 0}}};
-    for (int frame = 0; frame < 2; ++frame)
+    // Pressed and released between two frames: the next frame has the presses and the releases, in
+    // the order they came.
+    const std::pair<unsigned, int> expected[] = {{JUMP, 0x80}, {PUNCH, 0x80}, {JUMP, 0}, {PUNCH, 0}};
+    const auto events = Events();
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
     {
-        const auto events = Events();
-        ASSERT_EQ(events.size(), 2u) << frame;
-        for (size_t i = 0; i < 2; ++i)
-        {
-            EXPECT_EQ(events[i].action, expected[frame][i].first) << frame << ", " << i;
-            EXPECT_EQ(events[i].value, expected[frame][i].second) << frame << ", " << i;
-        }
+        EXPECT_EQ(events[i].action, expected[i].first) << i;
+        EXPECT_EQ(events[i].value, expected[i].second) << i;
     }
     EXPECT_TRUE(Events().empty());
 }

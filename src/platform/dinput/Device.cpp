@@ -320,62 +320,18 @@ namespace dinput
             return DIERR_NOTBUFFERED;
         if (!m_acquired)
             return DIERR_NOTACQUIRED;
-        const std::vector<size_t> taken = DataForOneRead(static_cast<size_t>(*inOut), data != nullptr);
+        // The data go out as they came, the oldest first.
+        const size_t taken = std::min(m_buffer.size(), static_cast<size_t>(*inOut));
         if (data)
-            for (size_t i = 0; i < taken.size(); ++i)
-                data[i] = m_buffer[taken[i]];
+            std::copy(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(taken), data);
         const HRESULT result = m_overflow ? DI_BUFFEROVERFLOW : DI_OK;
         if (!(flags & DIGDD_PEEK))
         {
-            std::deque<DIDEVICEOBJECTDATA> kept;
-            for (size_t i = 0, next = 0; i < m_buffer.size(); ++i)
-                if (next < taken.size() && taken[next] == i)
-                    ++next;
-                else
-                    kept.push_back(m_buffer[i]);
-            m_buffer.swap(kept);
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(taken));
             m_overflow = false;
         }
-        *inOut = static_cast<DWORD>(taken.size());
+        *inOut = static_cast<DWORD>(taken);
         return result;
-    }
-
-    bool Device::IsButtonAt(DWORD offset) const
-    {
-        for (const Object& object : m_objects)
-            if (object.offset == static_cast<long>(offset))
-                return (KindOf(object.desc.type) & DIDFT_BUTTON) != 0;
-        return false;
-    }
-
-    std::vector<size_t> Device::DataForOneRead(size_t room, bool latch) const
-    {
-        std::vector<size_t> taken;
-        if (!latch)
-        {
-            for (size_t i = 0; i < m_buffer.size() && i < room; ++i)
-                taken.push_back(i);
-            return taken;
-        }
-        std::vector<DWORD> pressed, waiting;   // buttons pressed in this read; buttons whose data wait
-        const auto holds = [](const std::vector<DWORD>& offsets, DWORD offset) {
-            return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
-        };
-        for (size_t i = 0; i < m_buffer.size() && taken.size() < room; ++i)
-        {
-            const DIDEVICEOBJECTDATA& datum = m_buffer[i];
-            if (holds(waiting, datum.dwOfs))
-                continue;
-            if (holds(pressed, datum.dwOfs))
-            {
-                waiting.push_back(datum.dwOfs);
-                continue;
-            }
-            if ((datum.dwData & 0x80) && IsButtonAt(datum.dwOfs))
-                pressed.push_back(datum.dwOfs);
-            taken.push_back(i);
-        }
-        return taken;
     }
 
     HRESULT Device::SetDataFormat(LPCDIDATAFORMAT format)

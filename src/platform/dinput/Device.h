@@ -5,6 +5,7 @@
 #include "platform/dinput.h"
 
 #include "../core/ComObject.h"
+#include "Sequence.h"
 #include "platform/sdl_events.h"
 
 #include <deque>
@@ -20,9 +21,6 @@ namespace dinput
         DWORD flags;  // DIDOI_*
         std::string name;
     };
-
-    // The next sequence number of the one counter every device draws from.
-    DWORD NextSequence();
 
     class Device : public platform::ComObject<IDirectInputDevice8A>
     {
@@ -75,12 +73,6 @@ namespace dinput
         void Observe(const SDL_Event& event);
         void Record(Object& object, DWORD data, DWORD time);
         LONG Scale(const Object& object) const;
-        // The positions in the buffer of the data one read hands out, at most room of them, in
-        // order. With the latch, the data of a button after its press in the same read wait for
-        // the next read, so every press is seen down for a read; without it (a read into no
-        // buffer: a flush, or a peek that counts) the first room data are taken as they come.
-        std::vector<size_t> DataForOneRead(size_t room, bool latch) const;
-        bool IsButtonAt(DWORD offset) const;
         Object* FindObject(DWORD object, DWORD how);
         // DIERR_UNSUPPORTED for a property the devices lack, DIERR_INVALIDPARAM for a header that
         // does not fit it.

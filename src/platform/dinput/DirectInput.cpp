@@ -123,6 +123,7 @@ namespace dinput
     }
 
     DWORD NextSequence() { return g_nextSequence++; }
+    DWORD PendingSequence() { return g_nextSequence; }
 
     namespace
     {

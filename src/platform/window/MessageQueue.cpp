@@ -4,6 +4,7 @@
 
 #include "DoubleClicks.h"
 
+#include "../dinput/Sequence.h"
 #include "../input/KeyTable.h"
 #include "platform/sdl_events.h"
 #include "platform/win32_error.h"
@@ -13,15 +14,22 @@
 
 namespace
 {
-    std::deque<MSG>& Queue()
+    struct Queued
     {
-        static std::deque<MSG> queue;
+        MSG msg;
+        LPARAM extraInfo;
+    };
+
+    std::deque<Queued>& Queue()
+    {
+        static std::deque<Queued> queue;
         return queue;
     }
 
     bool s_quitPending = false;
     int s_quitCode = 0;
     DWORD s_lastMessageTime = 0;
+    LPARAM s_lastExtraInfo = 0;
 
     // Character messages belong to the key that made them.
     struct CharSource
@@ -57,7 +65,9 @@ namespace
 
     void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        Queue().push_back(MSG{hwnd, message, wParam, lParam, Now(), CursorOnScreen()});
+        // Stamped with the device data's position, so the two can be put back in order.
+        Queue().push_back({MSG{hwnd, message, wParam, lParam, Now(), CursorOnScreen()},
+                           static_cast<LPARAM>(dinput::PendingSequence())});
     }
 
     LPARAM KeyLParam(const KeyInfo& key, bool alt, bool previous, bool up)
@@ -340,9 +350,10 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     auto& queue = Queue();
     for (auto it = queue.begin(); it != queue.end(); ++it)
     {
-        if (!Matches(*it, hwnd, filterMin, filterMax))
+        if (!Matches(it->msg, hwnd, filterMin, filterMax))
             continue;
-        *msg = *it;
+        *msg = it->msg;
+        s_lastExtraInfo = it->extraInfo;
         if (remove & PM_REMOVE)
             queue.erase(it);
         s_lastMessageTime = msg->time;
@@ -407,6 +418,11 @@ DWORD GetCurrentThreadId()
 DWORD GetMessageTime()
 {
     return s_lastMessageTime;
+}
+
+LPARAM GetMessageExtraInfo()
+{
+    return s_lastExtraInfo;
 }
 
 SHORT GetKeyState(int virtualKey)

@@ -4,6 +4,7 @@
 #include "Resources.h"
 #include "filesystem/FileSystem.h"
 #include "input/Input.h"
+#include "input/InputDispatch.h"
 #include "models/Model.h"
 #include "models/ModelData.h"
 #include "interface/InputTypes.h"
@@ -327,13 +328,7 @@ namespace Vandrel
     void Engine::DispatchInput()
     {
         g_Input->Update();
-        InputMessage message;
-        while (g_Input->PollMessage(&message))
-            if (!g_Console->HandleMessage(message.message, message.wParam, message.lParam))
-                g_Game->HandleMessage(&message);
-        InputEvent event;
-        while (g_Input->PollEvent(&event))
-            g_Game->HandleAction(&event);
+        DispatchInOrder(*g_Input, *g_Console, *g_Game);
     }
 
     void Engine::Update(float dt)

@@ -447,7 +447,7 @@ namespace Vandrel
     {
         if (!m_messages.empty())
         {
-            *out = m_messages.front();
+            *out = m_messages.front().message;
             m_messages.pop();
             return true;
         }
@@ -469,6 +469,16 @@ namespace Vandrel
         return true;
     }
 
+    Input::Next Input::NextInput() const
+    {
+        if (m_events.empty())
+            return m_messages.empty() ? Next::Nothing : Next::Message;
+        if (m_messages.empty())
+            return Next::Event;
+        const int32_t order = static_cast<int32_t>(m_events.top().sequence - m_messages.front().sequence);
+        return order < 0 ? Next::Event : Next::Message;
+    }
+
     LRESULT Input::GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
     {
         Input* self = s_instance;
@@ -478,7 +488,8 @@ namespace Vandrel
             const bool keyOrChar = msg->message >= WM_KEYDOWN && msg->message <= WM_CHAR;
             const bool mouse = msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSEWHEEL;
             if (msg->hwnd == self->m_window && (keyOrChar || mouse))
-                self->m_messages.push({msg->message, static_cast<UINT>(msg->wParam), static_cast<LONG>(msg->lParam)});
+                self->m_messages.push({{msg->message, static_cast<UINT>(msg->wParam), static_cast<LONG>(msg->lParam)},
+                                       static_cast<DWORD>(GetMessageExtraInfo())});
         }
         return CallNextHookEx(self->m_hook, code, wParam, lParam);
     }

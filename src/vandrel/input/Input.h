@@ -56,6 +56,16 @@ namespace Vandrel
         bool PollMessage(InputMessage* out);
         bool PollEvent(InputEvent* out);
 
+        // Which of the two queues holds the input that came first: a device's datum comes before a
+        // message posted after it was recorded. Nothing when both are empty.
+        enum class Next
+        {
+            Nothing,
+            Message,
+            Event,
+        };
+        Next NextInput() const;
+
         static LRESULT GetMessageProc(int code, WPARAM wParam, LPARAM lParam);
 
         static Input* s_instance;
@@ -104,6 +114,11 @@ namespace Vandrel
             int value;
             DWORD sequence;
         };
+        struct QueuedInputMessage
+        {
+            InputMessage message;
+            DWORD sequence;   // the device data's next number when it was posted
+        };
         struct EventLater
         {
             bool operator()(const QueuedInputEvent& a, const QueuedInputEvent& b) const
@@ -123,7 +138,7 @@ namespace Vandrel
         HHOOK m_hook = nullptr;
         ComRef<IDirectInput8> m_directInput;
         std::priority_queue<QueuedInputEvent, std::vector<QueuedInputEvent>, EventLater> m_events;
-        std::queue<InputMessage> m_messages;
+        std::queue<QueuedInputMessage> m_messages;
         DeviceMap m_devices;
         ActionList m_actions;
         int m_captureKind = 0;

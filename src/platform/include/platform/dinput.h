@@ -6,8 +6,8 @@
 // data of every device share one sequence counter.
 //
 // No press is lost between two reads: a button or key pressed and released again since the last
-// state read shows down in the next state read and up in the one after; a data read hands out a
-// button's press and keeps that button's later data for the next read.
+// state read shows down in the next state read and up in the one after; a data read hands out the
+// buffered data as they came, a press and its release together.
 #pragma once
 
 #include "platform/win32_types.h"

@@ -394,6 +394,9 @@ LRESULT DispatchMessageA(const MSG* msg);
 BOOL WaitMessage();
 DWORD GetCurrentThreadId();
 DWORD GetMessageTime();
+// The input devices' sequence number that was next when the message last taken was posted: data
+// numbered below it came before the message. Valid in a message hook for the message it sees.
+LPARAM GetMessageExtraInfo();
 
 // Hooks: WH_GETMESSAGE for the calling thread (module null, thread id of the caller or 0).
 HHOOK SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD threadId);
