@@ -150,7 +150,9 @@ TEST(PictureFiles, DirectionIconsAreArrowsThatPointTheirWay)
             if (along < -2.0f)
                 shaftWidth = std::max(shaftWidth, std::abs(across));
         }
-        EXPECT_GE(tip, 8.0f) << "the arrow does not reach out that way";
+        // The pixels at the very tip are only partly covered, more or less as the edge is smoothed:
+        // the check stands a pixel back from it, where the head covers them wholly.
+        EXPECT_GE(tip, 7.5f) << "the arrow does not reach out that way";
         EXPECT_LT(tipWidth, headWidth / 2.0f) << "the head does not narrow to a point at its tip";
         EXPECT_LE(tail, -6.0f) << "no shaft behind the centre";
         EXPECT_GE(headWidth, 2.0f * shaftWidth) << "the head ahead (half width " << headWidth

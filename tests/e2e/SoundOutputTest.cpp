@@ -1,6 +1,7 @@
 // The real program with the real game plays the level music, read from inside "Data/data.qjv",
 // through OpenAL: its wave-file output is not silence.
 #include "EngineRun.h"
+#include "GameClock.h"
 #include "WavFiles.h"
 #include "WindowShot.h"
 
@@ -48,17 +49,29 @@ TEST(SoundOutput, TheLevelMusicIsInTheProgramsOutput)
     const std::string capture = sound / "capture.wav";
     sound.Write("alsoft.conf", "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " +
                                    capture + "\n");
-    ProgramRun run(box, {"/map", "newmap"}, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", sound / "alsoft.conf"}});
+    const std::string frameTimes = sound / "frames.txt";
+    ProgramRun run(box, {"/map", "newmap"},
+                   {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", sound / "alsoft.conf"}, {"VANDREL_FRAME_TIMES", frameTimes}});
     const std::string window = FindWindowOf(run.Pid(), "Vandrel");
     ASSERT_FALSE(window.empty()) << box.Log() << run.Output();
     RunCommand("xdotool windowfocus " + window);
     ASSERT_TRUE(run.WaitForLog("MainWindow activated")) << box.Log();
 
-    // Wait until two seconds of music have been written, however long a busy machine takes.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LoudTenths(ReadFileBytes(capture)) < 20 && std::chrono::steady_clock::now() < end)
+    // Two seconds of music written. The music plays on while the game runs, which a loaded
+    // machine slows: the bound is the game's own time (a frame of a second or more counts one
+    // step), and the wall clock's only for a game that stops.
+    TestSupport::GameClock clock(frameTimes);
+    constexpr unsigned long long kWithinSteps = 20 * TestSupport::GameClock::kStepsPerSecond;
+    constexpr auto kStopped = std::chrono::seconds(300);
+    const auto end = std::chrono::steady_clock::now() + kStopped;
+    int loud = 0;
+    while ((loud = LoudTenths(ReadFileBytes(capture))) < 20 && clock.Steps() < kWithinSteps && !run.Exited() &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_GE(LoudTenths(ReadFileBytes(capture)), 20) << box.Log();
+    ASSERT_GE(loud, 20) << "loud tenths of a second after " << clock.Steps() << " steps of the game in "
+                        << clock.Frames() << " frames, " << ReadFileBytes(capture).size() << " bytes written"
+                        << (run.Exited() ? "; the program ended" : "") << "\n"
+                        << box.Log();
     run.Signal(SIGTERM);
     ASSERT_EQ(run.WaitExit(), 0) << box.Log() << run.Output();
 

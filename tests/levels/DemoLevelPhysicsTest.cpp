@@ -67,19 +67,17 @@ namespace LevelPhysics
     }
 
     // The trip watched and the log's lines of it: it left home, reached its far end and came home,
-    // and said so in that order.
+    // and said so in that order. Nothing stood in its way: it never held.
     void ExpectTrip(const Trip& trip, const std::vector<std::string>& said, const std::string& where)
     {
         EXPECT_TRUE(trip.left) << where << ": the platform never left home";
         EXPECT_TRUE(trip.farEnd) << where << ": the platform never reached its far end";
         EXPECT_TRUE(trip.cameHome) << where << ": the platform did not come home";
-        std::vector<std::string> trips;
-        for (const std::string& line : said)
-            if (line != "holds")
-                trips.push_back(line);
         const std::vector<std::string> expected = {"leaves home", "at its far end", "comes back", "home"};
-        EXPECT_TRUE(trips.size() >= expected.size() && std::equal(expected.begin(), expected.end(), trips.begin()))
+        EXPECT_TRUE(said.size() >= expected.size() && std::equal(expected.begin(), expected.end(), said.begin()))
             << where << ": the log says " << ::testing::PrintToString(said);
+        EXPECT_EQ(std::count(said.begin(), said.end(), "holds"), 0)
+            << where << ": it held with nothing in its way; the log says " << ::testing::PrintToString(said);
     }
 
     // What the chase camera did through a ride.

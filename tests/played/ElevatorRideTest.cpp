@@ -237,8 +237,31 @@ protected:
             spot = Where();
         } while (!off(spot) && ++steps < 30 && Running());
         ASSERT_TRUE(off(spot)) << "she did not walk off the platform: " << spot;
-        WaitForPlatform(p, "home", from);
+        ASSERT_NO_FATAL_FAILURE(StaysHomeWithoutHer(p, from));
         Shot(stage);
+    }
+    // With her off it the platform comes home, after the trip it is on when it left again (from
+    // home, before she was off it), and stays there: half a second of the game later it has not
+    // left again with nobody on it.
+    void StaysHomeWithoutHer(const Platform& p, size_t from)
+    {
+        const std::string leaves = "platform from " + p.home + " leaves home\n";
+        const std::string home = "platform from " + p.home + " home\n";
+        const std::string log = Log();
+        const size_t left = log.rfind(leaves), back = log.rfind(home);
+        size_t arrived = back;
+        if (left != std::string::npos && left >= from && (back == std::string::npos || back < left))
+        {
+            ASSERT_NO_FATAL_FAILURE(WaitForPlatform(p, "home", left));
+            arrived = Log().find(home, left);
+        }
+        ASSERT_TRUE(arrived != std::string::npos && arrived >= from) << "it never came home\n" << Log();
+        ASSERT_TRUE(WaitForSteps(TestSupport::GameClock::kStepsPerSecond / 2)) << "the game stopped\n" << Log();
+        const Spot after = Where();
+        const std::string later = Log();
+        EXPECT_EQ(later.find(leaves, arrived), std::string::npos)
+            << "it left home again with nobody on it (she is at " << after << ")\n"
+            << later.substr(arrived);
     }
     // Puts the player at the level's start, away from every platform, and waits until the
     // platform is home again when it has left since.

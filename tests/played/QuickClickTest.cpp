@@ -81,7 +81,9 @@ TEST_F(QuickClick, EveryInstantClickStartsAJab)
         const size_t mark = Mark();
         const unsigned long long before = clock.Steps();
         EngineE2e::RunCommand("xdotool mousedown 1 mouseup 1");
-        bool started = false;
+        // The game's own second is the bound; the clock's, for a game that stops stepping.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+        bool started = false, stepped = false;
         while (Running())
         {
             if (JabStarted(Log(), mark))
@@ -90,9 +92,19 @@ TEST_F(QuickClick, EveryInstantClickStartsAJab)
                 break;
             }
             if (clock.Steps() >= before + kJabWithinSteps)
+            {
+                stepped = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ASSERT_TRUE(started || stepped) << "click " << click + 1 << ": waited " << kWait << " s for a jab or "
+                                        << kJabWithinSteps << " steps of the game; it ran "
+                                        << clock.Steps() - before << " steps"
+                                        << (Running() ? "" : " and ended") << "\n"
+                                        << Log();
         if (started)
             ++jabs;
         else
