@@ -29,11 +29,6 @@ namespace dispatchtest
         LETTER_O = 22,
     };
 
-    LRESULT DispatchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-
     // Acts on a press only while the console is closed and it holds the input, as the game does;
     // without the input (a menu has it) the release of a click gives it the input, as a menu
     // button that starts a level does. Releases always pass.
@@ -76,16 +71,8 @@ namespace dispatchtest
         void SetUp() override
         {
             ASSERT_TRUE(sdl.ok) << SDL_GetError();
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof(wc);
-            wc.lpfnWndProc = DispatchWindowProc;
-            wc.lpszClassName = "InputDispatch";
-            ASSERT_NE(RegisterClassExA(&wc), 0);
-            window = CreateWindowExA(0, "InputDispatch", "InputDispatch", WS_OVERLAPPED, 0, 0, 320, 240, nullptr,
-                                     nullptr, nullptr, nullptr);
+            window = inputtest::OpenTestWindow("InputDispatch");
             ASSERT_NE(window, nullptr);
-            ShowWindow(window, SW_SHOW);
-            Pump();
             input = std::make_unique<Input>(nullptr, window);
             const std::pair<unsigned, DWORD> keys[] = {{FORWARD, DIK_W}, {BACK, DIK_S},     {PURCHASE, DIK_P},
                                                        {LETTER_E, DIK_E}, {LETTER_T, DIK_T}, {LETTER_O, DIK_O}};
@@ -102,20 +89,10 @@ namespace dispatchtest
         void TearDown() override
         {
             input.reset();
-            if (window)
-                DestroyWindow(window);
-            UnregisterClassA("InputDispatch", nullptr);
+            inputtest::CloseTestWindow(window, "InputDispatch");
         }
 
-        static void Pump()
-        {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        static void Pump() { inputtest::PumpMessages(); }
 
         Uint32 WindowId() const { return SDL_GetWindowID(reinterpret_cast<SDL_Window*>(window)); }
 

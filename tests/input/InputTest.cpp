@@ -19,11 +19,6 @@ namespace
 {
     using TestSupport::StreamCapture;
 
-    LRESULT TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-
     struct Captured
     {
         int calls = 0;
@@ -57,17 +52,8 @@ namespace
         void SetUp() override
         {
             ASSERT_TRUE(sdl.ok) << SDL_GetError();
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof(wc);
-            wc.style = CS_DBLCLKS;
-            wc.lpfnWndProc = TestWindowProc;
-            wc.lpszClassName = "InputTest";
-            ASSERT_NE(RegisterClassExA(&wc), 0);
-            window = CreateWindowExA(0, "InputTest", "InputTest", WS_OVERLAPPED, 0, 0, 320, 240, nullptr, nullptr,
-                                     nullptr, nullptr);
+            window = inputtest::OpenTestWindow("InputTest", CS_DBLCLKS);
             ASSERT_NE(window, nullptr);
-            ShowWindow(window, SW_SHOW);
-            Pump();
             MakeInput();
         }
 
@@ -89,21 +75,10 @@ namespace
         void TearDown() override
         {
             input.reset();
-            if (window)
-                DestroyWindow(window);
-            UnregisterClassA("InputTest", nullptr);
+            inputtest::CloseTestWindow(window, "InputTest");
         }
 
-        // The run loop's message handling.
-        static void Pump()
-        {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        static void Pump() { inputtest::PumpMessages(); }
 
         std::vector<InputEvent> Events()
         {

@@ -4,6 +4,7 @@
 
 #include "platform/dinput.h"
 #include "platform/sdl_events.h"
+#include "platform/win32_window.h"
 
 #include <gtest/gtest.h>
 
@@ -113,5 +114,47 @@ namespace inputtest
         EXPECT_TRUE(SUCCEEDED(result)) << std::hex << result;
         data.resize(SUCCEEDED(result) ? count : 0);
         return data;
+    }
+
+    // The run loop's message handling: every queued message taken and dispatched.
+    inline void PumpMessages()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    inline LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+
+    // A shown window of a class of its own, named name, with its first messages handled; null when
+    // it could not be made. CloseTestWindow ends both.
+    inline HWND OpenTestWindow(const char* name, UINT classStyle = 0)
+    {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = classStyle;
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.lpszClassName = name;
+        if (RegisterClassExA(&wc) == 0)
+            return nullptr;
+        HWND window = CreateWindowExA(0, name, name, WS_OVERLAPPED, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        if (!window)
+            return nullptr;
+        ShowWindow(window, SW_SHOW);
+        PumpMessages();
+        return window;
+    }
+
+    inline void CloseTestWindow(HWND window, const char* name)
+    {
+        if (window)
+            DestroyWindow(window);
+        UnregisterClassA(name, nullptr);
     }
 }
