@@ -201,6 +201,21 @@ TEST_F(EngineStartup, BindingFailuresEndStartupWithTheCheckTextAndAFailureCode)
     }
 }
 
+TEST_F(EngineStartup, WithNoDisplayToShowItsWindowOnStartupEndsWithTheReasonAndAFailureCode)
+{
+    // A display nobody serves, and none at all: no game runs unseen.
+    const std::vector<std::pair<std::string, std::string>> cases[] = {{{"DISPLAY", ":65000"}}, {{"DISPLAY", ""}}};
+    for (const auto& env : cases)
+    {
+        ProgramSandbox box(Stub("normal"));
+        ProgramRun run(box, {}, env);
+        EXPECT_EQ(run.WaitExit(), 1) << box.Log() << run.Output();
+        EXPECT_NE(run.Output().find("No display to open a window on"), std::string::npos) << run.Output();
+        EXPECT_NE(run.Output().find("Expression 'm_wnd.m_hWnd' failed"), std::string::npos) << run.Output();
+        EXPECT_EQ(box.Log().find("game loaded"), std::string::npos) << box.Log();
+    }
+}
+
 TEST_F(EngineStartup, AGameWhoseInitFailsStillGetsItsShutdown)
 {
     ProgramSandbox box(Stub("initthrows"));

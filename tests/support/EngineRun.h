@@ -24,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,9 +84,14 @@ public:
     {
         m_output = box.Session() + "/output-" + std::to_string(s_runs++) + ".txt";
         const std::string program = box.Bin() + "/vandrel";
+        const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0)
         {
+            // The program ends with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
             if (chdir(box.Elsewhere().c_str()) != 0)
                 _exit(127);
             setenv("XDG_RUNTIME_DIR", box.Session().c_str(), 1);

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +63,19 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        return posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0;
+        // The program ends with the test, however the test ends.
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() == parent)
+                execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        if (m_pid < 0)
+            m_pid = 0;
+        return m_pid > 0;
     }
 
     // Waits for the started program to end; the exit code, or -1 when it had to be stopped.

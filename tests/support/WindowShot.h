@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,10 +132,24 @@ namespace TestSupport
                 return;
             const std::string fd = std::to_string(fds[1]);
             // Without auto-repeat: a key held longer than meant on a loaded machine (the console
-            // key, which toggles on every character) still gives one press.
+            // key, which toggles on every character) still gives one press. Without resets: a
+            // server resets when its last client leaves and drops whoever is connecting just then
+            // (the tests' own tools come and go beside the program).
             const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                                  "-r", nullptr};
-            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                                  "-r", "-noreset", nullptr};
+            // The display ends with the test, however the test ends (a run that stops a stuck test
+            // kills it, and nothing of it is left running).
+            const pid_t parent = getpid();
+            m_pid = fork();
+            if (m_pid == 0)
+            {
+                close(fds[0]);
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() == parent)
+                    execvp("Xvfb", const_cast<char**>(argv));
+                _exit(127);
+            }
+            if (m_pid < 0)
                 m_pid = 0;
             close(fds[1]);
             std::string number;

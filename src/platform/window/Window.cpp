@@ -5,6 +5,8 @@
 #include "platform/win32_error.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -51,6 +53,20 @@ namespace
     }
 }
 
+namespace
+{
+    // SDL falls back to video drivers that show nothing when no display answers; a window there is
+    // one nobody sees, so those drivers serve only when SDL_VIDEODRIVER names them.
+    bool ShowsNothingUnasked()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+            return false;
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return !asked || !std::strstr(asked, driver);
+    }
+}
+
 bool EnsureSdlVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
@@ -60,6 +76,13 @@ bool EnsureSdlVideo()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    if (ShowsNothingUnasked())
+    {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "No display to open a window on (DISPLAY is %s).\n", display ? display : "not set");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     SDL_StartTextInput();
     return true;
 }
