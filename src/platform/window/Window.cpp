@@ -51,10 +51,7 @@ namespace
             record.focused = true;
         }
     }
-}
 
-namespace
-{
     // SDL falls back to video drivers that show nothing when no display answers; a window there is
     // one nobody sees, so those drivers serve only when SDL_VIDEODRIVER names them.
     bool ShowsNothingUnasked()
