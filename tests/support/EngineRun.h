@@ -92,6 +92,10 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit(127);
+            // As started from a terminal, whatever the test's own start ignores (a shell's
+            // background job ignores SIGINT, and so would the program).
+            signal(SIGINT, SIG_DFL);
+            signal(SIGQUIT, SIG_DFL);
             if (chdir(box.Elsewhere().c_str()) != 0)
                 _exit(127);
             setenv("XDG_RUNTIME_DIR", box.Session().c_str(), 1);
